@@ -1,0 +1,69 @@
+// Audio sources, found by object name: play from the start, stop, is-playing, loop, and a
+// clip played once over whatever the source plays.
+#pragma once
+
+#include "platform/audio/audio_device.hpp"
+#include "platform/runtime/world.hpp"
+
+#include <memory>
+#include <string>
+
+namespace candy {
+
+namespace audio {
+class SoundBank;
+}
+
+// The audio service: the clip definitions and the device that plays them.
+class Audio {
+public:
+    // Headless: a timing device that counts a source as playing for its clip's length.
+    explicit Audio(std::shared_ptr<const audio::SoundBank> bank);
+    void set_device(AudioDevice* device);  // null: back to the timing device
+    AudioDevice& device();
+    const audio::SoundBank& bank() const { return *bank_; }
+    bool has_clip(const std::string& clip) const;
+    float clip_length(const std::string& clip) const;  // 0 when unknown
+    std::uint64_t new_voice() { return next_voice_++; }
+    // One-shots played so far, by clip name (for tests and the dump).
+    const std::vector<std::string>& one_shots() const { return one_shots_; }
+    void note_one_shot(const std::string& clip) { one_shots_.push_back(clip); }
+
+private:
+    std::shared_ptr<const audio::SoundBank> bank_;
+    std::unique_ptr<AudioDevice> timing_;
+    AudioDevice* device_ = nullptr;
+    std::uint64_t next_voice_ = 1;
+    std::vector<std::string> one_shots_;
+};
+
+class AudioSource : public Component {
+public:
+    static constexpr const char* kTypeName = "AudioSource";
+    static void reflect(Reflect<AudioSource>& r);
+
+    std::string clip;
+    bool loop = false;
+    bool play_on_awake = false;
+    float volume = 1.0f;
+
+    void play();  // from the start
+    void stop();
+    bool is_playing() const;
+    // The clip once at `volume`, over whatever the source plays. An unknown clip does nothing.
+    void play_one_shot(const std::string& one_shot_clip, float one_shot_volume = 1.0f);
+    // How many times play() was called (tests read it).
+    int plays() const { return plays_; }
+
+    void on_create() override;
+    void on_destroy() override;
+    nlohmann::json dump_state() const override;
+
+private:
+    std::uint64_t voice_ = 0;
+    int plays_ = 0;
+};
+
+void register_audio_components(ComponentRegistry& registry);
+
+}  // namespace candy

@@ -1,0 +1,112 @@
+// The headless backend: no window, no sound device, a fixed time step, scripted input.
+// Tests drive it directly (tap, press, move, release, back key, run for a while); the command
+// line drives it with an input script.
+#pragma once
+
+#include "platform/engine/engine.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace candy {
+
+// One event of an input script. Times are game seconds from the start (or a frame number).
+struct ScriptEvent {
+    enum class Type { Tap, Press, Move, Release, Key, Dump, Screenshot, Reachability, Ads };
+    Type type = Type::Tap;
+    std::optional<double> at;            // seconds
+    std::optional<std::uint64_t> frame;  // or a frame number
+    Vec2 position;                       // tap / press / move / release
+    bool screen = false;                 // position in screen pixels instead of world units
+    std::string key = "back";
+    float hold = 0.05f;                  // key hold, tap hold
+    std::string file;                    // dump / screenshot
+    nlohmann::json value;                // reachability / ads: handed to the hook
+};
+
+// Reads a script: a JSON array of events. Throws InputError naming the file, the event's
+// index and what is wrong, before anything runs.
+std::vector<ScriptEvent> parse_input_script(const std::filesystem::path& file);
+std::vector<ScriptEvent> parse_input_script(const nlohmann::json& events, const std::string& where);
+
+using ScreenshotWriter =
+    std::function<bool(const DrawList&, int width, int height, const std::filesystem::path&,
+                       const ArtLibrary&, std::string& error)>;
+
+class Headless {
+public:
+    explicit Headless(Engine& engine, float dt = 1.0f / 60.0f);
+
+    Engine& engine() { return engine_; }
+    float dt() const { return dt_; }
+    // Real time per frame; the same as dt unless a test sets it apart.
+    void set_real_dt(float real_dt) { real_dt_ = real_dt; }
+
+    // One frame: this frame's input is built from what the calls below asked for.
+    void step();
+    void run_frames(std::uint64_t n);
+    void run_seconds(float seconds);
+    // Steps until `done` holds (checked after each frame) or `max_seconds` pass; true if held.
+    bool run_until(const std::function<bool()>& done, float max_seconds);
+
+    // Pointer, in world units through the main camera (or screen pixels with the _screen
+    // forms). A press goes down at the next frame; a tap is a press and a release `hold`
+    // seconds later (at least one frame apart).
+    void press(Vec2 world);
+    void move(Vec2 world);
+    void release();
+    void release(Vec2 world);
+    void tap(Vec2 world, float hold = 0.05f);
+    void press_screen(Vec2 screen);
+    void move_screen(Vec2 screen);
+    void back_key(float hold = 0.05f);
+    // Touch with a finger id (phases follow from press/move/release calls).
+    void touch_begin(int finger, Vec2 world);
+    void touch_move(int finger, Vec2 world);
+    void touch_end(int finger);
+
+    // Script events, applied when their time comes during step().
+    void schedule(std::vector<ScriptEvent> events);
+    void set_screenshot_writer(ScreenshotWriter writer) { screenshot_ = std::move(writer); }
+    // Hook for "reachability" and "ads" script events.
+    void set_event_hook(std::function<void(const ScriptEvent&)> hook) { event_hook_ = std::move(hook); }
+    bool write_dump(const std::filesystem::path& file, std::string& error) const;
+    bool write_screenshot(const std::filesystem::path& file, std::string& error) const;
+    // Problems met while applying script events (a dump that could not be written, ...).
+    const std::vector<std::string>& problems() const { return problems_; }
+
+    Vec2 world_to_screen(Vec2 world) const;
+
+private:
+    void apply_due_events();
+    void apply(const ScriptEvent& e);
+
+    Engine& engine_;
+    float dt_;
+    float real_dt_;
+    // Pointer plan: what the next frames' input holds.
+    bool pointer_held_ = false;
+    bool down_pending_ = false;
+    bool up_pending_ = false;
+    Vec2 pointer_;
+    double back_until_ = -1;
+    std::optional<double> tap_release_at_;
+    struct FingerPlan {
+        int id;
+        Vec2 position;
+        TouchPhase phase;
+    };
+    std::vector<FingerPlan> fingers_;
+    std::vector<ScriptEvent> events_;
+    std::size_t next_event_ = 0;
+    ScreenshotWriter screenshot_;
+    std::function<void(const ScriptEvent&)> event_hook_;
+    std::vector<std::string> problems_;
+};
+
+}  // namespace candy

@@ -1,0 +1,98 @@
+// The engine puts the runtime and its services together and runs one frame in the order the
+// whole game relies on:
+//
+//   1. the backend has written this frame's input into input().state()
+//   2. frame hooks (the ad simulation's clocks), then work posted by other threads
+//   3. scene-start calls
+//   4. pointer press / drag / release
+//   5. per-frame calls
+//   6. timed sequences and delayed calls
+//   7. tweens, particles, sound timing
+//   8. the draw list
+//   9. removals, the scene switch, the settings written
+#pragma once
+
+#include "platform/audio/audio.hpp"
+#include "platform/input/input.hpp"
+#include "platform/render/render.hpp"
+#include "platform/runtime/world.hpp"
+#include "platform/store/store.hpp"
+#include "platform/system/system.hpp"
+#include "platform/tween/tween.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace candy {
+
+namespace audio {
+class SoundBank;
+}
+
+struct EngineOptions {
+    std::filesystem::path assets;                  // scenes/, art/, sounds/
+    std::optional<std::filesystem::path> data_dir;  // none: settings in memory only
+    std::optional<std::filesystem::path> log_file;
+    const ComponentRegistry* registry = nullptr;
+    bool echo_log = true;  // log lines to stderr as well
+    int screen_width = 720;
+    int screen_height = 1280;
+};
+
+class Engine {
+public:
+    // Throws InputError for a bad asset folder, log file or sound definitions.
+    explicit Engine(EngineOptions options);
+    ~Engine();
+
+    World& world() { return world_; }
+    Log& log() { return log_; }
+    Store& store() { return *store_; }
+    System& system() { return system_; }
+    Input& input() { return input_; }
+    Tweens& tweens() { return *tweens_; }
+    Audio& audio() { return *audio_; }
+    const ArtLibrary& art() const { return art_; }
+    const EngineOptions& options() const { return options_; }
+
+    // Loads the first scene; throws InputError (file and place) when it cannot.
+    void start(const std::string& scene);
+    // One frame of `dt` seconds of game time and `real_dt` of real time.
+    void frame(float dt, float real_dt);
+    void frame(float dt) { frame(dt, dt); }
+    const DrawList& draw_list() const { return draw_list_; }
+
+    // Called at step 2 of every frame with the frame time (the ad simulation's clocks).
+    void add_frame_hook(std::function<void(float dt)> hook);
+    // Adds overlay items (ads) to the draw list at step 8.
+    void add_overlay_hook(std::function<void(DrawList&)> hook);
+    // Adds a section to the dump ("ads": the providers' state).
+    void add_dump_hook(std::string key, std::function<nlohmann::json()> hook);
+
+    // The game's state: scene, frame, time, settings, every object with its components'
+    // visible state and running tweens, the draw list, and the dump hooks' sections.
+    nlohmann::json dump() const;
+
+private:
+    EngineOptions options_;
+    World world_;
+    Log log_;
+    std::unique_ptr<Store> store_;
+    System system_;
+    Input input_;
+    ArtLibrary art_;
+    std::shared_ptr<const audio::SoundBank> sounds_;
+    std::unique_ptr<Audio> audio_;
+    std::unique_ptr<Tweens> tweens_;
+    DrawList draw_list_;
+    std::vector<std::function<void(float)>> frame_hooks_;
+    std::vector<std::function<void(DrawList&)>> overlay_hooks_;
+    std::vector<std::pair<std::string, std::function<nlohmann::json()>>> dump_hooks_;
+};
+
+}  // namespace candy

@@ -1,0 +1,107 @@
+// Input: this frame's pointer, touches and back key; cameras; box colliders and ray casts;
+// pointer press/drag/release dispatch to the components of the object hit.
+#pragma once
+
+#include "platform/runtime/world.hpp"
+
+#include <optional>
+#include <vector>
+
+namespace candy {
+
+enum class TouchPhase { Began, Moved, Stationary, Ended, Cancelled };
+
+struct Touch {
+    int finger_id = 0;
+    TouchPhase phase = TouchPhase::Began;
+    Vec2 position;  // screen pixels, origin top-left, y down
+};
+
+// Filled by the backend at the start of every frame.
+struct InputState {
+    bool back_held = false;
+    Vec2 pointer;               // screen pixels, origin top-left, y down
+    bool pointer_held = false;  // primary button
+    bool pointer_down = false;  // went down this frame
+    bool pointer_up = false;    // came up this frame
+    std::vector<Touch> touches;
+    bool multi_touch = false;   // the device reports touches
+};
+
+// The input service.
+class Input {
+public:
+    InputState& state() { return state_; }
+    const InputState& state() const { return state_; }
+    void set_screen_size(int width, int height);
+    int screen_width() const { return width_; }
+    int screen_height() const { return height_; }
+    // The system pointer (mouse cursor). Shown unless a drag hides it.
+    bool cursor_visible() const { return cursor_visible_; }
+    void set_cursor_visible(bool visible) { cursor_visible_ = visible; }
+
+private:
+    InputState state_;
+    int width_ = 720;
+    int height_ = 1280;
+    bool cursor_visible_ = true;
+};
+
+struct Ray {
+    Vec3 origin;     // on the camera's near plane
+    Vec3 direction;  // unit length; (0, 0, 1) for the game's cameras
+};
+
+// Orthographic camera looking along +z. Its object's position is the eye (the scenes put it at
+// z = -10); the visible area is `half_height` world units up and down from it, and as wide as
+// the screen's aspect gives.
+class Camera : public Component {
+public:
+    static constexpr const char* kTypeName = "Camera";
+    static void reflect(Reflect<Camera>& r);
+
+    float half_height = 5.0f;
+    float near_plane = 0.3f;
+    float far_plane = 1000.0f;
+    bool main = true;  // the scene's main camera
+
+    Vec3 screen_to_world(Vec2 screen, float depth = 0.0f) const;  // depth from the near plane
+    Vec2 world_to_screen(Vec3 world) const;
+    Ray screen_ray(Vec2 screen) const;
+};
+
+// The main camera: the first active Camera with `main` set, else the first active Camera.
+Camera* main_camera(const World& world);
+
+// Box collider: centre and size in the object's local units, scaled with the object (rotation
+// is ignored: the game's colliders are upright boxes).
+class BoxCollider : public Component {
+public:
+    static constexpr const char* kTypeName = "BoxCollider";
+    static void reflect(Reflect<BoxCollider>& r);
+
+    Vec3 center;
+    Vec3 size{1, 1, 0.2f};
+
+    // Distance along the ray to the box, if it is hit within max_distance.
+    std::optional<float> raycast(const Ray& ray, float max_distance) const;
+    // World-space box (min, max corners).
+    std::pair<Vec3, Vec3> world_bounds() const;
+};
+
+struct RayHit {
+    BoxCollider* collider = nullptr;
+    float distance = 0;
+};
+
+// The nearest enabled collider on an active object that the ray hits within max_distance.
+std::optional<RayHit> raycast_all(const World& world, const Ray& ray, float max_distance);
+
+// Frame step 4: pointer press on the nearest collider under the primary pointer, a drag call
+// every frame while it is held, a release call wherever it comes up. UI buttons under the
+// pointer take the press first.
+void dispatch_pointer(World& world);
+
+void register_input_components(ComponentRegistry& registry);
+
+}  // namespace candy

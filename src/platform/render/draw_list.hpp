@@ -1,0 +1,58 @@
+// The per-frame draw list: everything a backend needs to draw a frame, without knowing the
+// game. World items come sorted (sorting order, then depth, then scene order); UI items are
+// drawn over them in the 720 x 1280 reference layout; overlays (the ads) over everything.
+#pragma once
+
+#include "platform/runtime/math.hpp"
+
+#include <string>
+#include <vector>
+
+namespace candy {
+
+enum class DrawKind {
+    Sprite,  // a sprite of a collection, or a plain rectangle when `sprite` is empty
+    Mask,    // hides, where its shape is opaque, the world items in its sorting range
+    UiImage,
+    UiText,
+};
+
+enum class TextAlign { Left, Center, Right };
+
+struct DrawItem {
+    DrawKind kind = DrawKind::Sprite;
+    std::string collection;  // "kitchen", "ui", ...
+    std::string sprite;      // empty: a plain rectangle of `color`
+    Color color;
+
+    // World items: the sprite's native size in world units (SVG px / 100) is drawn through
+    // `transform` (the object's world matrix), centred on the object's origin.
+    Affine transform;
+    Vec2 size;
+    int sorting_order = 0;
+    float depth = 0;  // world z; nearer the camera (smaller z) is drawn later
+
+    // Masks: the sorting orders they hide, back to front, both included.
+    int mask_back = 0;
+    int mask_front = 0;
+
+    // UI items: rectangle in reference pixels (720 x 1280), origin top-left, y down.
+    float x = 0, y = 0, w = 0, h = 0;
+    float fill = 1;  // images: the part drawn, from the left
+    std::string text;
+    float font_size = 32;  // reference pixels
+    TextAlign align = TextAlign::Center;
+
+    std::string object;  // the object's path, for dumps and debugging
+};
+
+struct DrawList {
+    Color clear{0.98f, 0.93f, 0.96f, 1};
+    float camera_half_height = 5;  // world units from the centre to the top edge
+    Vec2 camera_center;
+    std::vector<DrawItem> world;
+    std::vector<DrawItem> ui;
+    std::vector<DrawItem> overlay;  // ads: UI items in reference pixels
+};
+
+}  // namespace candy

@@ -1,0 +1,192 @@
+// Renderer, UI and particle components, the art library, and the per-frame draw list.
+#pragma once
+
+#include "platform/render/draw_list.hpp"
+#include "platform/runtime/world.hpp"
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace candy {
+
+// [SECTION] Art library
+
+// The sprite collections under assets/art/<collection>/<sprite>.svg. Only the SVG headers are
+// read here (sizes); rasterising is the backends' business.
+class ArtLibrary {
+public:
+    ArtLibrary() = default;
+    // Throws InputError when the folder is missing or an SVG has no readable size.
+    explicit ArtLibrary(const std::filesystem::path& art_folder);
+    bool has(std::string_view collection, std::string_view sprite) const;
+    // Native size in SVG pixels (world units x 100; reference pixels for UI art).
+    std::optional<Vec2> pixel_size(std::string_view collection, std::string_view sprite) const;
+    std::filesystem::path file(std::string_view collection, std::string_view sprite) const;
+    std::vector<std::string> collections() const;
+    std::vector<std::string> sprites(std::string_view collection) const;
+    const std::filesystem::path& folder() const { return folder_; }
+
+private:
+    std::filesystem::path folder_;
+    std::map<std::string, std::map<std::string, Vec2, std::less<>>, std::less<>> sizes_;
+};
+
+// [SECTION] World renderers
+
+// Anything drawn in the world: on/off is the component's enabled flag.
+class Renderer : public Component {
+public:
+    int sorting_order = 0;
+    bool renderer_enabled() const { return enabled(); }
+};
+
+class SpriteRenderer : public Renderer {
+public:
+    static constexpr const char* kTypeName = "SpriteRenderer";
+    static void reflect(Reflect<SpriteRenderer>& r);
+
+    std::string collection;
+    Color color;
+
+    const std::string& sprite() const { return sprite_; }
+    // A name not in the collection is a scene-content error; the old sprite stays.
+    void set_sprite(const std::string& name);
+    nlohmann::json dump_state() const override;
+
+    std::string sprite_;  // as read from the scene; use set_sprite at run time
+};
+
+// A plain renderer that the game only switches on and off (the pouring streams). It draws a
+// sprite of a collection like SpriteRenderer.
+class MeshRenderer : public Renderer {
+public:
+    static constexpr const char* kTypeName = "MeshRenderer";
+    static void reflect(Reflect<MeshRenderer>& r);
+
+    std::string collection;
+    std::string sprite;
+    Color color;
+    nlohmann::json dump_state() const override;
+};
+
+// Hides, where its shape is opaque, every world sprite whose sorting order lies in
+// [back, front]; what lies behind (other orders, the background) shows through. The shape is
+// a sprite of a collection, drawn through the object's transform like a sprite.
+class SpriteMask : public Component {
+public:
+    static constexpr const char* kTypeName = "SpriteMask";
+    static void reflect(Reflect<SpriteMask>& r);
+
+    std::string collection;
+    std::string sprite;
+    int back = 0;
+    int front = 0;
+    nlohmann::json dump_state() const override;
+};
+
+// A burst of sparkles that fly out and fade. Deterministic (seeded) so runs repeat.
+class ParticleSystem : public Renderer {
+public:
+    static constexpr const char* kTypeName = "ParticleSystem";
+    static void reflect(Reflect<ParticleSystem>& r);
+
+    std::string collection = "ui";
+    std::string sprite = "sparkle";
+    std::vector<Color> colors;  // picked in turn; white when empty
+    int count = 24;             // particles per burst
+    float lifetime = 1.0f;      // seconds
+    float speed = 2.0f;         // world units per second
+    float size = 1.0f;          // scale of the sprite
+    float gravity = 0.0f;
+    bool loop = false;          // keep emitting while playing (sugar sprinkling)
+    bool play_on_awake = false;
+
+    void play();
+    void stop();  // stops emitting; live particles fade out
+    bool is_playing() const;
+    void advance(float dt);
+    nlohmann::json dump_state() const override;
+    void on_create() override;
+
+    struct Particle {
+        Vec3 position;
+        Vec3 velocity;
+        float age = 0;
+        float spin = 0;
+        Color color;
+    };
+    const std::vector<Particle>& particles() const { return particles_; }
+
+private:
+    std::vector<Particle> particles_;
+    bool playing_ = false;
+    float emit_clock_ = 0;
+    std::uint32_t seed_ = 1;
+    std::minstd_rand rng_{1};
+    void emit(int n);
+};
+
+// [SECTION] UI (screen space, 720 x 1280 reference layout, drawn over the world)
+
+class UIImage : public Component {
+public:
+    static constexpr const char* kTypeName = "UIImage";
+    static void reflect(Reflect<UIImage>& r);
+
+    // Rectangle in reference pixels: x, y of the top-left corner, width, height.
+    float x = 0, y = 0, w = 100, h = 100;
+    std::string collection;
+    std::string sprite;  // empty: a plain rectangle of `color`
+    Color color;
+
+    float fill_amount() const { return fill_; }
+    void set_fill_amount(float f);  // kept within 0 to 1
+    nlohmann::json dump_state() const override;
+
+    float fill_ = 1.0f;
+};
+
+class UIText : public Component {
+public:
+    static constexpr const char* kTypeName = "UIText";
+    static void reflect(Reflect<UIText>& r);
+
+    float x = 0, y = 0, w = 200, h = 60;
+    std::string text;
+    float font_size = 40;
+    Color color{0.2f, 0.1f, 0.2f, 1};
+    std::string align = "center";  // "left", "center", "right"
+    nlohmann::json dump_state() const override;
+};
+
+// A UI button over the image on its object: a press inside its rectangle and a release inside
+// it sends `on_click` to `target` (its own object when not set), while interactable.
+class UIButton : public Component {
+public:
+    static constexpr const char* kTypeName = "UIButton";
+    static void reflect(Reflect<UIButton>& r);
+
+    bool interactable = true;
+    ObjectRef target;
+    std::string on_click;
+    nlohmann::json dump_state() const override;
+    // The rectangle, from the UIImage on the same object.
+    bool contains(Vec2 reference_point) const;
+};
+
+// [SECTION] Frame steps
+
+// Frame step 7 (with the tweens): particles move, fade and die.
+void advance_particles(World& world, float dt);
+// Frame step 8.
+DrawList build_draw_list(const World& world);
+// Screen pixels -> reference UI pixels for a screen of that size (letterboxed 9:16).
+Vec2 screen_to_reference(Vec2 screen, int screen_width, int screen_height);
+
+void register_render_components(ComponentRegistry& registry);
+
+}  // namespace candy

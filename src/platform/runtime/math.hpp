@@ -1,0 +1,105 @@
+// Small vector and transform maths shared by the whole platform layer.
+#pragma once
+
+#include <cmath>
+
+namespace candy {
+
+struct Vec2 {
+    float x = 0, y = 0;
+    friend Vec2 operator+(Vec2 a, Vec2 b) { return {a.x + b.x, a.y + b.y}; }
+    friend Vec2 operator-(Vec2 a, Vec2 b) { return {a.x - b.x, a.y - b.y}; }
+    friend Vec2 operator*(Vec2 a, float s) { return {a.x * s, a.y * s}; }
+    friend bool operator==(Vec2, Vec2) = default;
+};
+
+struct Vec3 {
+    float x = 0, y = 0, z = 0;
+    friend Vec3 operator+(Vec3 a, Vec3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+    friend Vec3 operator-(Vec3 a, Vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+    friend Vec3 operator*(Vec3 a, float s) { return {a.x * s, a.y * s, a.z * s}; }
+    friend Vec3 operator*(Vec3 a, Vec3 b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
+    friend bool operator==(Vec3, Vec3) = default;
+};
+
+// RGBA, each channel 0..1.
+struct Color {
+    float r = 1, g = 1, b = 1, a = 1;
+    friend bool operator==(Color, Color) = default;
+};
+
+// A 3x4 affine transform: rotation/scale in m, translation in t.
+struct Affine {
+    float m[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    Vec3 t;
+
+    Vec3 apply(Vec3 p) const
+    {
+        return {m[0][0] * p.x + m[0][1] * p.y + m[0][2] * p.z + t.x,
+                m[1][0] * p.x + m[1][1] * p.y + m[1][2] * p.z + t.y,
+                m[2][0] * p.x + m[2][1] * p.y + m[2][2] * p.z + t.z};
+    }
+    Vec3 apply_vector(Vec3 v) const
+    {
+        return {m[0][0] * v.x + m[0][1] * v.y + m[0][2] * v.z,
+                m[1][0] * v.x + m[1][1] * v.y + m[1][2] * v.z,
+                m[2][0] * v.x + m[2][1] * v.y + m[2][2] * v.z};
+    }
+    friend Affine operator*(const Affine& a, const Affine& b)
+    {
+        Affine r;
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                r.m[i][j] = a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j];
+        r.t = a.apply(b.t);
+        return r;
+    }
+    Affine inverse() const;
+    // Translation * RotY * RotX * RotZ * Scale: z turns first, as a 2D game expects.
+    static Affine trs(Vec3 position, Vec3 euler_degrees, Vec3 scale);
+};
+
+inline Affine Affine::inverse() const
+{
+    const auto& a = m;
+    float det = a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) -
+                a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
+                a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
+    Affine r;
+    if (std::fabs(det) < 1e-12f) {
+        // A zero scale (a panel shrunk away) has no inverse; keep translation only.
+        r.t = {-t.x, -t.y, -t.z};
+        return r;
+    }
+    float inv = 1.0f / det;
+    r.m[0][0] = (a[1][1] * a[2][2] - a[1][2] * a[2][1]) * inv;
+    r.m[0][1] = (a[0][2] * a[2][1] - a[0][1] * a[2][2]) * inv;
+    r.m[0][2] = (a[0][1] * a[1][2] - a[0][2] * a[1][1]) * inv;
+    r.m[1][0] = (a[1][2] * a[2][0] - a[1][0] * a[2][2]) * inv;
+    r.m[1][1] = (a[0][0] * a[2][2] - a[0][2] * a[2][0]) * inv;
+    r.m[1][2] = (a[0][2] * a[1][0] - a[0][0] * a[1][2]) * inv;
+    r.m[2][0] = (a[1][0] * a[2][1] - a[1][1] * a[2][0]) * inv;
+    r.m[2][1] = (a[0][1] * a[2][0] - a[0][0] * a[2][1]) * inv;
+    r.m[2][2] = (a[0][0] * a[1][1] - a[0][1] * a[1][0]) * inv;
+    Vec3 nt = r.apply_vector(t);
+    r.t = {-nt.x, -nt.y, -nt.z};
+    return r;
+}
+
+inline Affine Affine::trs(Vec3 p, Vec3 e, Vec3 s)
+{
+    constexpr float kDeg = 3.14159265358979f / 180.0f;
+    float cx = std::cos(e.x * kDeg), sx = std::sin(e.x * kDeg);
+    float cy = std::cos(e.y * kDeg), sy = std::sin(e.y * kDeg);
+    float cz = std::cos(e.z * kDeg), sz = std::sin(e.z * kDeg);
+    Affine rz, rx, ry, sc;
+    rz.m[0][0] = cz; rz.m[0][1] = -sz; rz.m[1][0] = sz; rz.m[1][1] = cz;
+    rx.m[1][1] = cx; rx.m[1][2] = -sx; rx.m[2][1] = sx; rx.m[2][2] = cx;
+    ry.m[0][0] = cy; ry.m[0][2] = sy; ry.m[2][0] = -sy; ry.m[2][2] = cy;
+    sc.m[0][0] = s.x; sc.m[1][1] = s.y; sc.m[2][2] = s.z;
+    Affine r = ry * rx * rz * sc;
+    r.t = p;
+    return r;
+}
+
+}  // namespace candy

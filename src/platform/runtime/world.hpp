@@ -1,0 +1,687 @@
+// The scene runtime: objects, components, scenes, calls by name, delayed calls, timed
+// sequences and the clocks. Everything runs on one main loop; see `World::frame_*` for the
+// order in which a frame calls things.
+#pragma once
+
+#include "errors.hpp"
+#include "math.hpp"
+#include "sequence.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+namespace candy {
+
+class World;
+class GameObject;
+class Component;
+struct TypeInfo;
+
+// [SECTION] Checked references
+
+struct ObjectId {
+    std::uint32_t index = 0;
+    std::uint32_t generation = 0;  // 0 never names a live object
+    friend bool operator==(ObjectId, ObjectId) = default;
+};
+
+// A reference to an object that may be kept across frames: it reads as null once the object
+// is gone (its slot's generation has moved on).
+class ObjectRef {
+public:
+    ObjectRef() = default;
+    ObjectRef(World* world, ObjectId id) : world_(world), id_(id) {}
+    explicit ObjectRef(GameObject* object);
+
+    GameObject* get() const;
+    GameObject* operator->() const { return get(); }
+    explicit operator bool() const { return get() != nullptr; }
+    ObjectId id() const { return id_; }
+    friend bool operator==(const ObjectRef& a, const ObjectRef& b) { return a.id_ == b.id_; }
+
+private:
+    World* world_ = nullptr;
+    ObjectId id_;
+};
+
+// A reference to a component that reads as null once the component is destroyed.
+class ComponentRef {
+public:
+    ComponentRef() = default;
+    ComponentRef(World* world, std::uint64_t serial) : world_(world), serial_(serial) {}
+    explicit ComponentRef(Component* component);
+    Component* get() const;
+    template <class T>
+    T* as() const
+    {
+        return dynamic_cast<T*>(get());
+    }
+    explicit operator bool() const { return get() != nullptr; }
+    std::uint64_t serial() const { return serial_; }
+
+private:
+    World* world_ = nullptr;
+    std::uint64_t serial_ = 0;
+};
+
+// [SECTION] Scene checker interface
+//
+// A component type may describe what it asks of its scene, so that `candy --check-scenes`
+// can report what a scene lacks before anyone plays it. The checker implements this.
+class SceneCheck {
+public:
+    virtual ~SceneCheck() = default;
+    // An active object of that name must exist; `component`, when given, must be on it
+    // (a registered type name such as "SpriteRenderer").
+    virtual void object(std::string_view name, std::string_view component = {}) = 0;
+    // The object's sprite (or mesh) renderer's collection must hold `sprite`.
+    virtual void sprite(std::string_view object, std::string_view sprite) = 0;
+    // An object with an audio source whose clip exists.
+    virtual void sound(std::string_view object) = 0;
+    // Some object carries this tag.
+    virtual void tag(std::string_view tag) = 0;
+    // `target` answers the operation `op` with `arity` arguments (0 or 1).
+    virtual void operation(const GameObject& target, std::string_view op, int arity) = 0;
+    // Free-form problem, reported as it stands.
+    virtual void problem(std::string text) = 0;
+};
+
+// [SECTION] Reflection: fields and operations published by name
+
+struct FieldInfo {
+    std::string name;
+    // Reads the field from a scene file's value. Object references are given as names or
+    // paths and resolved once the whole tree exists, through `resolve`.
+    std::function<void(Component&, const nlohmann::json&,
+                       const std::function<ObjectRef(const std::string&)>& resolve)>
+        read;
+    std::function<nlohmann::json(const Component&)> write;
+    bool is_reference = false;
+};
+
+struct Operation {
+    int arity = 0;  // 0: no argument, 1: one int
+    bool is_sequence = false;
+    std::function<void(Component&, int)> call;  // starts the sequence when it is one
+};
+
+struct TypeInfo {
+    std::string name;
+    std::function<std::unique_ptr<Component>()> create;
+    std::function<std::unique_ptr<Component>(const Component&)> clone;
+    std::vector<FieldInfo> fields;
+    std::map<std::string, Operation, std::less<>> operations;
+    std::function<void(const Component&, SceneCheck&)> check;
+
+    const FieldInfo* field(std::string_view n) const;
+    const Operation* operation(std::string_view n) const;
+};
+
+template <class T>
+struct FieldCodec;  // from_json / to_json for one field type, specialised below
+
+template <class T>
+class Reflect {
+public:
+    explicit Reflect(TypeInfo& info) : info_(info) {}
+
+    template <class M>
+    Reflect& field(const char* name, M T::*member)
+    {
+        FieldInfo f;
+        f.name = name;
+        f.is_reference = std::is_same_v<M, ObjectRef>;
+        f.read = [member](Component& c, const nlohmann::json& j, const auto& resolve) {
+            FieldCodec<M>::read(static_cast<T&>(c).*member, j, resolve);
+        };
+        f.write = [member](const Component& c) {
+            return FieldCodec<M>::write(static_cast<const T&>(c).*member);
+        };
+        info_.fields.push_back(std::move(f));
+        return *this;
+    }
+
+    template <class R>
+    Reflect& op(const char* name, R (T::*fn)())
+    {
+        info_.operations[name] = make_op<R>([fn](T& t, int) { return (t.*fn)(); }, 0);
+        return *this;
+    }
+    template <class R>
+    Reflect& op(const char* name, R (T::*fn)(int))
+    {
+        info_.operations[name] = make_op<R>([fn](T& t, int a) { return (t.*fn)(a); }, 1);
+        return *this;
+    }
+    Reflect& check(void (*fn)(const T&, SceneCheck&))
+    {
+        info_.check = [fn](const Component& c, SceneCheck& s) { fn(static_cast<const T&>(c), s); };
+        return *this;
+    }
+
+private:
+    template <class R, class F>
+    static Operation make_op(F f, int arity);
+    TypeInfo& info_;
+};
+
+template <class T>
+concept ComponentType = std::is_base_of_v<Component, T> && requires {
+    { T::kTypeName } -> std::convertible_to<const char*>;
+};
+
+// The TypeInfo of a component class, built once from its `reflect` (if it has one).
+template <ComponentType T>
+const TypeInfo& type_info();
+
+// Maps the type names written in scene files to component types. `app/` fills one with
+// every type of the game.
+class ComponentRegistry {
+public:
+    template <ComponentType T>
+    void add()
+    {
+        const TypeInfo& info = type_info<T>();
+        types_[info.name] = &info;
+    }
+    const TypeInfo* find(std::string_view name) const;
+    std::vector<std::string> names() const;
+
+private:
+    std::map<std::string, const TypeInfo*, std::less<>> types_;
+};
+
+// [SECTION] Components
+
+class Component {
+public:
+    Component() = default;
+    // A copy (made by instantiate) belongs to no object until the world adopts it.
+    Component(const Component& other) : enabled_(other.enabled_) {}
+    Component& operator=(const Component&) = delete;
+    virtual ~Component() = default;
+
+    GameObject& object() const { return *object_; }
+    World& world() const;
+    const TypeInfo& type() const { return *type_; }
+    std::uint64_t serial() const { return serial_; }
+
+    bool enabled() const { return enabled_; }
+    void set_enabled(bool on);
+    // Active: enabled and its object active in the hierarchy.
+    bool active_and_enabled() const;
+    // Removal asked for; it takes effect at the end of the frame.
+    bool removed() const { return removed_; }
+
+    // The lifecycle. Creation runs once, when the component is created on an active object
+    // (otherwise when the object first becomes active); scene start once, before the first
+    // per-frame call, in the first frame in which it is active and enabled.
+    virtual void on_create() {}
+    virtual void on_enable() {}
+    virtual void on_start() {}
+    virtual void on_update() {}
+    virtual void on_disable() {}
+    virtual void on_destroy() {}
+    // Pointer events on the object's collider (see platform/input).
+    virtual void on_press() {}
+    virtual void on_drag() {}
+    virtual void on_release() {}
+    // Whether this component takes pointer events at all (saves the input module a walk).
+    virtual bool wants_pointer() const { return false; }
+    // The visible state for the dump (sprite, colour, text, ...). Fields by default.
+    virtual nlohmann::json dump_state() const;
+
+protected:
+    // Finds an active object by name; a missing one ends the calling operation (SceneError).
+    GameObject& find(std::string_view name) const;
+    GameObject* find_or_null(std::string_view name) const;
+    // Starts a timed sequence owned by this component; it runs up to its first wait now.
+    void start(Sequence sequence);
+    // Calls this component's operation `op` (no argument) after `delay` seconds of game time.
+    void invoke(std::string op, float delay);
+    // One line in the debug log.
+    void log(std::string_view line) const;
+    float delta_time() const;
+    float time() const;
+    float real_time() const;
+
+private:
+    friend class World;
+    friend class GameObject;
+    GameObject* object_ = nullptr;
+    const TypeInfo* type_ = nullptr;
+    std::uint64_t serial_ = 0;
+    bool enabled_ = true;
+    bool created_ = false;
+    bool started_ = false;
+    bool removed_ = false;
+    bool enable_called_ = false;  // on_enable has run and on_disable has not since
+};
+
+// [SECTION] Objects
+
+class GameObject {
+public:
+    GameObject(World& world, ObjectId id, std::string name);
+    GameObject(const GameObject&) = delete;
+    GameObject& operator=(const GameObject&) = delete;
+
+    World& world() const { return *world_; }
+    ObjectId id() const { return id_; }
+    ObjectRef ref() const { return {world_, id_}; }
+    const std::string& name() const { return name_; }
+    const std::string& tag() const { return tag_; }
+    void set_tag(std::string tag) { tag_ = std::move(tag); }
+    // "parent/child/name", from the root.
+    std::string path() const;
+
+    bool active_self() const { return active_; }
+    bool active_in_hierarchy() const;
+    void set_active(bool active);
+    bool destroyed() const { return destroyed_; }
+
+    GameObject* parent() const;
+    void set_parent(GameObject* parent);  // keeps the local transform
+    std::size_t child_count() const { return children_.size(); }
+    // The child at `index`, active or not; a missing one is a scene-content error.
+    GameObject& child(std::size_t index) const;
+    GameObject* find_child(std::string_view name) const;  // direct children, active or not
+
+    // Transform. Rotation is Euler degrees (x, y, z); a 2D game turns about z.
+    Vec3 local_position() const { return local_position_; }
+    void set_local_position(Vec3 p) { local_position_ = p; }
+    Vec3 local_rotation() const { return local_rotation_; }
+    void set_local_rotation(Vec3 r) { local_rotation_ = r; }
+    Vec3 local_scale() const { return local_scale_; }
+    void set_local_scale(Vec3 s) { local_scale_ = s; }
+    Affine local_matrix() const { return Affine::trs(local_position_, local_rotation_, local_scale_); }
+    Affine world_matrix() const;
+    Vec3 position() const;  // world
+    void set_position(Vec3 world_position);
+    // World rotation about z in degrees (the sum through the parent chain).
+    float world_rotation_z() const;
+    // Scale through the parent chain, per axis (rotation ignored): what a sprite is drawn at.
+    Vec3 world_scale() const;
+
+    // Components.
+    template <class T>
+    T* get() const
+    {
+        for (auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->removed()) return t;
+        return nullptr;
+    }
+    // As `get`, but a missing component is a scene-content error naming the object.
+    template <class T>
+    T& require() const
+    {
+        if (T* t = get<T>()) return *t;
+        throw SceneError("object \"" + name_ + "\" has no " + type_info<T>().name);
+    }
+    template <class T>
+    std::vector<T*> get_all() const
+    {
+        std::vector<T*> out;
+        for (auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->removed()) out.push_back(t);
+        return out;
+    }
+    template <ComponentType T>
+    T& add()
+    {
+        auto c = std::make_unique<T>();
+        T& ref = *c;
+        adopt(std::move(c), &type_info<T>());
+        return ref;
+    }
+    Component& add(const TypeInfo& type);
+    // Removal takes effect at the end of the frame; until then the component still gets the
+    // frame's remaining calls.
+    void remove(Component& component);
+    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+    // Calls by name: the operation of that name on every component that has one.
+    void send(std::string_view op);
+    void send(std::string_view op, int argument);
+    // Whether some component answers `op` with that many arguments.
+    bool answers(std::string_view op, int arity) const;
+
+private:
+    friend class World;
+    void adopt(std::unique_ptr<Component> c, const TypeInfo* type);
+    void send_impl(std::string_view op, std::optional<int> argument);
+
+    World* world_;
+    ObjectId id_;
+    std::string name_;
+    std::string tag_;
+    bool active_ = true;
+    bool destroyed_ = false;
+    bool persistent_ = false;  // roots only
+    ObjectId parent_;
+    std::vector<ObjectId> children_;
+    Vec3 local_position_;
+    Vec3 local_rotation_;
+    Vec3 local_scale_{1, 1, 1};
+    std::vector<std::unique_ptr<Component>> components_;
+};
+
+// [SECTION] The world
+
+// Where a world finds the things that are not objects: the log, the settings, the input, the
+// tween runner and so on. Modules register one instance of each service type.
+class Services {
+public:
+    template <class S>
+    void set(S* service)
+    {
+        map_[std::type_index(typeid(S))] = service;
+    }
+    template <class S>
+    S* find() const
+    {
+        auto it = map_.find(std::type_index(typeid(S)));
+        return it == map_.end() ? nullptr : static_cast<S*>(it->second);
+    }
+    template <class S>
+    S& get() const
+    {
+        S* s = find<S>();
+        if (!s) throw std::logic_error(std::string("service not installed: ") + typeid(S).name());
+        return *s;
+    }
+
+private:
+    std::unordered_map<std::type_index, void*> map_;
+};
+
+// Parsed scene file, nothing created yet.
+struct SceneDescription;
+
+class World {
+public:
+    World();
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    Services& services() { return services_; }
+    const Services& services() const { return services_; }
+    void set_registry(const ComponentRegistry* registry) { registry_ = registry; }
+    const ComponentRegistry* registry() const { return registry_; }
+    // Where `load_scene` reads "NAME.json".
+    void set_scene_folder(std::filesystem::path folder) { scene_folder_ = std::move(folder); }
+    const std::filesystem::path& scene_folder() const { return scene_folder_; }
+    // One debug-log line. Goes to the Log service when installed, otherwise to stderr.
+    void log(std::string_view line) const;
+    void set_log_sink(std::function<void(std::string_view)> sink) { log_sink_ = std::move(sink); }
+
+    // Objects.
+    GameObject& create_object(std::string name, GameObject* parent = nullptr);
+    GameObject* object(ObjectId id) const;
+    // The first active object of that name (creation order), current scene and persistent
+    // ones alike. An index keeps this independent of the scene's size.
+    GameObject* find(std::string_view name) const;
+    // Any object of that name, active or not (for the scene checker and tests).
+    GameObject* find_any(std::string_view name) const;
+    // The object at "root/child/name", active or not.
+    GameObject* find_path(std::string_view path) const;
+    // Removal takes effect at the end of the frame.
+    void destroy(GameObject& object);
+    // Copies an active object, with its children and components, to a world position.
+    GameObject& instantiate(const GameObject& original, Vec3 world_position);
+    // Marks the object's root to survive every later scene load.
+    void keep_across_loads(GameObject& object);
+    std::vector<GameObject*> roots() const;
+    // Depth-first in scene order, roots in creation order.
+    void for_each_object(const std::function<void(GameObject&)>& fn) const;
+    std::size_t object_count() const { return live_objects_; }
+
+    // Scenes. The switch happens at the end of the frame in which it was asked for.
+    void load_scene(std::string name);
+    const std::string& scene_name() const { return scene_name_; }
+    const std::optional<std::string>& pending_scene() const { return pending_scene_; }
+    // Loads a scene now (start-up, tests): throws InputError on a bad file; nothing of it is
+    // used then. Replaces the current scene's objects.
+    void load_scene_now(const std::string& name);
+    // Reads and checks a scene file without creating anything.
+    std::shared_ptr<SceneDescription> parse_scene(const std::string& name) const;
+    void build_scene(const SceneDescription& scene);
+
+    // Calls.
+    void start_sequence(Component& owner, Sequence sequence);
+    void invoke(Component& owner, std::string op, float delay);
+    std::size_t pending_invokes(const Component& owner) const;
+    std::size_t running_sequences(const Component& owner) const;
+    // Runs `fn` as the boundary of one call: a scene-content error is logged with the
+    // object, the component and the operation, and the game goes on.
+    void guard(const Component* who, std::string_view operation, const std::function<void()>& fn);
+    // Hands work to the main loop from any thread; it runs at the start of the next frame.
+    void post(std::function<void()> fn);
+
+    // Clocks. Game time advances by the frame time; real time by its own step (the same in a
+    // fixed-step run unless a test sets them apart).
+    float delta_time() const { return delta_time_; }
+    float time() const { return static_cast<float>(time_); }
+    float real_time() const { return static_cast<float>(real_time_); }
+    double time_exact() const { return time_; }
+    std::uint64_t frame_count() const { return frame_; }
+
+    // [SECTION] The frame, in order. A backend calls these (through the Engine).
+    void frame_begin(float dt, float real_dt);  // clocks
+    void frame_posted();                        // 2. work handed over by other threads
+    void frame_starts();                        // 3. scene-start calls
+    void frame_updates();                       // 5. per-frame calls
+    void frame_sequences();                     // 6. sequences and delayed calls
+    void frame_end();                           // 9. removals and the scene switch
+    // Hooks run at the end of frame_end after a scene switch (new scene built).
+    void on_scene_loaded(std::function<void(const std::string&)> fn)
+    {
+        scene_loaded_hooks_.push_back(std::move(fn));
+    }
+    // Components alive in creation order (for modules that walk them, e.g. particles).
+    template <class T>
+    void for_each_component(const std::function<void(T&)>& fn) const
+    {
+        for (Component* c : component_order_)
+            if (c && !c->removed_)
+                if (auto* t = dynamic_cast<T*>(c)) fn(*t);
+    }
+    Component* component(std::uint64_t serial) const;
+
+private:
+    friend class GameObject;
+    friend class Component;
+    struct Slot {
+        std::unique_ptr<GameObject> object;
+        std::uint32_t generation = 1;
+    };
+    struct RunningSequence {
+        std::uint64_t owner;
+        Sequence::Handle handle;
+        std::uint64_t started_frame;
+    };
+    struct DelayedCall {
+        std::uint64_t owner;
+        std::string op;
+        double due;
+        std::uint64_t order;
+    };
+
+    void register_component(Component& c);
+    void activate(GameObject& o);    // creation/enable calls for a newly active hierarchy
+    void deactivate(GameObject& o);  // disable calls
+    void create_calls(Component& c);
+    void destroy_now(GameObject& o);
+    void destroy_component_now(Component& c);
+    bool resume(RunningSequence& s);  // false once the sequence is over
+    void arm(Sequence::promise_type& p);
+    void index_add(GameObject& o);
+    void index_remove(GameObject& o);
+    GameObject& clone_tree(const GameObject& src, GameObject* parent);
+
+    Services services_;
+    const ComponentRegistry* registry_ = nullptr;
+    std::filesystem::path scene_folder_;
+    std::function<void(std::string_view)> log_sink_;
+
+    std::vector<Slot> slots_;
+    std::vector<std::uint32_t> free_slots_;
+    std::vector<ObjectId> roots_;
+    std::size_t live_objects_ = 0;
+    std::unordered_map<std::string, std::vector<ObjectId>> name_index_;
+
+    std::uint64_t next_serial_ = 1;
+    std::unordered_map<std::uint64_t, Component*> components_;
+    std::vector<Component*> component_order_;  // creation order; null where removed
+    std::size_t removed_in_order_ = 0;
+    std::vector<std::uint64_t> pending_start_;
+
+    std::vector<RunningSequence> sequences_;
+    std::vector<DelayedCall> delayed_;
+    std::uint64_t delayed_order_ = 0;
+
+    std::mutex posted_mutex_;
+    std::vector<std::function<void()>> posted_;
+
+    std::vector<ObjectId> doomed_objects_;
+    std::vector<std::uint64_t> doomed_components_;
+    std::string scene_name_;
+    std::optional<std::string> pending_scene_;
+    std::vector<std::function<void(const std::string&)>> scene_loaded_hooks_;
+
+    float delta_time_ = 0;
+    double time_ = 0;
+    double real_time_ = 0;
+    std::uint64_t frame_ = 0;
+};
+
+// [SECTION] Template definitions
+
+template <class T>
+template <class R, class F>
+Operation Reflect<T>::make_op(F f, int arity)
+{
+    Operation op;
+    op.arity = arity;
+    op.is_sequence = std::is_same_v<R, Sequence>;
+    op.call = [f](Component& c, int a) {
+        if constexpr (std::is_same_v<R, Sequence>)
+            c.world().start_sequence(c, f(static_cast<T&>(c), a));
+        else
+            f(static_cast<T&>(c), a);
+    };
+    return op;
+}
+
+template <ComponentType T>
+const TypeInfo& type_info()
+{
+    static const TypeInfo info = [] {
+        TypeInfo i;
+        i.name = T::kTypeName;
+        i.create = [] { return std::make_unique<T>(); };
+        if constexpr (std::is_copy_constructible_v<T>)
+            i.clone = [](const Component& c) {
+                return std::unique_ptr<Component>(new T(static_cast<const T&>(c)));
+            };
+        if constexpr (requires(Reflect<T>& r) { T::reflect(r); }) {
+            Reflect<T> r(i);
+            T::reflect(r);
+        }
+        return i;
+    }();
+    return info;
+}
+
+using Resolve = std::function<ObjectRef(const std::string&)>;
+
+template <>
+struct FieldCodec<bool> {
+    static void read(bool& v, const nlohmann::json& j, const Resolve&) { v = j.get<bool>(); }
+    static nlohmann::json write(bool v) { return v; }
+};
+template <>
+struct FieldCodec<int> {
+    static void read(int& v, const nlohmann::json& j, const Resolve&) { v = j.get<int>(); }
+    static nlohmann::json write(int v) { return v; }
+};
+template <>
+struct FieldCodec<float> {
+    static void read(float& v, const nlohmann::json& j, const Resolve&) { v = j.get<float>(); }
+    static nlohmann::json write(float v) { return v; }
+};
+template <>
+struct FieldCodec<std::string> {
+    static void read(std::string& v, const nlohmann::json& j, const Resolve&)
+    {
+        v = j.get<std::string>();
+    }
+    static nlohmann::json write(const std::string& v) { return v; }
+};
+template <>
+struct FieldCodec<Vec2> {
+    static void read(Vec2& v, const nlohmann::json& j, const Resolve&)
+    {
+        auto a = j.get<std::vector<float>>();
+        if (a.size() != 2) throw nlohmann::json::other_error::create(501, "expected [x, y]", &j);
+        v = {a[0], a[1]};
+    }
+    static nlohmann::json write(Vec2 v) { return {v.x, v.y}; }
+};
+template <>
+struct FieldCodec<Vec3> {
+    static void read(Vec3& v, const nlohmann::json& j, const Resolve&)
+    {
+        auto a = j.get<std::vector<float>>();
+        if (a.size() != 3 && a.size() != 2)
+            throw nlohmann::json::other_error::create(501, "expected [x, y, z]", &j);
+        v = {a[0], a[1], a.size() == 3 ? a[2] : 0.0f};
+    }
+    static nlohmann::json write(Vec3 v) { return {v.x, v.y, v.z}; }
+};
+template <>
+struct FieldCodec<Color> {
+    static void read(Color& v, const nlohmann::json& j, const Resolve&)
+    {
+        auto a = j.get<std::vector<float>>();
+        if (a.size() != 4 && a.size() != 3)
+            throw nlohmann::json::other_error::create(501, "expected [r, g, b, a]", &j);
+        v = {a[0], a[1], a[2], a.size() == 4 ? a[3] : 1.0f};
+    }
+    static nlohmann::json write(Color v) { return {v.r, v.g, v.b, v.a}; }
+};
+template <>
+struct FieldCodec<ObjectRef> {
+    static void read(ObjectRef& v, const nlohmann::json& j, const Resolve& resolve)
+    {
+        if (j.is_null()) {
+            v = {};
+            return;
+        }
+        v = resolve(j.get<std::string>());
+    }
+    static nlohmann::json write(const ObjectRef& v);
+};
+template <>
+struct FieldCodec<std::vector<std::string>> {
+    static void read(std::vector<std::string>& v, const nlohmann::json& j, const Resolve&)
+    {
+        v = j.get<std::vector<std::string>>();
+    }
+    static nlohmann::json write(const std::vector<std::string>& v) { return v; }
+};
+
+}  // namespace candy
