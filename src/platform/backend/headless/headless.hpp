@@ -23,6 +23,7 @@ struct ScriptEvent {
     std::optional<std::uint64_t> frame;  // or a frame number
     Vec2 position;                       // tap / press / move / release
     bool screen = false;                 // position in screen pixels instead of world units
+    bool has_position = false;           // release: move there first
     std::string key = "back";
     float hold = 0.05f;                  // key hold, tap hold
     std::string file;                    // dump / screenshot

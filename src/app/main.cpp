@@ -1,0 +1,240 @@
+// The candy game: in a window, headless, or checking the scenes.
+#include "app/registry.hpp"
+#include "platform/backend/headless/headless.hpp"
+#include "platform/engine/engine.hpp"
+
+#if CANDY_HAS_ADS_PROVIDERS
+#include "platform/ads/simulation.hpp"
+#endif
+#if CANDY_HAS_BACKEND_SDL
+#include "platform/backend/sdl/sdl_backend.hpp"
+#endif
+#if CANDY_HAS_CORE
+#include "core/scene_checker.hpp"
+#endif
+
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char* kFirstScene = "splash";
+
+const char* kUsage =
+    "usage:\n"
+    "  candy [options]                     the game in a window\n"
+    "  candy --headless [options]          no window, no sound device, fixed time step\n"
+    "      --frames N | --seconds S        how long to run (game time)\n"
+    "      --dt SECONDS                    the fixed frame time (default 1/60)\n"
+    "      --input FILE                    scripted input (a JSON array of timed events)\n"
+    "      --dump FILE                     write the game's state at the end\n"
+    "      --screenshot FILE               write a PNG of the last frame\n"
+    "  candy --check-scenes                report what the scenes lack\n"
+    "options for all:\n"
+    "      --log FILE                      the debug log, one line an entry\n"
+    "      --data-dir DIR                  where the stored settings live\n"
+    "      --assets DIR                    another asset folder than the built-in one\n"
+    "      --scene NAME                    start at this scene instead of the first\n"
+    "      --ads CONFIG                    the ad simulation (fill, latency, failures)\n";
+
+struct Args {
+    enum class Mode { Window, Headless, CheckScenes } mode = Mode::Window;
+    std::optional<std::uint64_t> frames;
+    std::optional<float> seconds;
+    float dt = 1.0f / 60.0f;
+    std::optional<std::filesystem::path> input, dump, screenshot, log, data_dir, ads;
+    std::filesystem::path assets = CANDY_ASSETS_DIR;
+    std::string scene = kFirstScene;
+};
+
+struct UsageError {
+    std::string message;
+};
+
+template <class T>
+T number(const std::string& flag, const std::string& text)
+{
+    std::istringstream in(text);
+    T value{};
+    in >> value;
+    if (!in || !in.eof()) throw UsageError{flag + " needs a number, not \"" + text + "\""};
+    return value;
+}
+
+Args parse(int argc, char** argv)
+{
+    Args a;
+    std::vector<std::string> args(argv + 1, argv + argc);
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& f = args[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= args.size()) throw UsageError{f + " needs a value"};
+            return args[++i];
+        };
+        if (f == "--headless") {
+            a.mode = Args::Mode::Headless;
+        } else if (f == "--check-scenes") {
+            a.mode = Args::Mode::CheckScenes;
+        } else if (f == "--frames") {
+            auto n = number<long long>(f, value());
+            if (n <= 0) throw UsageError{"--frames needs a number above 0"};
+            a.frames = static_cast<std::uint64_t>(n);
+        } else if (f == "--seconds") {
+            a.seconds = number<float>(f, value());
+            if (!(*a.seconds > 0)) throw UsageError{"--seconds needs a number above 0"};
+        } else if (f == "--dt") {
+            a.dt = number<float>(f, value());
+            if (!(a.dt > 0 && a.dt <= 1)) throw UsageError{"--dt needs seconds between 0 and 1"};
+        } else if (f == "--input") {
+            a.input = value();
+        } else if (f == "--dump") {
+            a.dump = value();
+        } else if (f == "--screenshot") {
+            a.screenshot = value();
+        } else if (f == "--log") {
+            a.log = value();
+        } else if (f == "--data-dir") {
+            a.data_dir = value();
+        } else if (f == "--assets") {
+            a.assets = value();
+        } else if (f == "--scene") {
+            a.scene = value();
+        } else if (f == "--ads") {
+            a.ads = value();
+        } else if (f == "--help" || f == "-h") {
+            std::cout << kUsage;
+            std::exit(0);
+        } else {
+            throw UsageError{"unknown argument \"" + f + "\""};
+        }
+    }
+    if (a.mode == Args::Mode::Headless) {
+        if (a.frames.has_value() == a.seconds.has_value())
+            throw UsageError{"--headless needs one of --frames N or --seconds S"};
+    } else if (a.frames || a.seconds || a.input || a.dump || a.screenshot) {
+        throw UsageError{"--frames, --seconds, --input, --dump and --screenshot go with --headless"};
+    }
+    return a;
+}
+
+// The user's data folder: $XDG_DATA_HOME/candy, else ~/.local/share/candy.
+std::filesystem::path default_data_dir()
+{
+    if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return std::filesystem::path(x) / "candy";
+    if (const char* h = std::getenv("HOME"); h && *h)
+        return std::filesystem::path(h) / ".local" / "share" / "candy";
+    return std::filesystem::current_path() / ".candy";
+}
+
+#if CANDY_HAS_ADS_PROVIDERS
+nlohmann::json read_ads_config(const std::optional<std::filesystem::path>& file)
+{
+    if (!file) return nlohmann::json::object();
+    std::ifstream in(*file, std::ios::binary);
+    if (!in) throw candy::InputError(file->string() + ": cannot open the ads configuration");
+    std::stringstream ss;
+    ss << in.rdbuf();
+    try {
+        return nlohmann::json::parse(ss.str());
+    } catch (const nlohmann::json::parse_error& e) {
+        throw candy::InputError(file->string() + ": not valid JSON near byte " + std::to_string(e.byte));
+    }
+}
+#endif
+
+int run(const Args& args)
+{
+    candy::ComponentRegistry registry;
+    candy::register_all_components(registry);
+
+    if (args.mode == Args::Mode::CheckScenes) {
+#if CANDY_HAS_CORE
+        return candy::check_scenes(args.assets, registry, std::cout);
+#else
+        std::cerr << "this build has no scene checker\n";
+        return 1;
+#endif
+    }
+
+    candy::EngineOptions options;
+    options.assets = args.assets;
+    options.data_dir = args.data_dir ? *args.data_dir : default_data_dir();
+    options.log_file = args.log;
+    options.registry = &registry;
+    if (!std::filesystem::is_directory(options.assets / "scenes"))
+        throw candy::InputError(options.assets.string() + ": no scenes folder in the asset folder");
+    candy::Engine engine(options);
+
+#if CANDY_HAS_ADS_PROVIDERS
+    candy::ads::install_ad_simulation(engine, read_ads_config(args.ads));
+#endif
+
+    if (args.mode == Args::Mode::Window) {
+#if CANDY_HAS_BACKEND_SDL
+        engine.start(args.scene);
+        return candy::run_window(engine, {});
+#else
+        std::cerr << "this build has no window; run candy --headless\n";
+        return 1;
+#endif
+    }
+
+    candy::Headless headless(engine, args.dt);
+#if CANDY_HAS_BACKEND_SDL
+    headless.set_screenshot_writer(candy::sdl_screenshot_writer());
+#endif
+#if CANDY_HAS_ADS_PROVIDERS
+    headless.set_event_hook([&](const candy::ScriptEvent& e) {
+        nlohmann::json j = e.value;
+        if (e.type == candy::ScriptEvent::Type::Reachability) j = {{"reachability", e.value}};
+        candy::ads::handle_ads_event(engine, j);
+    });
+#endif
+    // A bad script is reported before anything runs.
+    if (args.input) headless.schedule(candy::parse_input_script(*args.input));
+    engine.start(args.scene);
+
+    std::uint64_t frames =
+        args.frames ? *args.frames : static_cast<std::uint64_t>(*args.seconds / args.dt + 1e-4);
+    for (std::uint64_t i = 0; i < frames && !engine.system().quit_requested(); ++i) headless.step();
+
+    int code = 0;
+    std::string error;
+    if (args.dump && !headless.write_dump(*args.dump, error)) {
+        std::cerr << error << '\n';
+        code = 1;
+    }
+    if (args.screenshot && !headless.write_screenshot(*args.screenshot, error)) {
+        std::cerr << error << '\n';
+        code = 1;
+    }
+    for (const auto& p : headless.problems()) {
+        std::cerr << p << '\n';
+        code = 1;
+    }
+    return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    Args args;
+    try {
+        args = parse(argc, argv);
+    } catch (const UsageError& e) {
+        std::cerr << "candy: " << e.message << "\n\n" << kUsage;
+        return 2;
+    }
+    try {
+        return run(args);
+    } catch (const candy::InputError& e) {
+        std::cerr << "candy: " << e.what() << '\n';
+        return 1;
+    }
+}

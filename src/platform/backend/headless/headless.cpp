@@ -1,0 +1,237 @@
+#include "platform/backend/headless/headless.hpp"
+
+#include <algorithm>
+#include <fstream>
+
+namespace candy {
+
+Headless::Headless(Engine& engine, float dt) : engine_(engine), dt_(dt), real_dt_(dt) {}
+
+Vec2 Headless::world_to_screen(Vec2 world) const
+{
+    if (Camera* cam = main_camera(engine_.world())) return cam->world_to_screen({world.x, world.y, 0});
+    // No camera: the game's default view, half-height 5 around the origin.
+    const Input& in = engine_.input();
+    float ppu = in.screen_height() / 10.0f;
+    return {in.screen_width() / 2.0f + world.x * ppu, in.screen_height() / 2.0f - world.y * ppu};
+}
+
+void Headless::press(Vec2 world) { press_screen(world_to_screen(world)); }
+void Headless::move(Vec2 world) { move_screen(world_to_screen(world)); }
+
+void Headless::press_screen(Vec2 screen)
+{
+    pointer_ = screen;
+    pointer_held_ = true;
+    down_pending_ = true;
+    up_pending_ = false;
+    tap_release_at_.reset();
+}
+
+void Headless::move_screen(Vec2 screen) { pointer_ = screen; }
+
+void Headless::release()
+{
+    if (pointer_held_ || down_pending_) up_pending_ = true;
+}
+
+void Headless::release(Vec2 world)
+{
+    move(world);
+    release();
+}
+
+void Headless::tap(Vec2 world, float hold)
+{
+    press(world);
+    tap_release_at_ = engine_.world().time_exact() + dt_ + std::max(hold, 0.0f);
+}
+
+void Headless::back_key(float hold)
+{
+    back_until_ = engine_.world().time_exact() + dt_ + std::max(hold, 0.0f);
+}
+
+void Headless::touch_begin(int finger, Vec2 world)
+{
+    fingers_.push_back({finger, world_to_screen(world), TouchPhase::Began});
+}
+
+void Headless::touch_move(int finger, Vec2 world)
+{
+    for (auto& f : fingers_)
+        if (f.id == finger) {
+            f.position = world_to_screen(world);
+            f.phase = TouchPhase::Moved;
+        }
+}
+
+void Headless::touch_end(int finger)
+{
+    for (auto& f : fingers_)
+        if (f.id == finger) f.phase = TouchPhase::Ended;
+}
+
+void Headless::schedule(std::vector<ScriptEvent> events)
+{
+    // Stable by time, so events at the same moment keep the script's order.
+    for (auto& e : events) events_.push_back(std::move(e));
+    std::stable_sort(events_.begin() + static_cast<std::ptrdiff_t>(next_event_), events_.end(),
+                     [&](const ScriptEvent& a, const ScriptEvent& b) {
+                         double ta = a.at ? *a.at : static_cast<double>(*a.frame) * dt_;
+                         double tb = b.at ? *b.at : static_cast<double>(*b.frame) * dt_;
+                         return ta < tb;
+                     });
+}
+
+namespace {
+
+bool is_output(const ScriptEvent& e)
+{
+    return e.type == ScriptEvent::Type::Dump || e.type == ScriptEvent::Type::Screenshot;
+}
+
+}  // namespace
+
+void Headless::apply(const ScriptEvent& e)
+{
+    switch (e.type) {
+        case ScriptEvent::Type::Tap:
+            if (e.screen) {
+                press_screen(e.position);
+                tap_release_at_ = engine_.world().time_exact() + dt_ + e.hold;
+            } else {
+                tap(e.position, e.hold);
+            }
+            break;
+        case ScriptEvent::Type::Press:
+            e.screen ? press_screen(e.position) : press(e.position);
+            break;
+        case ScriptEvent::Type::Move:
+            e.screen ? move_screen(e.position) : move(e.position);
+            break;
+        case ScriptEvent::Type::Release:
+            if (e.has_position) e.screen ? move_screen(e.position) : move(e.position);
+            release();
+            break;
+        case ScriptEvent::Type::Key: back_key(e.hold); break;
+        case ScriptEvent::Type::Dump: {
+            std::string error;
+            if (!write_dump(e.file, error)) problems_.push_back(error);
+            break;
+        }
+        case ScriptEvent::Type::Screenshot: {
+            std::string error;
+            if (!write_screenshot(e.file, error)) problems_.push_back(error);
+            break;
+        }
+        case ScriptEvent::Type::Reachability:
+            engine_.system().set_reachability(e.value.get<bool>() ? Reachability::ViaLocalArea
+                                                                  : Reachability::NotReachable);
+            if (event_hook_) event_hook_(e);
+            break;
+        case ScriptEvent::Type::Ads:
+            if (event_hook_) event_hook_(e);
+            break;
+    }
+}
+
+void Headless::step()
+{
+    World& w = engine_.world();
+    double next_time = w.time_exact() + dt_;
+    std::uint64_t next_frame = w.frame_count() + 1;
+    auto due = [&](const ScriptEvent& e) {
+        return e.at ? *e.at <= next_time + 1e-9 : *e.frame <= next_frame;
+    };
+
+    // Input events due by this frame; outputs (dumps, screenshots) wait for the frame's end.
+    std::vector<const ScriptEvent*> outputs;
+    std::size_t i = next_event_;
+    for (; i < events_.size() && due(events_[i]); ++i) {
+        if (is_output(events_[i]))
+            outputs.push_back(&events_[i]);
+        else
+            apply(events_[i]);
+    }
+
+    if (tap_release_at_ && !down_pending_ && next_time + 1e-9 >= *tap_release_at_) {
+        up_pending_ = true;
+        tap_release_at_.reset();
+    }
+
+    InputState& s = engine_.input().state();
+    s.pointer = pointer_;
+    s.pointer_down = down_pending_;
+    s.pointer_up = false;
+    if (down_pending_) {
+        down_pending_ = false;
+        s.pointer_held = true;
+    } else if (up_pending_) {
+        up_pending_ = false;
+        pointer_held_ = false;
+        s.pointer_held = false;
+        s.pointer_up = true;
+    } else {
+        s.pointer_held = pointer_held_;
+    }
+    s.back_held = next_time <= back_until_ + 1e-9;
+    s.touches.clear();
+    for (auto& f : fingers_) s.touches.push_back({f.id, f.position, f.phase});
+    s.multi_touch = !fingers_.empty();
+    // Next frame: a finger that began or moved rests; an ended one is gone.
+    std::erase_if(fingers_, [](const FingerPlan& f) {
+        return f.phase == TouchPhase::Ended || f.phase == TouchPhase::Cancelled;
+    });
+    for (auto& f : fingers_) f.phase = TouchPhase::Stationary;
+
+    engine_.frame(dt_, real_dt_);
+
+    for (const ScriptEvent* e : outputs) apply(*e);
+    next_event_ = i;
+}
+
+void Headless::run_frames(std::uint64_t n)
+{
+    for (std::uint64_t k = 0; k < n; ++k) step();
+}
+
+void Headless::run_seconds(float seconds)
+{
+    // Whole frames; a hair of slack so 1.0 s at 1/60 is 60 frames, not 61.
+    auto frames = static_cast<std::uint64_t>(seconds / dt_ + 1e-4);
+    run_frames(frames);
+}
+
+bool Headless::run_until(const std::function<bool()>& done, float max_seconds)
+{
+    auto frames = static_cast<std::uint64_t>(max_seconds / dt_ + 1e-4);
+    for (std::uint64_t k = 0; k < frames; ++k) {
+        step();
+        if (done()) return true;
+    }
+    return false;
+}
+
+bool Headless::write_dump(const std::filesystem::path& file, std::string& error) const
+{
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    if (!out) {
+        error = file.string() + ": cannot write the dump";
+        return false;
+    }
+    out << engine_.dump().dump(2) << '\n';
+    return static_cast<bool>(out);
+}
+
+bool Headless::write_screenshot(const std::filesystem::path& file, std::string& error) const
+{
+    if (!screenshot_) {
+        error = file.string() + ": this build cannot take screenshots (no renderer)";
+        return false;
+    }
+    return screenshot_(engine_.draw_list(), engine_.input().screen_width(),
+                       engine_.input().screen_height(), file, engine_.art(), error);
+}
+
+}  // namespace candy

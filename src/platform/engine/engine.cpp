@@ -1,0 +1,151 @@
+#include "platform/engine/engine.hpp"
+
+#include "platform/audio/synth.hpp"
+
+namespace candy {
+
+namespace {
+
+nlohmann::json vec(Vec3 v) { return {v.x, v.y, v.z}; }
+nlohmann::json color(Color c) { return {c.r, c.g, c.b, c.a}; }
+
+nlohmann::json draw_item(const DrawItem& d)
+{
+    nlohmann::json j;
+    static const char* kinds[] = {"sprite", "mask", "ui_image", "ui_text"};
+    j["kind"] = kinds[static_cast<int>(d.kind)];
+    j["object"] = d.object;
+    if (!d.collection.empty() || !d.sprite.empty()) j["sprite"] = d.collection + "/" + d.sprite;
+    j["color"] = color(d.color);
+    if (d.kind == DrawKind::Sprite || d.kind == DrawKind::Mask) {
+        j["position"] = vec(d.transform.t);
+        j["size"] = {d.size.x, d.size.y};
+        j["sorting_order"] = d.sorting_order;
+        if (d.kind == DrawKind::Mask) j["range"] = {d.mask_back, d.mask_front};
+    } else {
+        j["rect"] = {d.x, d.y, d.w, d.h};
+        if (d.kind == DrawKind::UiImage) j["fill"] = d.fill;
+        if (d.kind == DrawKind::UiText) j["text"] = d.text;
+    }
+    return j;
+}
+
+}  // namespace
+
+Engine::Engine(EngineOptions options) : options_(std::move(options))
+{
+    log_.set_echo(options_.echo_log);
+    if (options_.log_file) log_.open_file(*options_.log_file);
+    world_.set_log_sink([this](std::string_view line) { log_.write(line); });
+    world_.set_registry(options_.registry);
+    world_.set_scene_folder(options_.assets / "scenes");
+
+    store_ = options_.data_dir ? std::make_unique<Store>(*options_.data_dir) : std::make_unique<Store>();
+    if (store_->problem()) log_.write(*store_->problem());
+
+    input_.set_screen_size(options_.screen_width, options_.screen_height);
+    if (std::filesystem::exists(options_.assets / "art")) art_ = ArtLibrary(options_.assets / "art");
+    std::filesystem::path sounds = options_.assets / "sounds" / "sounds.json";
+    if (std::filesystem::exists(sounds)) {
+        try {
+            sounds_ = std::make_shared<audio::SoundBank>(audio::SoundBank::load(sounds));
+        } catch (const std::exception& e) {
+            throw InputError(e.what());
+        }
+    } else {
+        sounds_ = std::make_shared<audio::SoundBank>();
+    }
+    audio_ = std::make_unique<Audio>(sounds_);
+    tweens_ = std::make_unique<Tweens>(world_);
+
+    Services& s = world_.services();
+    s.set<Log>(&log_);
+    s.set<Store>(store_.get());
+    s.set<System>(&system_);
+    s.set<Input>(&input_);
+    s.set<ArtLibrary>(&art_);
+    s.set<Audio>(audio_.get());
+    s.set<Tweens>(tweens_.get());
+    s.set<Engine>(this);
+}
+
+Engine::~Engine() = default;
+
+void Engine::start(const std::string& scene) { world_.load_scene_now(scene); }
+
+void Engine::add_frame_hook(std::function<void(float)> hook) { frame_hooks_.push_back(std::move(hook)); }
+void Engine::add_overlay_hook(std::function<void(DrawList&)> hook)
+{
+    overlay_hooks_.push_back(std::move(hook));
+}
+void Engine::add_dump_hook(std::string key, std::function<nlohmann::json()> hook)
+{
+    dump_hooks_.emplace_back(std::move(key), std::move(hook));
+}
+
+void Engine::frame(float dt, float real_dt)
+{
+    world_.frame_begin(dt, real_dt);
+    for (auto& hook : frame_hooks_) world_.guard(nullptr, "frame hook", [&] { hook(dt); });
+    world_.frame_posted();
+    world_.frame_starts();
+    dispatch_pointer(world_);
+    world_.frame_updates();
+    world_.frame_sequences();
+    tweens_->advance(dt);
+    advance_particles(world_, dt);
+    audio_->device().advance(dt);
+    draw_list_ = build_draw_list(world_);
+    for (auto& hook : overlay_hooks_) hook(draw_list_);
+    world_.frame_end();
+    if (!store_->flush()) log_.write("cannot write the settings to " + store_->file().string());
+}
+
+nlohmann::json Engine::dump() const
+{
+    nlohmann::json j;
+    j["scene"] = world_.scene_name();
+    j["frame"] = world_.frame_count();
+    j["time"] = world_.time();
+    j["settings"] = store_->values();
+    j["cursor_visible"] = input_.cursor_visible();
+    nlohmann::json objects = nlohmann::json::array();
+    world_.for_each_object([&](GameObject& o) {
+        if (o.destroyed()) return;
+        nlohmann::json oj;
+        oj["path"] = o.path();
+        oj["name"] = o.name();
+        if (!o.tag().empty()) oj["tag"] = o.tag();
+        oj["active"] = o.active_in_hierarchy();
+        if (o.active_self() != o.active_in_hierarchy()) oj["active_self"] = o.active_self();
+        oj["position"] = vec(o.position());
+        oj["scale"] = vec(o.local_scale());
+        oj["rotation_z"] = o.local_rotation().z;
+        nlohmann::json cs = nlohmann::json::array();
+        for (const auto& c : o.components()) {
+            if (c->removed()) continue;
+            nlohmann::json cj = c->dump_state();
+            if (!cj.is_object()) cj = nlohmann::json::object();
+            cj["type"] = c->type().name;
+            if (!c->enabled()) cj["enabled"] = false;
+            cs.push_back(std::move(cj));
+        }
+        if (!cs.empty()) oj["components"] = std::move(cs);
+        nlohmann::json tw = tweens_->describe(o);
+        if (!tw.is_null() && !tw.empty()) oj["tweens"] = std::move(tw);
+        objects.push_back(std::move(oj));
+    });
+    j["objects"] = std::move(objects);
+    nlohmann::json dl;
+    dl["world"] = nlohmann::json::array();
+    for (const auto& d : draw_list_.world) dl["world"].push_back(draw_item(d));
+    dl["ui"] = nlohmann::json::array();
+    for (const auto& d : draw_list_.ui) dl["ui"].push_back(draw_item(d));
+    dl["overlay"] = nlohmann::json::array();
+    for (const auto& d : draw_list_.overlay) dl["overlay"].push_back(draw_item(d));
+    j["draw_list"] = std::move(dl);
+    for (const auto& [key, hook] : dump_hooks_) j[key] = hook();
+    return j;
+}
+
+}  // namespace candy

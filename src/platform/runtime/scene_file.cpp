@@ -1,0 +1,252 @@
+// Scene files: read and check the whole file first, then build. A file with any fault is
+// reported with the file and the place in it, and nothing of it is used.
+#include "platform/runtime/world.hpp"
+
+#include <fstream>
+#include <set>
+#include <sstream>
+
+namespace candy {
+
+struct SceneDescription {
+    std::string name;
+    std::string file;
+    nlohmann::json objects;  // checked
+};
+
+namespace {
+
+const std::set<std::string, std::less<>> kObjectKeys = {"name",  "tag",        "active",
+                                                        "position", "rotation", "scale",
+                                                        "components", "children"};
+
+// "line 3, column 14" from a byte offset.
+std::string line_and_column(const std::string& text, std::size_t offset)
+{
+    std::size_t line = 1, column = 1;
+    for (std::size_t i = 0; i < offset && i < text.size(); ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            column = 1;
+        } else {
+            ++column;
+        }
+    }
+    return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
+Vec3 read_vec3(const nlohmann::json& j, Vec3 fallback_z_from)
+{
+    auto a = j.get<std::vector<float>>();
+    if (a.size() == 2) return {a[0], a[1], fallback_z_from.z};
+    if (a.size() != 3) throw std::runtime_error("expected [x, y] or [x, y, z]");
+    return {a[0], a[1], a[2]};
+}
+
+Vec3 read_rotation(const nlohmann::json& j)
+{
+    if (j.is_number()) return {0, 0, j.get<float>()};
+    return read_vec3(j, {});
+}
+
+class Checker {
+public:
+    Checker(const ComponentRegistry& registry, std::string file)
+        : registry_(registry), file_(std::move(file))
+    {
+    }
+
+    void fail(const std::string& where, const std::string& what) const
+    {
+        throw InputError(file_ + ": " + where + ": " + what);
+    }
+
+    // First pass: every name and path, so references can be checked.
+    void collect(const nlohmann::json& objects, const std::string& prefix)
+    {
+        for (const auto& o : objects) {
+            if (!o.is_object() || !o.contains("name") || !o["name"].is_string()) continue;
+            std::string name = o["name"];
+            std::string path = prefix.empty() ? name : prefix + "/" + name;
+            names_.insert(name);
+            paths_.insert(path);
+            if (o.contains("children") && o["children"].is_array()) collect(o["children"], path);
+        }
+    }
+
+    void check_objects(const nlohmann::json& objects, const std::string& where)
+    {
+        if (!objects.is_array()) fail(where, "expected an array of objects");
+        for (std::size_t i = 0; i < objects.size(); ++i)
+            check_object(objects[i], where + "[" + std::to_string(i) + "]");
+    }
+
+    void check_object(const nlohmann::json& o, const std::string& where)
+    {
+        if (!o.is_object()) fail(where, "expected an object");
+        for (auto it = o.begin(); it != o.end(); ++it)
+            if (!kObjectKeys.count(it.key())) fail(where, "unknown key \"" + it.key() + "\"");
+        if (!o.contains("name") || !o["name"].is_string() || o["name"].get<std::string>().empty())
+            fail(where, "every object needs a \"name\"");
+        std::string here = where + " (\"" + o["name"].get<std::string>() + "\")";
+        try {
+            if (o.contains("tag")) (void)o["tag"].get<std::string>();
+            if (o.contains("active")) (void)o["active"].get<bool>();
+            if (o.contains("position")) (void)read_vec3(o["position"], {});
+            if (o.contains("rotation")) (void)read_rotation(o["rotation"]);
+            if (o.contains("scale")) (void)read_vec3(o["scale"], {0, 0, 1});
+        } catch (const std::exception& e) {
+            fail(here, e.what());
+        }
+        if (o.contains("components")) {
+            const auto& cs = o["components"];
+            if (!cs.is_array()) fail(here + ".components", "expected an array");
+            for (std::size_t i = 0; i < cs.size(); ++i)
+                check_component(cs[i], here + ".components[" + std::to_string(i) + "]");
+        }
+        if (o.contains("children")) check_objects(o["children"], here + ".children");
+    }
+
+    void check_component(const nlohmann::json& c, const std::string& where)
+    {
+        if (!c.is_object() || !c.contains("type") || !c["type"].is_string())
+            fail(where, "a component needs a \"type\"");
+        std::string type = c["type"];
+        const TypeInfo* info = registry_.find(type);
+        if (!info) fail(where, "unknown component type \"" + type + "\"");
+        std::unique_ptr<Component> trial = info->create();
+        for (auto it = c.begin(); it != c.end(); ++it) {
+            if (it.key() == "type") continue;
+            if (it.key() == "enabled") {
+                if (!it->is_boolean()) fail(where, "\"enabled\" must be true or false");
+                continue;
+            }
+            const FieldInfo* f = info->field(it.key());
+            if (!f) fail(where, type + " has no field \"" + it.key() + "\"");
+            if (f->is_reference && it->is_string()) {
+                std::string ref = *it;
+                bool known = ref.find('/') != std::string::npos ? paths_.count(ref) : names_.count(ref);
+                if (!known)
+                    fail(where + "." + it.key(), "no object \"" + ref + "\" in this scene");
+                continue;
+            }
+            try {
+                f->read(*trial, *it, [](const std::string&) { return ObjectRef{}; });
+            } catch (const std::exception& e) {
+                fail(where + "." + it.key(), std::string("bad value: ") + e.what());
+            }
+        }
+    }
+
+private:
+    const ComponentRegistry& registry_;
+    std::string file_;
+    std::set<std::string> names_;
+    std::set<std::string> paths_;
+};
+
+}  // namespace
+
+std::shared_ptr<SceneDescription> World::parse_scene(const std::string& name) const
+{
+    std::filesystem::path file = scene_folder_ / (name + ".json");
+    std::string shown = file.string();
+    if (name.empty() || name.find('/') != std::string::npos || name.find('\\') != std::string::npos ||
+        name.find("..") != std::string::npos)
+        throw InputError("bad scene name \"" + name + "\"");
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw InputError(shown + ": cannot open the scene file");
+    std::stringstream ss;
+    ss << in.rdbuf();
+    std::string text = ss.str();
+    nlohmann::json doc;
+    try {
+        doc = nlohmann::json::parse(text);
+    } catch (const nlohmann::json::parse_error& e) {
+        throw InputError(shown + ": " + line_and_column(text, e.byte ? e.byte - 1 : 0) +
+                         ": not valid JSON");
+    }
+    if (!registry_) throw InputError(shown + ": no component registry to build it with");
+    Checker checker(*registry_, shown);
+    if (!doc.is_object() || !doc.contains("objects"))
+        checker.fail("top level", "expected an object with \"objects\"");
+    for (auto it = doc.begin(); it != doc.end(); ++it)
+        if (it.key() != "objects" && it.key() != "name" && it.key() != "comment")
+            checker.fail("top level", "unknown key \"" + it.key() + "\"");
+    checker.collect(doc["objects"], "");
+    checker.check_objects(doc["objects"], "objects");
+    auto scene = std::make_shared<SceneDescription>();
+    scene->name = name;
+    scene->file = shown;
+    scene->objects = doc["objects"];
+    return scene;
+}
+
+void World::build_scene(const SceneDescription& scene)
+{
+    struct Built {
+        Component* component;
+        const nlohmann::json* json;
+    };
+    std::vector<Built> built;
+    std::vector<GameObject*> created_roots;
+    std::unordered_map<std::string, GameObject*> first_by_name;
+
+    // Components are created without their creation calls: those come once the whole tree
+    // exists and references are resolved.
+    std::function<void(const nlohmann::json&, GameObject*)> make = [&](const nlohmann::json& j,
+                                                                       GameObject* parent) {
+        GameObject& o = create_object(j["name"].get<std::string>(), parent);
+        if (!parent) created_roots.push_back(&o);
+        first_by_name.emplace(o.name(), &o);
+        o.tag_ = j.value("tag", std::string());
+        o.active_ = j.value("active", true);
+        if (j.contains("position")) o.local_position_ = read_vec3(j["position"], {});
+        if (j.contains("rotation")) o.local_rotation_ = read_rotation(j["rotation"]);
+        if (j.contains("scale")) o.local_scale_ = read_vec3(j["scale"], {0, 0, 1});
+        if (j.contains("components"))
+            for (const auto& cj : j["components"]) {
+                const TypeInfo* info = registry_->find(cj["type"].get<std::string>());
+                auto c = info->create();
+                c->object_ = &o;
+                c->type_ = info;
+                c->enabled_ = cj.value("enabled", true);
+                Component* raw = c.get();
+                o.components_.push_back(std::move(c));
+                register_component(*raw);
+                built.push_back({raw, &cj});
+            }
+        if (j.contains("children"))
+            for (const auto& cj : j["children"]) make(cj, &o);
+    };
+    for (const auto& j : scene.objects) make(j, nullptr);
+
+    auto resolve = [&](const std::string& ref) -> ObjectRef {
+        if (ref.find('/') != std::string::npos) {
+            for (GameObject* r : created_roots) {
+                std::string_view path = ref;
+                std::size_t slash = path.find('/');
+                if (r->name() != path.substr(0, slash)) continue;
+                GameObject* at = r;
+                while (at && slash != std::string_view::npos) {
+                    path = path.substr(slash + 1);
+                    slash = path.find('/');
+                    at = at->find_child(path.substr(0, slash));
+                }
+                if (at) return at->ref();
+            }
+            return {};
+        }
+        auto it = first_by_name.find(ref);
+        return it == first_by_name.end() ? ObjectRef{} : it->second->ref();
+    };
+    for (auto& b : built)
+        for (auto it = b.json->begin(); it != b.json->end(); ++it) {
+            if (it.key() == "type" || it.key() == "enabled") continue;
+            b.component->type().field(it.key())->read(*b.component, *it, resolve);
+        }
+    for (GameObject* r : created_roots)
+        if (r->active_in_hierarchy()) activate(*r);
+}
+
+}  // namespace candy

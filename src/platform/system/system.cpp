@@ -1,0 +1,42 @@
+#include "platform/system/system.hpp"
+
+#include "platform/runtime/errors.hpp"
+
+#include <algorithm>
+#include <iostream>
+
+namespace candy {
+
+void Log::open_file(const std::filesystem::path& path)
+{
+    file_.open(path, std::ios::out | std::ios::trunc);
+    if (!file_) throw InputError(path.string() + ": cannot open the log file for writing");
+}
+
+void Log::write(std::string_view line)
+{
+    lines_.emplace_back(line);
+    if (echo_) std::cerr << line << '\n';
+    if (file_.is_open()) {
+        file_ << line << '\n';
+        file_.flush();
+    }
+}
+
+bool Log::contains(std::string_view line) const
+{
+    return std::find(lines_.begin(), lines_.end(), line) != lines_.end();
+}
+
+std::size_t Log::count(std::string_view line) const
+{
+    return static_cast<std::size_t>(std::count(lines_.begin(), lines_.end(), line));
+}
+
+void System::open_url(const std::string& url)
+{
+    opened_.push_back(url);
+    if (opener_) opener_(url);
+}
+
+}  // namespace candy

@@ -1,0 +1,77 @@
+// A game to play in a test: the real scene files and art, every component registered,
+// scripted pointer input through the headless backend at a fixed 1/60 s step.
+//
+//   GameFixture game;
+//   game.start("kitchenScene");
+//   game.run_seconds(1.3f);
+//   game.press({-1.7f, 0.6f}); game.step(); game.move({0.0f, 0.5f}); game.step(); game.release();
+//   EXPECT_TRUE(game.log().contains("play"));
+#pragma once
+
+#include "platform/backend/headless/headless.hpp"
+#include "platform/engine/engine.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace candy::test {
+
+struct GameOptions {
+    std::filesystem::path assets = CANDY_ASSETS_DIR;
+    bool echo_log = false;
+    nlohmann::json ads = nlohmann::json::object();  // the ad simulation's configuration
+    std::optional<std::filesystem::path> data_dir;   // default: a fresh temporary folder
+};
+
+class GameFixture {
+public:
+    explicit GameFixture(GameOptions options = {});
+    ~GameFixture();
+
+    // Loads the scene now (throws InputError on a bad file); its scene-start calls come with
+    // the first step.
+    void start(const std::string& scene);
+
+    Engine& engine() { return *engine_; }
+    World& world() { return engine_->world(); }
+    Headless& headless() { return *headless_; }
+    Log& log() { return engine_->log(); }
+    Store& store() { return engine_->store(); }
+    const std::filesystem::path& data_dir() const { return data_dir_; }
+
+    void step() { headless_->step(); }
+    void run_frames(std::uint64_t n) { headless_->run_frames(n); }
+    void run_seconds(float s) { headless_->run_seconds(s); }
+    bool run_until(const std::function<bool()>& done, float max_seconds)
+    {
+        return headless_->run_until(done, max_seconds);
+    }
+    // Runs until the scene of that name has loaded (or max_seconds pass).
+    bool run_until_scene(const std::string& scene, float max_seconds = 10.0f);
+
+    void tap(Vec2 world, float hold = 0.05f) { headless_->tap(world, hold); }
+    void press(Vec2 world) { headless_->press(world); }
+    void move(Vec2 world) { headless_->move(world); }
+    void release() { headless_->release(); }
+    void release(Vec2 world) { headless_->release(world); }
+    void back_key(float hold = 0.05f) { headless_->back_key(hold); }
+    // Press at `from`, glide to `to` over `frames` frames, release there.
+    void drag(Vec2 from, Vec2 to, int frames = 10);
+
+    // The active object of that name; fails the test (and throws) when missing.
+    GameObject& find(const std::string& name);
+    GameObject* find_or_null(const std::string& name) { return world().find(name); }
+    const std::string& scene() const { return engine_->world().scene_name(); }
+
+private:
+    std::filesystem::path data_dir_;
+    bool own_data_dir_ = false;
+    ComponentRegistry registry_;
+    std::unique_ptr<Engine> engine_;
+    std::unique_ptr<Headless> headless_;
+};
+
+}  // namespace candy::test
