@@ -177,7 +177,7 @@ void Headless::step()
     }
     s.back_held = next_time <= back_until_ + 1e-9;
     s.touches.clear();
-    for (auto& f : fingers_) s.touches.push_back({f.id, f.position, f.phase});
+    for (auto& f : fingers_) s.touches.push_back({f.id, f.phase, f.position});
     s.multi_touch = !fingers_.empty();
     // Next frame: a finger that began or moved rests; an ended one is gone.
     std::erase_if(fingers_, [](const FingerPlan& f) {

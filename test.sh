@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds with AddressSanitizer and UndefinedBehaviorSanitizer, runs
+# every test (the window tests under Xvfb), and checks that the sources compile for the web.
+set -euo pipefail
+cd "$(dirname "$0")"
+candy_extra_packages=(emscripten node-acorn binaryen)
+source tools/setup.sh
+cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCANDY_SANITIZE=ON >/dev/null
+cmake --build build-test -j"$(nproc)"
+if [ -z "${DISPLAY:-}" ]; then
+    Xvfb :99 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    xvfb_pid=$!
+    trap 'kill $xvfb_pid 2>/dev/null || true' EXIT
+    export DISPLAY=:99
+    for _ in $(seq 50); do [ -e /tmp/.X11-unix/X99 ] && break; sleep 0.1; done
+fi
+export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
+ctest --test-dir build-test --output-on-failure -j"$(nproc)"
+build-test/src/app/candy --check-scenes
+tools/web_check.sh
