@@ -17,6 +17,8 @@ using std::suspend_always;
 using std::suspend_never;
 }  // namespace candy::coro
 #else
+// clang 14 warns that the experimental traits go away in LLVM 15; this toolchain has no other.
+#pragma clang diagnostic ignored "-Wdeprecated-experimental-coroutine"
 #include <experimental/coroutine>
 namespace candy::coro {
 using std::experimental::coroutine_handle;
