@@ -1,0 +1,152 @@
+#include "platform/audio/audio.hpp"
+
+#include "platform/audio/synth.hpp"
+
+#include <limits>
+#include <unordered_map>
+
+namespace candy {
+
+// [SECTION] The timing device
+//
+// With no sound card (headless runs, tests) a voice is "playing" for as long as its clip
+// would sound, so that the game's checks of is-playing behave as they do with a real device.
+
+namespace {
+
+// The same slack as the world's waits: a 0.5 s clip ends on the 30th frame of 1/60 s.
+constexpr double kTimeSlack = 1e-6;
+
+class TimingDevice : public AudioDevice {
+public:
+    explicit TimingDevice(const audio::SoundBank& bank) : bank_(bank) {}
+
+    void play(std::uint64_t voice, const std::string& clip, bool loop, float) override
+    {
+        const audio::ClipInfo* info = bank_.info(clip);
+        if (!info) {
+            voices_.erase(voice);
+            return;
+        }
+        voices_[voice] = loop ? std::numeric_limits<double>::infinity() : info->seconds;
+    }
+    void stop(std::uint64_t voice) override { voices_.erase(voice); }
+    bool is_playing(std::uint64_t voice) const override
+    {
+        auto it = voices_.find(voice);
+        return it != voices_.end() && it->second > kTimeSlack;
+    }
+    void play_one_shot(const std::string&, float) override {}
+    void advance(float dt) override
+    {
+        for (auto it = voices_.begin(); it != voices_.end();) {
+            it->second -= dt;
+            if (it->second <= kTimeSlack)
+                it = voices_.erase(it);
+            else
+                ++it;
+        }
+    }
+
+private:
+    const audio::SoundBank& bank_;
+    std::unordered_map<std::uint64_t, double> voices_;  // time left; infinite when looping
+};
+
+}  // namespace
+
+// [SECTION] Audio
+
+Audio::Audio(std::shared_ptr<const audio::SoundBank> bank) : bank_(std::move(bank))
+{
+    if (!bank_) bank_ = std::make_shared<const audio::SoundBank>();
+    timing_ = std::make_unique<TimingDevice>(*bank_);
+    device_ = timing_.get();
+}
+
+void Audio::set_device(AudioDevice* device) { device_ = device ? device : timing_.get(); }
+
+AudioDevice& Audio::device() { return *device_; }
+
+bool Audio::has_clip(const std::string& clip) const { return bank_->has(clip); }
+
+float Audio::clip_length(const std::string& clip) const
+{
+    const audio::ClipInfo* info = bank_->info(clip);
+    return info ? info->seconds : 0.0f;
+}
+
+// [SECTION] AudioSource
+
+namespace {
+
+void check_source(const AudioSource& s, SceneCheck& check)
+{
+    check.sound(s.object().name());
+}
+
+}  // namespace
+
+void AudioSource::reflect(Reflect<AudioSource>& r)
+{
+    r.field("clip", &AudioSource::clip)
+        .field("loop", &AudioSource::loop)
+        .field("play_on_awake", &AudioSource::play_on_awake)
+        .field("volume", &AudioSource::volume)
+        .check(&check_source);
+}
+
+void AudioSource::on_create()
+{
+    if (!voice_) voice_ = world().services().get<Audio>().new_voice();
+    if (play_on_awake && enabled()) play();
+}
+
+void AudioSource::on_destroy()
+{
+    // A source that leaves with its scene falls silent; one kept across loads is never
+    // destroyed, so it plays on.
+    if (voice_) world().services().get<Audio>().device().stop(voice_);
+}
+
+void AudioSource::play()
+{
+    ++plays_;
+    Audio& audio = world().services().get<Audio>();
+    if (!voice_) voice_ = audio.new_voice();
+    if (!audio.has_clip(clip)) {
+        log("audio source \"" + object().path() + "\": no clip \"" + clip + "\"");
+        audio.device().stop(voice_);
+        return;
+    }
+    // From the start: a device restarts a voice that is already playing.
+    audio.device().stop(voice_);
+    audio.device().play(voice_, clip, loop, volume);
+}
+
+void AudioSource::stop()
+{
+    if (voice_) world().services().get<Audio>().device().stop(voice_);
+}
+
+bool AudioSource::is_playing() const
+{
+    return voice_ && world().services().get<Audio>().device().is_playing(voice_);
+}
+
+void AudioSource::play_one_shot(const std::string& one_shot_clip, float one_shot_volume)
+{
+    Audio& audio = world().services().get<Audio>();
+    if (!audio.has_clip(one_shot_clip)) return;
+    audio.device().play_one_shot(one_shot_clip, volume * one_shot_volume);
+    audio.note_one_shot(one_shot_clip);
+}
+
+nlohmann::json AudioSource::dump_state() const
+{
+    return {{"clip", clip}, {"playing", is_playing()}, {"loop", loop}};
+}
+
+void register_audio_components(ComponentRegistry& registry) { registry.add<AudioSource>(); }
+
+}  // namespace candy
