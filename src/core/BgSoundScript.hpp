@@ -1,0 +1,12 @@
+// Keeps the music object alive across every scene load, so the music plays on through all
+// stages. It does not look for an older copy: the scene holding it is loaded once a run.
+#pragma once
+
+#include "platform/runtime/world.hpp"
+
+class BgSoundScript : public candy::Component {
+public:
+    static constexpr const char* kTypeName = "BgSoundScript";
+
+    void on_start() override;
+};

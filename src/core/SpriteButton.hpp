@@ -1,0 +1,49 @@
+// The button every stage puts on its sprites. A press grows the sprite a little, plays a sound
+// and sends `ActionDown`; releasing over it shrinks it back, plays a sound and sends `ActionUp`
+// (with `itemNumber` when set) to `targetObject`. Sliding off before the release cancels it.
+#pragma once
+
+#include "platform/input/input.hpp"
+#include "platform/runtime/world.hpp"
+
+#include <optional>
+#include <string>
+
+class SpriteButton : public candy::Component {
+public:
+    static constexpr const char* kTypeName = "SpriteButton";
+    static void reflect(candy::Reflect<SpriteButton>& r);
+
+    candy::ObjectRef viewCamera;  // the object whose Camera tests the taps; found at start
+    int itemNumber = 0;           // passed with ActionUp; 0 sends no argument
+    std::string buttonDownSound;
+    std::string buttonUpSound;
+    std::string buttonPressedSound;
+    candy::ObjectRef targetObject;
+    std::string ActionDown;
+    std::string ActionUp;
+    float targetScale = 1.1f;  // 1 keeps the size
+    float scaleTime = 0.05f;   // real seconds a scale change takes
+    float pressedWaitTime = 0.3f;
+    bool buttonDown = false;  // a press is being handled (not entered in the scene)
+
+    void on_start() override;
+    void on_enable() override;
+    void on_update() override;
+    nlohmann::json dump_state() const override;
+
+private:
+    // Whether a tap at this screen point reaches the button and nothing nearer covers it.
+    bool tapped(candy::Vec2 screen) const;
+    candy::Sequence press(int finger);
+    // One frame of a scale change from factor a to b begun at real time `start`; true once
+    // the button stands at b.
+    bool scale_step(float a, float b, candy::Vec3 base, float start);
+    // The pointer of finger f (-1: the mouse), or nothing once it is released.
+    std::optional<candy::Vec2> pointer(int finger) const;
+    bool hits(candy::Vec2 screen) const;
+    const candy::Camera* camera() const;
+    void play(const std::string& clip);
+
+    bool held_over_ = false;
+};

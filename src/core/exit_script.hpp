@@ -1,0 +1,15 @@
+// The main page's exit dialog: the back key brings "exit" to the middle of the screen and
+// switches Play off; its four buttons rate the app, quit, close the dialog or show the
+// maker's other apps.
+#pragma once
+
+#include "platform/runtime/world.hpp"
+
+class exit_script : public candy::Component {
+public:
+    static constexpr const char* kTypeName = "exit_script";
+    static void reflect(candy::Reflect<exit_script>& r);
+
+    void on_update() override;
+    void exit_btns(int btn);  // 1 rate, 2 quit, 3 close, 4 more apps
+};

@@ -1,0 +1,73 @@
+#include "core/mainscript.hpp"
+
+#include "core/links.hpp"
+#include "platform/audio/audio.hpp"
+#include "platform/store/store.hpp"
+#include "platform/system/system.hpp"
+#include "platform/tween/tween.hpp"
+
+#if CANDY_HAS_ADS
+#include "ads/OrvaneAds.hpp"
+#endif
+
+using namespace candy;
+
+void mainscript::reflect(Reflect<mainscript>& r)
+{
+    r.op("loadscene", &mainscript::loadscene)
+        .op("rateus", &mainscript::rateus)
+        .op("moregames", &mainscript::moregames)
+        .op("PrivacyPolicy", &mainscript::PrivacyPolicy);
+    r.check([](const mainscript& m, SceneCheck& check) {
+        if (m.object().child_count() < 2)
+            check.problem("object \"" + m.object().path() +
+                          "\": mainscript needs its loading panel as second child");
+        check.object("Tital", "SpriteRenderer");
+        check.object("Play", "SpriteRenderer");
+        check.object("Play", "SpriteButton");
+        check.sound("bgsound");
+        check.sound("click");
+    });
+}
+
+void mainscript::on_start()
+{
+    object().child(1).set_active(false);
+    world().services().get<Store>().set_int("load", 0);
+#if CANDY_HAS_ADS
+    OrvaneAds::require_instance().Hide_Banner();
+#endif
+    tween_scale(find("Tital"), {.to = {1.2f, 1.2f, 1}, .loop = Loop::PingPong});
+    tween_move(find("Play"), {.to = {0.04f, 0.29f, 0}, .axes = Axes::XY});
+    tween_scale(find("Play"), {.to = {1.2f, 1.2f, 1}, .loop = Loop::PingPong});
+    // Later visits find the music playing and leave it alone.
+    AudioSource& music = find("bgsound").require<AudioSource>();
+    if (!music.is_playing()) music.play();
+}
+
+void mainscript::on_update()
+{
+    Store& store = world().services().get<Store>();
+    if (store.get_int("load") == 1) {
+        store.set_int("load", 0);
+        world().load_scene("kitchenScene");
+    }
+}
+
+// No guard: every press starts another copy, and each shows the panel and asks for an ad.
+Sequence mainscript::loadscene()
+{
+    find("click").require<AudioSource>().play();
+    co_await wait(0.3f);
+    object().child(1).set_active(true);
+#if CANDY_HAS_ADS
+    OrvaneAds::require_instance().Show_Interstatial();
+#endif
+}
+
+void mainscript::rateus() { world().services().get<System>().open_url(links::store_page()); }
+void mainscript::moregames() { world().services().get<System>().open_url(links::developer_page()); }
+void mainscript::PrivacyPolicy()
+{
+    world().services().get<System>().open_url(links::privacy_policy());
+}

@@ -1,0 +1,19 @@
+// The main page: the title and Play pulse, the music starts, three links open, and Play leads
+// into the kitchen through the loading panel (the second child of this object).
+#pragma once
+
+#include "platform/runtime/world.hpp"
+
+class mainscript : public candy::Component {
+public:
+    static constexpr const char* kTypeName = "mainscript";
+    static void reflect(candy::Reflect<mainscript>& r);
+
+    void on_start() override;
+    void on_update() override;
+
+    candy::Sequence loadscene();  // Play
+    void rateus();
+    void moregames();
+    void PrivacyPolicy();
+};

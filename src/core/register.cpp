@@ -1,0 +1,18 @@
+#include "core/register.hpp"
+
+#include "core/BgSoundScript.hpp"
+#include "core/SpriteButton.hpp"
+#include "core/exit_script.hpp"
+#include "core/loading.hpp"
+#include "core/mainscript.hpp"
+#include "core/splash.hpp"
+
+void register_core_components(candy::ComponentRegistry& registry)
+{
+    registry.add<SpriteButton>();
+    registry.add<loading>();
+    registry.add<splash>();
+    registry.add<mainscript>();
+    registry.add<BgSoundScript>();
+    registry.add<exit_script>();
+}

@@ -1,0 +1,5 @@
+#pragma once
+
+#include "platform/runtime/world.hpp"
+
+void register_core_components(candy::ComponentRegistry& registry);
