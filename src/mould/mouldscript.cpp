@@ -1,0 +1,230 @@
+#include "mould/mouldscript.hpp"
+
+#include "ads/OrvaneAds.hpp"
+#include "core/GameManager.hpp"
+#include "core/SpriteButton.hpp"
+#include "platform/audio/audio.hpp"
+#include "platform/input/input.hpp"
+#include "platform/render/render.hpp"
+#include "platform/store/store.hpp"
+#include "platform/tween/tween.hpp"
+
+#include <string>
+
+using candy::GameObject;
+using candy::Sequence;
+using candy::wait;
+
+// [SECTION] Helpers
+
+namespace {
+
+// How a chosen number becomes a sprite name. The decoration stage rebuilds the stick and
+// fill names from GameManager the same way, so these must not change on their own.
+std::string flavour_sprite(int flavour) { return "m_" + std::to_string(flavour); }
+std::string stick_sprite(int stick) { return "s" + std::to_string(stick); }
+std::string shape_sprite(int shape) { return "c" + std::to_string(shape) + "_"; }
+std::string fill_sprite(int shape, int flavour)
+{
+    return shape_sprite(shape) + std::to_string(flavour);
+}
+std::string layers_sprite(int flavour) { return "l_" + std::to_string(flavour); }
+
+std::string item_name(const char* family, int n) { return family + std::to_string(n); }
+
+constexpr int kFlavours = 6;
+constexpr int kSticks = 6;
+constexpr int kShapes = 8;
+
+void play(GameObject& o) { o.require<candy::AudioSource>().play(); }
+void sparkle(GameObject& o) { o.require<candy::ParticleSystem>().play(); }
+void set_button(GameObject& o, bool on) { o.require<SpriteButton>().set_enabled(on); }
+void set_renderer(GameObject& o, bool on) { o.require<candy::SpriteRenderer>().set_enabled(on); }
+void set_sprite(GameObject& o, const std::string& name)
+{
+    o.require<candy::SpriteRenderer>().set_sprite(name);
+}
+
+void scale_to(GameObject& o, candy::Vec3 to) { candy::tween_scale(o, {.to = to}); }
+// The pulse that invites the next tap; a later scale_to on the same object ends it.
+void pulse(GameObject& o)
+{
+    candy::tween_scale(o, {.to = {1.2f, 1.2f, 1}, .loop = candy::Loop::PingPong});
+}
+
+}  // namespace
+
+// [SECTION] Scene start and per-frame step
+
+void mouldscript::on_start()
+{
+    object().child(1).set_active(false);
+    world().services().get<candy::Store>().set_int("load", 0);
+    pulse(find("b_fruit"));
+    scale_to(find("fruitbg"), {0, 0, 0});
+    scale_to(find("candybg"), {0, 0, 0});
+    scale_to(find("stickbg"), {0, 0, 0});
+    set_renderer(find("candy"), false);
+    set_button(find("b_stick"), false);
+    set_button(find("b_candy"), false);
+    set_renderer(find("stick"), false);
+    set_button(find("button"), false);
+    set_renderer(find("layers"), false);
+    // Above the panels (20s), so a choice's sparkle shows over the closing panel.
+    find("particle").require<candy::ParticleSystem>().sorting_order = 30;
+    find("star").require<candy::ParticleSystem>().sorting_order = 30;
+}
+
+void mouldscript::on_update()
+{
+    candy::Store& store = world().services().get<candy::Store>();
+    if (store.get_int("load") == 1) {
+        store.set_int("load", 0);
+        world().load_scene("decoration");
+    }
+    if (world().services().get<candy::Input>().state().back_held)
+        world().load_scene("kitchenScene");
+}
+
+// [SECTION] Panels
+
+void mouldscript::open_panel(const char* button, const char* panel, const char* item, int items)
+{
+    play(find("click"));
+    scale_to(find(button), {1, 1, 1});
+    play(find("gridsound"));
+    set_button(find(button), false);
+    scale_to(find(panel), {0.85f, 0.74f, 1});
+    for (int n = 1; n <= items; ++n) pulse(find(item_name(item, n)));
+}
+
+void mouldscript::fruitbutton() { open_panel("b_fruit", "fruitbg", "f_", kFlavours); }
+void mouldscript::stickbutton() { open_panel("b_stick", "stickbg", "s_", kSticks); }
+void mouldscript::candybutton() { open_panel("b_candy", "candybg", "c_", kShapes); }
+
+Sequence mouldscript::nextbutton()
+{
+    object().child(1).set_active(true);
+    co_await wait(0.3f);
+    play(find("click"));
+    OrvaneAds::require_instance().Show_Interstatial();
+}
+
+// [SECTION] Choices
+
+void mouldscript::s_mixture(int mix)
+{
+    play(find("selection"));
+    scale_to(find("fruitbg"), {0, 0, 0});
+    GameObject& fruit = find("fruit");
+    set_sprite(fruit, flavour_sprite(mix));
+    candy::tween_move(fruit, {.to = {0.36f, 4.41f, 0}, .axes = candy::Axes::XY, .local = true});
+    GameManager::Instance().fr = mix;
+    set_button(find("b_fruit"), false);
+    sparkle(find("star"));
+    play(find("p_sound"));
+    pulse(find("b_stick"));
+    set_button(find("b_stick"), true);
+}
+
+void mouldscript::selectstick(int stk)
+{
+    play(find("selection"));
+    scale_to(find("stickbg"), {0, 0, 0});
+    GameObject& stick = find("stick");
+    set_sprite(stick, stick_sprite(stk));
+    GameManager::Instance().stik = stk;
+    set_renderer(stick, true);
+    set_button(find("b_stick"), false);
+    sparkle(find("star"));
+    play(find("p_sound"));
+    pulse(find("b_candy"));
+    set_button(find("b_candy"), true);
+}
+
+void mouldscript::selectcandy(int cndy)
+{
+    play(find("selection"));
+    scale_to(find("candybg"), {0, 0, 0});
+    GameObject& candy = find("candy");
+    set_sprite(candy, shape_sprite(cndy));
+    set_renderer(candy, true);
+    GameManager& gm = GameManager::Instance();
+    gm.candi = cndy;
+    set_sprite(find("fillcandy"), fill_sprite(cndy, gm.fr));
+    sparkle(find("star"));
+    play(find("p_sound"));
+    pulse(find("button"));
+    set_button(find("button"), true);
+}
+
+// [SECTION] Pressing and unmoulding
+
+void mouldscript::pushbutton()
+{
+    play(find("click"));
+    scale_to(find("button"), {1, 1, 1});
+    GameObject& layers = find("layers");
+    set_sprite(layers, layers_sprite(GameManager::Instance().fr));
+    play(find("s_machine"));
+    set_renderer(layers, true);
+    scale_to(layers, {1.2f, 1.2f, 1});
+    candy::tween_scale(find("DepthMask"), {.to = {1, 0, 1}, .time = 6.0f, .delay = 0.2f,
+                                           .on_complete = "mask",
+                                           .complete_target = object().ref()});
+    sparkle(find("star"));
+    play(find("p_sound"));
+}
+
+Sequence mouldscript::mask()
+{
+    set_renderer(find("layers"), false);
+    find("s_machine").require<candy::AudioSource>().stop();
+    sparkle(find("particle"));
+    co_await wait(0.2f);
+    GameObject& next = find("next");
+    candy::tween_move(next, {.to = {1.87f, -2.79f, 0}, .axes = candy::Axes::XY});
+    pulse(next);
+}
+
+// [SECTION] Scene check
+
+void mouldscript::check(const mouldscript& m, candy::SceneCheck& s)
+{
+    const GameObject& self = m.object();
+    if (self.child_count() < 2)
+        s.problem("mouldscript on \"" + self.name() +
+                  "\" needs its loading panel as the second child");
+    else if (!self.child(1).find_child("bar"))
+        s.problem("the loading panel of \"" + self.name() + "\" has no \"bar\"");
+
+    for (const char* button : {"b_fruit", "b_stick", "b_candy", "button", "next"}) {
+        s.object(button, "SpriteRenderer");
+        s.object(button, "SpriteButton");
+    }
+    for (const char* panel : {"fruitbg", "stickbg", "candybg"}) s.object(panel, "SpriteRenderer");
+    struct Family {
+        const char* item;
+        int count;
+    };
+    for (Family f : {Family{"f_", kFlavours}, Family{"s_", kSticks}, Family{"c_", kShapes}})
+        for (int n = 1; n <= f.count; ++n) {
+            s.object(item_name(f.item, n), "SpriteRenderer");
+            s.object(item_name(f.item, n), "SpriteButton");
+        }
+    for (const char* shown : {"fruit", "stick", "candy", "fillcandy", "layers"})
+        s.object(shown, "SpriteRenderer");
+    s.object("DepthMask");
+    for (int n = 1; n <= kFlavours; ++n) {
+        s.sprite("fruit", flavour_sprite(n));
+        s.sprite("layers", layers_sprite(n));
+    }
+    for (int n = 1; n <= kSticks; ++n) s.sprite("stick", stick_sprite(n));
+    for (int c = 1; c <= kShapes; ++c) {
+        s.sprite("candy", shape_sprite(c));
+        for (int f = 1; f <= kFlavours; ++f) s.sprite("fillcandy", fill_sprite(c, f));
+    }
+    for (const char* effect : {"star", "particle"}) s.object(effect, "ParticleSystem");
+    for (const char* sound : {"click", "gridsound", "selection", "p_sound", "s_machine"})
+        s.sound(sound);
+}

@@ -1,0 +1,6 @@
+#pragma once
+
+#include "platform/runtime/world.hpp"
+
+// Adds the mould stage's component types.
+void register_mould_components(candy::ComponentRegistry& r);
