@@ -1,0 +1,40 @@
+#include "decoration/EatScript.hpp"
+
+#include "platform/input/input.hpp"
+
+namespace {
+
+candy::Input& input_of(const candy::World& world) { return world.services().get<candy::Input>(); }
+
+}  // namespace
+
+void EatScript::reflect(candy::Reflect<EatScript>& r)
+{
+    r.field("screenPoint", &EatScript::screenPoint)
+        .field("offset", &EatScript::offset)
+        .check(&EatScript::check);
+}
+
+void EatScript::on_create() { fsScript = std::make_unique<FinalScene>(world()); }
+
+void EatScript::on_press()
+{
+    candy::Camera* camera = candy::main_camera(world());
+    if (!camera) throw candy::SceneError("the scene has no main camera to bite through");
+    offset = camera->screen_to_world(input_of(world()).state().pointer, screenPoint.z);
+    fsScript->AddMask(offset.x, offset.y);
+    input_of(world()).set_cursor_visible(false);
+    ActionDownEvent.raise();
+}
+
+// The press hides the mouse pointer; without this it would stay hidden for the rest of the
+// game once the player had taken a bite with a mouse.
+void EatScript::on_release() { input_of(world()).set_cursor_visible(true); }
+
+void EatScript::check(const EatScript& self, candy::SceneCheck& s)
+{
+    if (!self.object().get<candy::BoxCollider>())
+        s.problem("\"" + self.object().name() + "\" has EatScript but no BoxCollider for presses");
+    s.sound("eatingsound");
+    s.object("DepthMask");
+}

@@ -1,0 +1,246 @@
+#include "decoration/decorationscript.hpp"
+
+#include "core/GameManager.hpp"
+#include "decoration/Drag1.hpp"
+#include "platform/audio/audio.hpp"
+#include "platform/input/input.hpp"
+#include "platform/render/render.hpp"
+#include "platform/tween/tween.hpp"
+
+#include <array>
+
+using candy::Axes;
+using candy::GameObject;
+using candy::Loop;
+using candy::Vec3;
+
+// [SECTION] The three item families
+
+namespace {
+
+// How a family's items are named, which grid offers them and where its flag lives. The colour
+// grid closes to (0, 0, 1) and the others to (0, 0, 0): both are gone from sight, and the grids
+// keep that difference from the scene they were built for.
+struct Family {
+    const char* object_prefix;
+    int count;
+    const char* sprite_prefix;
+    const char* grid;
+    Vec3 closed;
+    bool GameManager::*flag;
+};
+
+constexpr Family kLetters{"a", 26, "a_", "ab_grid", {0, 0, 0}, &GameManager::b_1};
+constexpr Family kFunShapes{"fe_", 12, "f", "e_grid", {0, 0, 0}, &GameManager::b_2};
+constexpr Family kColours{"co_", 8, "cg", "colorgrid", {0, 0, 1}, &GameManager::b_3};
+constexpr std::array<const Family*, 3> kFamilies{&kLetters, &kFunShapes, &kColours};
+
+std::string item_name(const Family& f, int n) { return f.object_prefix + std::to_string(n); }
+std::string sprite_name(const Family& f, int n) { return f.sprite_prefix + std::to_string(n); }
+
+// The bite area over the candy; every bound is strict.
+bool in_bite_area(Vec3 p) { return p.x > -0.77f && p.x < 2.34f && p.y < 3.79f && p.y > -0.51f; }
+
+constexpr Vec3 kOpen{1, 1, 1};
+constexpr Vec3 kPulse{1.1f, 1.1f, 1};
+
+void scale_to(GameObject& target, Vec3 to) { candy::tween_scale(target, {.to = to}); }
+
+candy::Input& input_of(const candy::World& world) { return world.services().get<candy::Input>(); }
+
+}  // namespace
+
+void decorationscript::reflect(candy::Reflect<decorationscript>& r)
+{
+    r.op("abbutton", &decorationscript::abbutton)
+        .op("febutton", &decorationscript::febutton)
+        .op("colorbutton", &decorationscript::colorbutton)
+        .op("s_ab", &decorationscript::s_ab)
+        .op("s_fe", &decorationscript::s_fe)
+        .op("s_color", &decorationscript::s_color)
+        .op("nextbutton", &decorationscript::nextbutton)
+        .op("homebutton", &decorationscript::homebutton)
+        .check(&decorationscript::check);
+}
+
+// [SECTION] Creation and scene start
+
+void decorationscript::on_create()
+{
+    const GameManager& gm = GameManager::Instance();
+    find("fillcandy").require<candy::SpriteRenderer>().set_sprite(
+        "c" + std::to_string(gm.candi) + "_" + std::to_string(gm.fr));
+    find("stick").require<candy::SpriteRenderer>().set_sprite("s" + std::to_string(gm.stik));
+}
+
+void decorationscript::on_start()
+{
+    for (const Family* f : kFamilies) scale_to(find(f->grid), {0, 0, 0});
+    for (const Family* f : kFamilies)
+        for (int n = 1; n <= f->count; ++n)
+            find(item_name(*f, n)).require<candy::SpriteRenderer>().set_enabled(false);
+    GameManager& gm = GameManager::Instance();
+    gm.b_eat = false;
+    gm.b_1 = false;
+    gm.b_2 = false;
+    gm.b_3 = false;
+    find("star").require<candy::ParticleSystem>().sorting_order = 30;
+    gm.eat = 0;
+    find("particle").require<candy::ParticleSystem>().sorting_order = 30;
+}
+
+// [SECTION] Panels and selections
+
+void decorationscript::abbutton()
+{
+    find("click").require<candy::AudioSource>().play();
+    scale_to(find("ab_grid"), kOpen);
+    scale_to(find("e_grid"), {0, 0, 0});
+    scale_to(find("colorgrid"), {0, 0, 1});
+}
+
+void decorationscript::febutton()
+{
+    find("click").require<candy::AudioSource>().play();
+    scale_to(find("e_grid"), kOpen);
+    scale_to(find("ab_grid"), {0, 0, 1});
+    scale_to(find("colorgrid"), {0, 0, 1});
+}
+
+void decorationscript::colorbutton()
+{
+    find("click").require<candy::AudioSource>().play();
+    scale_to(find("colorgrid"), kOpen);
+    scale_to(find("e_grid"), {0, 0, 1});
+    scale_to(find("ab_grid"), {0, 0, 1});
+}
+
+// The selection of item n of a family: it gets its sprite, shows where it stands and becomes
+// draggable (one more handler on every selection, even of an item already shown).
+void decorationscript::select(int family, int n)
+{
+    const Family& f = *kFamilies[static_cast<std::size_t>(family)];
+    GameObject& item = find(item_name(f, n));
+    auto& sprite = item.require<candy::SpriteRenderer>();
+    sprite.set_sprite(sprite_name(f, n));
+    find("tin").require<candy::AudioSource>().play();
+    scale_to(find(f.grid), f.closed);
+    find("star").require<candy::ParticleSystem>().play();
+    find("p_sound").require<candy::AudioSource>().play();
+    sprite.set_enabled(true);
+    item.add<Drag1>();
+    GameManager::Instance().*f.flag = true;
+}
+
+void decorationscript::s_ab(int alpha) { select(0, alpha); }
+void decorationscript::s_fe(int fun) { select(1, fun); }
+void decorationscript::s_color(int clr) { select(2, clr); }
+
+void decorationscript::homebutton() { world().load_scene("mainpage"); }
+
+// [SECTION] Per-frame step: back key, next button, bites, end of eating
+
+void decorationscript::on_update()
+{
+    back_key();
+    offer_next();
+    bite();
+    end_of_eating();
+}
+
+void decorationscript::back_key()
+{
+    // Held, not just pressed: the request repeats until the mould scene has replaced this one.
+    if (input_of(world()).state().back_held) world().load_scene("mouldscene");
+}
+
+void decorationscript::offer_next()
+{
+    GameManager& gm = GameManager::Instance();
+    if (!(gm.b_1 && gm.b_2 && gm.b_3)) return;
+    find("particle").require<candy::ParticleSystem>().play();
+    GameObject& next = find("next");
+    candy::tween_move(next, {.to = {2.39f, -2.23f, 0}, .axes = Axes::XY});
+    candy::tween_scale(next, {.to = kPulse, .loop = Loop::PingPong});
+    // Cleared together, so the button is offered once for each round of three families.
+    gm.b_1 = false;
+    gm.b_2 = false;
+    gm.b_3 = false;
+}
+
+void decorationscript::bite()
+{
+    const candy::InputState& in = input_of(world()).state();
+    if (!in.pointer_down) return;
+    candy::Camera* camera = candy::main_camera(world());
+    if (!camera) throw candy::SceneError("the decoration scene has no main camera for bites");
+    Vec3 origin = camera->screen_ray(in.pointer).origin;
+    if (!in_bite_area(origin)) return;
+    GameManager& gm = GameManager::Instance();
+    if (!gm.b_eat) return;
+    log("mask");
+    GameObject& copy = world().instantiate(find("DepthMask"), {origin.x, origin.y, 0});
+    copy.set_local_rotation({0, 0, 0});
+    gm.eat += 1;
+    find("eating").require<candy::AudioSource>().play();
+}
+
+void decorationscript::end_of_eating()
+{
+    GameManager& gm = GameManager::Instance();
+    if (gm.eat < 4) return;
+    // This step repeats every frame once the candy is eaten. A play while the burst is still
+    // flying would start another burst in every frame and bury the candy in sparkles, so the
+    // celebration bursts again only once the last one has faded.
+    auto& sparkle = find("particle").require<candy::ParticleSystem>();
+    if (!sparkle.is_playing()) sparkle.play();
+    GameObject& home = find("home");
+    // Asked again every frame: the running pulse drops the identical request and goes on.
+    candy::tween_move(home, {.to = {-2.17f, 2.79f, 0}, .axes = Axes::XY});
+    candy::tween_scale(home, {.to = kPulse, .loop = Loop::PingPong});
+    gm.eat = 4;
+}
+
+// [SECTION] Finishing
+
+void decorationscript::nextbutton()
+{
+    for (const char* name : {"funny", "colors", "abc"})
+        candy::tween_move(find(name), {.to = {-8, 0, 0}, .axes = Axes::X});
+    candy::tween_move(find("next"), {.to = {8, 0, 0}, .axes = Axes::X});
+    GameManager::Instance().b_eat = true;
+    for (const Family* f : kFamilies)
+        for (int n = 1; n <= f->count; ++n) {
+            GameObject& item = find(item_name(*f, n));
+            item.require<candy::BoxCollider>().set_enabled(false);
+            if (Drag1* drag = item.get<Drag1>()) item.remove(*drag);
+        }
+}
+
+// [SECTION] What the stage asks of its scene
+
+void decorationscript::check(const decorationscript&, candy::SceneCheck& s)
+{
+    s.object("fillcandy", "SpriteRenderer");
+    for (int shape = 1; shape <= 8; ++shape)
+        for (int flavour = 1; flavour <= 6; ++flavour)
+            s.sprite("fillcandy", "c" + std::to_string(shape) + "_" + std::to_string(flavour));
+    s.object("stick", "SpriteRenderer");
+    for (int stick = 1; stick <= 6; ++stick) s.sprite("stick", "s" + std::to_string(stick));
+    for (const char* grid : {"ab_grid", "e_grid", "colorgrid"}) s.object(grid);
+    for (const char* button : {"abc", "funny", "colors", "next", "home", "DepthMask"})
+        s.object(button);
+    s.object("star", "ParticleSystem");
+    s.object("particle", "ParticleSystem");
+    for (const char* sound : {"click", "tin", "p_sound", "eating"}) s.sound(sound);
+    s.tag("alphab");
+    s.tag("funyex");
+    s.tag("colors");
+    for (const Family* f : kFamilies)
+        for (int n = 1; n <= f->count; ++n) {
+            std::string name = item_name(*f, n);
+            s.object(name, "SpriteRenderer");
+            s.object(name, "BoxCollider");
+            s.sprite(name, sprite_name(*f, n));
+        }
+}

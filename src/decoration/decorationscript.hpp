@@ -1,0 +1,39 @@
+// The decoration stage: the candy and stick chosen in the mould, three item grids (letters,
+// fun shapes, colours) whose items are placed on the scene and dragged onto the candy, the
+// next button once one of each family is placed, then bites until the home button comes in.
+#pragma once
+
+#include "platform/runtime/world.hpp"
+
+#include <string>
+
+class decorationscript : public candy::Component {
+public:
+    static constexpr const char* kTypeName = "decorationscript";
+    static void reflect(candy::Reflect<decorationscript>& r);
+    static void check(const decorationscript& self, candy::SceneCheck& scene);
+
+    void on_create() override;
+    void on_start() override;
+    void on_update() override;
+
+    // Panel buttons: open their own grid, close the other two.
+    void abbutton();
+    void febutton();
+    void colorbutton();
+    // Grid buttons, with the item number from 1.
+    void s_ab(int alpha);
+    void s_fe(int fun);
+    void s_color(int clr);
+    // Finishes the decoration: panels and next leave, items stop reacting, bites may start.
+    void nextbutton();
+    void homebutton();
+
+private:
+    // family: 0 letters, 1 fun shapes, 2 colours.
+    void select(int family, int n);
+    void back_key();
+    void offer_next();
+    void bite();
+    void end_of_eating();
+};

@@ -1,0 +1,6 @@
+#pragma once
+
+#include "platform/runtime/world.hpp"
+
+// Adds the decoration stage's component types.
+void register_decoration_components(candy::ComponentRegistry& r);
