@@ -1,18 +1,308 @@
-// The game's content: every clip in the sound bank renders.
+// The game's content, checked as a whole: every sprite a scene or a name pattern can ask for
+// exists and rasterises, and every clip of the sound bank renders at a sensible level, for
+// the right length, and loops without a click where the game loops it.
+#include "platform/audio/synth.hpp"
+
+#include <SDL.h>
+#include <SDL_image.h>
 #include <gtest/gtest.h>
 
-#include "platform/audio/synth.hpp"
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
 
 namespace {
 
-const std::filesystem::path kAssets = CANDY_ASSETS_DIR;
+namespace fs = std::filesystem;
+using candy::audio::Pcm;
+using candy::audio::SoundBank;
 
-TEST(Sounds, EveryClipRenders) {
-    auto bank = candy::audio::SoundBank::load(kAssets / "sounds" / "sounds.json");
-    ASSERT_FALSE(bank.names().empty());
-    for (const auto& name : bank.names()) {
-        const auto& pcm = bank.pcm(name);
-        EXPECT_FALSE(pcm.samples.empty()) << name;
+const fs::path kAssets = CANDY_ASSETS_DIR;
+constexpr int kRate = 22050;
+
+// [SECTION] Sprites
+
+struct SurfaceFree {
+    void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
+};
+using Surface = std::unique_ptr<SDL_Surface, SurfaceFree>;
+
+// The sprite rasterised at its own size, as RGBA8888.
+Surface rasterise(const fs::path& svg)
+{
+    Surface loaded(IMG_Load(svg.c_str()));
+    if (!loaded) return nullptr;
+    return Surface(SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_RGBA32, 0));
+}
+
+std::uint8_t alpha_at(const SDL_Surface& s, int x, int y)
+{
+    const auto* row = static_cast<const std::uint8_t*>(s.pixels) + y * s.pitch;
+    return row[x * 4 + 3];
+}
+
+fs::path sprite_file(const std::string& collection, const std::string& sprite)
+{
+    return kAssets / "art" / collection / (sprite + ".svg");
+}
+
+// Every sprite a controller builds from an item number, by collection.
+std::map<std::string, std::vector<std::string>> patterned_sprites()
+{
+    std::map<std::string, std::vector<std::string>> out;
+    auto& candy = out["candy"];
+    for (int n = 1; n <= 6; ++n) {
+        candy.push_back("m_" + std::to_string(n));  // flavours
+        candy.push_back("s" + std::to_string(n));   // sticks
+        candy.push_back("l_" + std::to_string(n));  // the machine's flavour layers
+    }
+    for (int shape = 1; shape <= 8; ++shape) {
+        candy.push_back("c" + std::to_string(shape) + "_");
+        for (int flavour = 1; flavour <= 6; ++flavour)
+            candy.push_back("c" + std::to_string(shape) + "_" + std::to_string(flavour));
+    }
+    auto& decor = out["decor"];
+    for (int n = 1; n <= 26; ++n) decor.push_back("a_" + std::to_string(n));
+    for (int n = 1; n <= 12; ++n) decor.push_back("f" + std::to_string(n));
+    for (int n = 1; n <= 8; ++n) decor.push_back("cg" + std::to_string(n));
+    out["kitchen"] = {"On", "off", "burn", "1"};  // the oven button's and the burner's swaps
+    return out;
+}
+
+// Walks a scene file's objects and collects every (collection, sprite) a component names.
+void scene_sprites(const nlohmann::json& objects, std::vector<std::pair<std::string, std::string>>& out)
+{
+    if (!objects.is_array()) return;
+    for (const auto& o : objects) {
+        if (auto cs = o.find("components"); cs != o.end() && cs->is_array())
+            for (const auto& c : *cs) {
+                auto col = c.find("collection");
+                auto spr = c.find("sprite");
+                if (col != c.end() && spr != c.end() && col->is_string() && spr->is_string() &&
+                    !spr->get<std::string>().empty())
+                    out.emplace_back(col->get<std::string>(), spr->get<std::string>());
+            }
+        if (auto ch = o.find("children"); ch != o.end()) scene_sprites(*ch, out);
+    }
+}
+
+TEST(Sprites, EverySvgRasterisesAtItsOwnSizeAndShowsSomething)
+{
+    std::size_t files = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(kAssets / "art")) {
+        if (entry.path().extension() != ".svg") continue;
+        ++files;
+        const std::string name = fs::relative(entry.path(), kAssets / "art").string();
+        Surface s = rasterise(entry.path());
+        ASSERT_TRUE(s) << name << ": " << IMG_GetError();
+        EXPECT_GE(s->w, 8) << name;
+        EXPECT_GE(s->h, 8) << name;
+        int opaque = 0;
+        for (int y = 0; y < s->h; y += 2)
+            for (int x = 0; x < s->w; x += 2) opaque += alpha_at(*s, x, y) > 128;
+        EXPECT_GT(opaque, 0) << name << " draws nothing";
+    }
+    EXPECT_GT(files, 200u);
+}
+
+TEST(Sprites, EveryPatternedNameExists)
+{
+    for (const auto& [collection, sprites] : patterned_sprites())
+        for (const auto& sprite : sprites)
+            EXPECT_TRUE(fs::exists(sprite_file(collection, sprite))) << collection << "/" << sprite;
+}
+
+// The candy's frame is a rim drawn round an empty middle. Whatever of its canvas the outside
+// reaches through transparent pixels lies outside the candy; the rest is the candy's silhouette.
+std::vector<bool> outside_of(const SDL_Surface& frame)
+{
+    const int w = frame.w, h = frame.h;
+    std::vector<bool> out(static_cast<std::size_t>(w) * h, false);
+    std::vector<std::pair<int, int>> todo;
+    auto visit = [&](int x, int y) {
+        if (x < 0 || y < 0 || x >= w || y >= h) return;
+        std::size_t i = static_cast<std::size_t>(y) * w + x;
+        if (out[i] || alpha_at(frame, x, y) > 0) return;
+        out[i] = true;
+        todo.emplace_back(x, y);
+    };
+    for (int x = 0; x < w; ++x) visit(x, 0), visit(x, h - 1);
+    for (int y = 0; y < h; ++y) visit(0, y), visit(w - 1, y);
+    while (!todo.empty()) {
+        auto [x, y] = todo.back();
+        todo.pop_back();
+        visit(x + 1, y), visit(x - 1, y), visit(x, y + 1), visit(x, y - 1);
+    }
+    return out;
+}
+
+TEST(Sprites, EveryFillSitsInsideItsShape)
+{
+    for (int shape = 1; shape <= 8; ++shape) {
+        const std::string frame_name = "c" + std::to_string(shape) + "_";
+        Surface frame = rasterise(sprite_file("candy", frame_name));
+        ASSERT_TRUE(frame) << frame_name;
+        const std::vector<bool> outside = outside_of(*frame);
+        for (int flavour = 1; flavour <= 6; ++flavour) {
+            const std::string fill = frame_name + std::to_string(flavour);
+            Surface f = rasterise(sprite_file("candy", fill));
+            ASSERT_TRUE(f) << fill;
+            ASSERT_EQ(f->w, frame->w) << fill << " is not drawn on its shape's canvas";
+            ASSERT_EQ(f->h, frame->h) << fill << " is not drawn on its shape's canvas";
+            int spilt = 0, inside = 0;
+            for (int y = 0; y < f->h; ++y)
+                for (int x = 0; x < f->w; ++x) {
+                    if (alpha_at(*f, x, y) < 128) continue;
+                    (outside[static_cast<std::size_t>(y) * f->w + x] ? spilt : inside) += 1;
+                }
+            EXPECT_GT(inside, 0) << fill;
+            EXPECT_EQ(spilt, 0) << fill << " spills out of " << frame_name;
+        }
+    }
+}
+
+TEST(Sprites, EverySpriteTheScenesNameExists)
+{
+    const fs::path scenes = kAssets / "scenes";
+    if (!fs::exists(scenes)) GTEST_SKIP() << "no scenes yet";
+    for (const auto& entry : fs::directory_iterator(scenes)) {
+        if (entry.path().extension() != ".json") continue;
+        std::ifstream in(entry.path());
+        nlohmann::json scene = nlohmann::json::parse(in, nullptr, false);
+        ASSERT_FALSE(scene.is_discarded()) << entry.path();
+        std::vector<std::pair<std::string, std::string>> named;
+        scene_sprites(scene.value("objects", nlohmann::json::array()), named);
+        for (const auto& [collection, sprite] : named)
+            EXPECT_TRUE(fs::exists(sprite_file(collection, sprite)))
+                << entry.path().filename().string() << ": " << collection << "/" << sprite;
+    }
+}
+
+// [SECTION] Sounds
+
+class Sounds : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        bank_ = std::make_unique<SoundBank>(SoundBank::load(kAssets / "sounds" / "sounds.json"));
+    }
+    static void TearDownTestSuite() { bank_.reset(); }
+    static const SoundBank& bank() { return *bank_; }
+
+    static double rms(const std::vector<std::int16_t>& s, std::size_t from, std::size_t count)
+    {
+        double sum = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            double v = s[(from + i) % s.size()] / 32767.0;
+            sum += v * v;
+        }
+        return count ? std::sqrt(sum / static_cast<double>(count)) : 0.0;
+    }
+    static double peak(const std::vector<std::int16_t>& s)
+    {
+        int p = 0;
+        for (auto v : s) p = std::max(p, std::abs(static_cast<int>(v)));
+        return p / 32767.0;
+    }
+
+private:
+    static inline std::unique_ptr<SoundBank> bank_;
+};
+
+TEST_F(Sounds, EveryClipTheScenesPlayIsThereAndLoopsWhereTheGameLoopsIt)
+{
+    struct Want {
+        const char* clip;
+        bool loops;
+    };
+    const Want wants[] = {
+        {"bgsound", true},    {"click", false},      {"nextclick", false}, {"p_sound", false},
+        {"clock", true},      {"gasburn", true},     {"oventin", false},   {"sounds", true},
+        {"m_pouring", true},  {"w_pouring", true},   {"j_pouring", true},  {"gridsound", false},
+        {"selection", false}, {"s_machine", true},   {"tin", false},       {"eating", false},
+        {"eatingsound", false}, {"button_down", false}, {"button_up", false},
+        {"button_pressed", false},
+    };
+    for (const Want& w : wants) {
+        const auto* info = bank().info(w.clip);
+        ASSERT_NE(info, nullptr) << w.clip;
+        EXPECT_EQ(info->loops, w.loops) << w.clip;
+    }
+    // The music plays through the whole game: long enough not to tire.
+    EXPECT_GE(bank().info("bgsound")->seconds, 30.0f);
+}
+
+TEST_F(Sounds, EveryClipIsAudibleUnclippedAndNoLouderThanTheMusic)
+{
+    const Pcm& music = bank().pcm("bgsound");
+    const double music_peak = peak(music.samples);
+    const double music_rms = rms(music.samples, 0, music.samples.size());
+    for (const auto& name : bank().names()) {
+        const Pcm& pcm = bank().pcm(name);
+        const auto& s = pcm.samples;
+        ASSERT_FALSE(s.empty()) << name;
+        const double p = peak(s);
+        EXPECT_GT(p, 0.05) << name << " is all but silent";
+        EXPECT_LT(p, 0.95) << name << " clips";
+        EXPECT_LE(p, music_peak + 1e-3) << name << " peaks over the music";
+        // The loudness while it sounds: its loudest tenth of a second.
+        const std::size_t window = std::min<std::size_t>(s.size(), kRate / 10);
+        double loudest = 0;
+        for (std::size_t at = 0; at + window <= s.size(); at += window / 2)
+            loudest = std::max(loudest, rms(s, at, window));
+        EXPECT_LT(loudest, 2.5 * music_rms) << name << " is much louder than the music";
+    }
+}
+
+TEST_F(Sounds, LengthsMatchWhatTheBankReportsAtAnyRate)
+{
+    for (const auto& name : bank().names()) {
+        const Pcm& pcm = bank().pcm(name);
+        EXPECT_EQ(pcm.sample_rate, kRate);
+        EXPECT_EQ(pcm.channels, 1);
+        EXPECT_EQ(pcm.samples.size(),
+                  static_cast<std::size_t>(std::lround(bank().info(name)->seconds * kRate)))
+            << name;
+    }
+    // A device may open at another rate; a short loop and a one-shot keep their length.
+    for (const char* name : {"clock", "tin"}) {
+        const Pcm& at48 = bank().pcm(name, 48000);
+        EXPECT_EQ(at48.sample_rate, 48000);
+        EXPECT_EQ(at48.samples.size(),
+                  static_cast<std::size_t>(std::lround(bank().info(name)->seconds * 48000)))
+            << name;
+    }
+}
+
+// A click at the seam is a step from the last sample to the first that the clip never makes
+// anywhere else; a one-shot must end (and start) near silence for the same reason.
+TEST_F(Sounds, LoopsAreSeamlessAndOneShotsEndSoftly)
+{
+    for (const auto& name : bank().names()) {
+        const auto& s = bank().pcm(name).samples;
+        const std::size_t n = s.size();
+        ASSERT_GT(n, 16u) << name;
+        if (bank().info(name)->loops) {
+            std::vector<int> steps;
+            steps.reserve(n);
+            for (std::size_t i = 1; i < n; ++i) steps.push_back(std::abs(s[i] - s[i - 1]));
+            std::nth_element(steps.begin(), steps.begin() + steps.size() * 999 / 1000,
+                             steps.end());
+            const int usual = steps[steps.size() * 999 / 1000];
+            const int seam = std::abs(s[0] - s[n - 1]);
+            EXPECT_LE(seam, usual) << name << ": the loop clicks at its seam";
+            EXPECT_GE(bank().info(name)->seconds, 0.9f) << name << " is too short a loop";
+        } else {
+            EXPECT_LT(std::abs(s[n - 1]) / 32767.0, 0.01) << name << " stops abruptly";
+            EXPECT_LT(std::abs(s[0]) / 32767.0, 0.05) << name << " starts with a click";
+        }
     }
 }
 

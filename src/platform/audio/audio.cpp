@@ -99,8 +99,14 @@ void AudioSource::reflect(Reflect<AudioSource>& r)
 void AudioSource::on_create()
 {
     if (!voice_) voice_ = world().services().get<Audio>().new_voice();
-    if (play_on_awake && enabled()) play();
 }
+
+void AudioSource::on_enable()
+{
+    if (play_on_awake) play();
+}
+
+void AudioSource::on_disable() { stop(); }
 
 void AudioSource::on_destroy()
 {

@@ -56,6 +56,8 @@ public:
     int plays() const { return plays_; }
 
     void on_create() override;
+    void on_enable() override;   // plays when `play_on_awake` is set
+    void on_disable() override;  // a source switched off or hidden falls silent
     void on_destroy() override;
     nlohmann::json dump_state() const override;
 

@@ -1,0 +1,66 @@
+// frame_bench N: the runtime's whole frame, headless, on a scene of N busy objects.
+//
+// The workload is fixed so that its figure compares with the same workload elsewhere:
+//   - objects obj_0 .. obj_{N-1}, obj_i at ((i*37) mod 600 + 10, (i*53) mod 440 + 10, 0);
+//   - each scales to (1.2, 1.2, 1) over 1 s, ease-out exponential, ping-pong forever, and
+//     moves by (+40, +30) over 1 s, ease-out exponential, once;
+//   - every frame, ten finds by name (obj_j, j = ((frame*10 + k) * 7919) mod N, k = 0..9),
+//     each turning the object found to frame * 0.01 degrees about z;
+//   - 2000 frames at a fixed 1/60 s, timed from the first frame to the last.
+// The last line printed is "us_per_frame=<microseconds>".
+#include "platform/engine/engine.hpp"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv)
+{
+    const long n = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 1000;
+    const int frames = argc > 2 ? std::atoi(argv[2]) : 2000;
+    if (n < 1 || frames < 1) {
+        std::fprintf(stderr, "usage: frame_bench N [FRAMES]   (N >= 1)\n");
+        return 2;
+    }
+
+    // An empty asset folder: no art, no sounds, nothing read from disk while timing.
+    const std::filesystem::path assets = std::filesystem::temp_directory_path() / "candy_frame_bench";
+    std::filesystem::create_directories(assets);
+    candy::Engine engine({.assets = assets, .echo_log = false});
+    candy::World& world = engine.world();
+
+    std::vector<std::string> names(static_cast<std::size_t>(n));
+    for (long i = 0; i < n; ++i) {
+        names[i] = "obj_" + std::to_string(i);
+        candy::GameObject& o = world.create_object(names[i]);
+        const candy::Vec3 at{static_cast<float>((i * 37) % 600 + 10),
+                             static_cast<float>((i * 53) % 440 + 10), 0};
+        o.set_position(at);
+        candy::tween_scale(o, {.to = {1.2f, 1.2f, 1}, .time = 1, .loop = candy::Loop::PingPong});
+        candy::tween_move(o, {.to = {at.x + 40, at.y + 30}, .axes = candy::Axes::XY, .time = 1});
+    }
+
+    constexpr float kDt = 1.0f / 60.0f;
+    long missing = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (int frame = 0; frame < frames; ++frame) {
+        for (long k = 0; k < 10; ++k) {
+            const long j = ((static_cast<long>(frame) * 10 + k) * 7919) % n;
+            if (candy::GameObject* o = world.find(names[j]))
+                o->set_local_rotation({0, 0, frame * 0.01f});
+            else
+                ++missing;
+        }
+        engine.frame(kDt);
+    }
+    const auto end = std::chrono::steady_clock::now();
+
+    const double us = std::chrono::duration<double, std::micro>(end - start).count();
+    std::printf("objects=%ld frames=%d tweens_left=%zu missing=%ld\n", n, frames,
+                engine.tweens().total(), missing);
+    std::printf("us_per_frame=%.3f\n", us / frames);
+    return missing == 0 ? 0 : 1;
+}

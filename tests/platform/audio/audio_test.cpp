@@ -1,0 +1,210 @@
+// Audio sources on the headless timing device, and the sound bank's reading of recipes.
+#include "platform/audio/audio.hpp"
+#include "platform/audio/synth.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+using namespace candy;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr float kDt = 1.0f / 60.0f;
+
+fs::path write_file(const std::string& name, const std::string& text)
+{
+    fs::path p = fs::path(testing::TempDir()) / name;
+    std::ofstream(p) << text;
+    return p;
+}
+
+// Two clips: a half-second one-shot and a one-second loop.
+const char* kBank = R"({
+  "instruments": {"blip": {"wave": "sine", "env": {"attack": 0.01, "decay": 0.1,
+                                                   "sustain": 0.5, "release": 0.05}}},
+  "clips": {
+    "beep": {"length": 0.5, "layers": [{"voice": "blip", "note": "A5", "length": 0.3}]},
+    "hum": {"loop": true, "length": 1.0, "layers": [{"voice": "blip", "freq": 220}]}
+  }
+})";
+
+// What a real device is asked to do.
+class RecordingDevice : public AudioDevice {
+public:
+    void play(std::uint64_t voice, const std::string& clip, bool loop, float volume) override
+    {
+        calls.push_back("play " + std::to_string(voice) + " " + clip + (loop ? " loop " : " ") +
+                        std::to_string(volume).substr(0, 4));
+        playing = voice;
+    }
+    void stop(std::uint64_t voice) override
+    {
+        calls.push_back("stop " + std::to_string(voice));
+        if (playing == voice) playing = 0;
+    }
+    bool is_playing(std::uint64_t voice) const override { return voice == playing; }
+    void play_one_shot(const std::string& clip, float volume) override
+    {
+        calls.push_back("once " + clip + " " + std::to_string(volume).substr(0, 4));
+    }
+    std::vector<std::string> calls;
+    std::uint64_t playing = 0;
+};
+
+class AudioWorld : public ::testing::Test {
+protected:
+    AudioWorld()
+        : audio(std::make_shared<audio::SoundBank>(
+              audio::SoundBank::load(write_file("bank.json", kBank))))
+    {
+        world.services().set<Audio>(&audio);
+        world.set_log_sink([this](std::string_view line) { log.emplace_back(line); });
+    }
+    void frames(int n)
+    {
+        for (int i = 0; i < n; ++i) {
+            world.frame_begin(kDt, kDt);
+            world.frame_starts();
+            world.frame_updates();
+            world.frame_sequences();
+            audio.device().advance(kDt);
+            world.frame_end();
+        }
+    }
+    AudioSource& source(const std::string& name, const std::string& clip, bool loop = false)
+    {
+        AudioSource& s = world.create_object(name).add<AudioSource>();
+        s.clip = clip;
+        s.loop = loop;
+        return s;
+    }
+
+    World world;
+    Audio audio;
+    std::vector<std::string> log;
+};
+
+}  // namespace
+
+TEST_F(AudioWorld, ASourcePlaysForItsClipsLengthAndALoopForever)
+{
+    AudioSource& click = source("click", "beep");
+    AudioSource& machine = source("s_machine", "hum", true);
+    EXPECT_FALSE(click.is_playing());
+    click.play();
+    machine.play();
+    EXPECT_EQ(audio.clip_length("beep"), 0.5f);
+    frames(29);  // 0.483 s of a 0.5 s clip
+    EXPECT_TRUE(click.is_playing());
+    frames(1);
+    EXPECT_FALSE(click.is_playing());
+    frames(600);
+    EXPECT_TRUE(machine.is_playing());
+    machine.stop();
+    EXPECT_FALSE(machine.is_playing());
+    EXPECT_EQ(machine.dump_state(),
+              (nlohmann::json{{"clip", "hum"}, {"playing", false}, {"loop", true}}));
+}
+
+TEST_F(AudioWorld, PlayStartsFromTheBeginningAgain)
+{
+    AudioSource& p = source("p_sound", "beep");
+    p.play();
+    frames(20);
+    p.play();  // a second choice while the chime still sounds
+    frames(20);
+    EXPECT_TRUE(p.is_playing()) << "the second play must run its whole length";
+    frames(10);
+    EXPECT_FALSE(p.is_playing());
+    EXPECT_EQ(p.plays(), 2);
+    EXPECT_EQ(p.dump_state()["playing"], false);
+}
+
+TEST_F(AudioWorld, OneShotsPlayOverTheSourceAndLeaveItAlone)
+{
+    AudioSource& button = source("Play", "hum", true);
+    button.volume = 0.5f;
+    button.play();
+    button.play_one_shot("beep");
+    button.play_one_shot("nothing");  // an unset sound plays nothing
+    EXPECT_TRUE(button.is_playing());
+    EXPECT_EQ(audio.one_shots(), (std::vector<std::string>{"beep"}));
+    EXPECT_TRUE(log.empty());
+
+    RecordingDevice device;
+    audio.set_device(&device);
+    button.play_one_shot("beep", 0.5f);
+    button.stop();
+    EXPECT_EQ(device.calls, (std::vector<std::string>{"once beep 0.25", "stop 1"}));
+    audio.set_device(nullptr);
+}
+
+TEST_F(AudioWorld, UnknownClipIsOneLogLineAndSilence)
+{
+    AudioSource& s = source("gasburn", "no_such_clip", true);
+    s.play();
+    EXPECT_FALSE(s.is_playing());
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_NE(log[0].find("no_such_clip"), std::string::npos) << log[0];
+}
+
+TEST_F(AudioWorld, SwitchingOffHidingOrDestroyingSilencesAndPlayOnAwakeStarts)
+{
+    RecordingDevice device;
+    audio.set_device(&device);
+    GameObject& stove = world.create_object("stove");
+    stove.set_active(false);
+    AudioSource& gas = stove.add<AudioSource>();
+    gas.clip = "hum";
+    gas.loop = true;
+    gas.play_on_awake = true;
+    EXPECT_TRUE(device.calls.empty()) << "an inactive object's source waits";
+    stove.set_active(true);
+    EXPECT_TRUE(gas.is_playing());
+    stove.set_active(false);
+    EXPECT_FALSE(gas.is_playing());
+    stove.set_active(true);
+    gas.set_enabled(false);
+    EXPECT_FALSE(gas.is_playing());
+    gas.set_enabled(true);
+    world.destroy(stove);
+    frames(1);
+    EXPECT_EQ(device.playing, 0u);
+    audio.set_device(nullptr);
+}
+
+TEST(SoundBank, BadRecipesNameTheFileAndThePlace)
+{
+    struct Case {
+        const char* text;
+        const char* place;
+    };
+    const Case cases[] = {
+        {R"({"clips": {"x": {"layers": [{"voice": "kazoo"}]}}})", "clips.x.layers[0].voice"},
+        {R"({"clips": {"x": {"layers": [{"voice": {"wave": "sine"}, "notes": "H5"}]}}})",
+         "clips.x.layers[0].notes"},
+        {R"({"clips": {"x": {"layers": []}}})", "clips.x"},
+        {R"({"clips": {"x": {"peak": 3, "layers": [{"voice": {}}]}}})", "clips.x.peak"},
+        {R"({"instruments": {"i": {"wave": "square"}}, "clips": {}})", "instruments.i.wave"},
+        {R"({"clips": )", "not valid JSON"},
+    };
+    for (const Case& c : cases) {
+        fs::path file = write_file("bad.json", c.text);
+        try {
+            audio::SoundBank::load(file);
+            ADD_FAILURE() << "accepted: " << c.text;
+        } catch (const std::runtime_error& e) {
+            std::string what = e.what();
+            EXPECT_NE(what.find(file.string()), std::string::npos) << what;
+            EXPECT_NE(what.find(c.place), std::string::npos) << what;
+        }
+    }
+    EXPECT_THROW(audio::SoundBank::load(fs::path(testing::TempDir()) / "missing.json"),
+                 std::runtime_error);
+    auto bank = audio::SoundBank::load(write_file("bank.json", kBank));
+    EXPECT_THROW(bank.pcm("nothing"), std::runtime_error);
+}
