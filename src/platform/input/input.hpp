@@ -28,6 +28,14 @@ struct InputState {
     bool multi_touch = false;   // the device reports touches
 };
 
+// Where the 9:16 game picture sits on a screen of any shape: as large as fits, centred, with
+// bars on the other axis (letterbox). Camera conversions and the UI layout both go through it,
+// so a tap lands on what is drawn under it.
+struct ScreenViewport {
+    float x = 0, y = 0, w = 720, h = 1280;  // screen pixels
+};
+ScreenViewport game_viewport(int screen_width, int screen_height);
+
 // The input service.
 class Input {
 public:
@@ -40,7 +48,16 @@ public:
     bool cursor_visible() const { return cursor_visible_; }
     void set_cursor_visible(bool visible) { cursor_visible_ = visible; }
 
+    // What the primary pointer went down on, kept by dispatch_pointer until it comes up.
+    struct Capture {
+        ObjectRef object;      // the object whose collider took the press
+        ComponentRef button;   // or the UI button that took it
+    };
+    const Capture& capture() const { return capture_; }
+    Capture& capture() { return capture_; }
+
 private:
+    Capture capture_;
     InputState state_;
     int width_ = 720;
     int height_ = 1280;
@@ -87,6 +104,7 @@ public:
     std::optional<float> raycast(const Ray& ray, float max_distance) const;
     // World-space box (min, max corners).
     std::pair<Vec3, Vec3> world_bounds() const;
+    nlohmann::json dump_state() const override;  // on/off, centre, size
 };
 
 struct RayHit {
@@ -97,9 +115,19 @@ struct RayHit {
 // The nearest enabled collider on an active object that the ray hits within max_distance.
 std::optional<RayHit> raycast_all(const World& world, const Ray& ray, float max_distance);
 
+// A control on the screen-space UI layer that takes the primary pointer before the world's
+// colliders do (the UI toolkit's buttons). Positions are reference pixels (720 x 1280).
+class ScreenControl {
+public:
+    virtual ~ScreenControl() = default;
+    virtual bool hit(Vec2 reference_point) const = 0;  // is the point on it
+    virtual bool accepts_press() const = 0;           // interactable now
+    virtual void click() = 0;                         // pressed and released on it
+};
+
 // Frame step 4: pointer press on the nearest collider under the primary pointer, a drag call
 // every frame while it is held, a release call wherever it comes up. UI buttons under the
-// pointer take the press first.
+// pointer take the press first (see ScreenControl).
 void dispatch_pointer(World& world);
 
 void register_input_components(ComponentRegistry& registry);

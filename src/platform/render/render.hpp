@@ -1,6 +1,7 @@
 // Renderer, UI and particle components, the art library, and the per-frame draw list.
 #pragma once
 
+#include "platform/input/input.hpp"
 #include "platform/render/draw_list.hpp"
 #include "platform/runtime/world.hpp"
 
@@ -12,6 +13,23 @@
 #include <vector>
 
 namespace candy {
+
+// Colour lists in scene files (a particle effect's colours): [[r, g, b, a], ...].
+template <>
+struct FieldCodec<std::vector<Color>> {
+    static void read(std::vector<Color>& v, const nlohmann::json& j, const Resolve& resolve)
+    {
+        if (!j.is_array()) throw nlohmann::json::other_error::create(501, "expected a list of colours", &j);
+        v.clear();
+        for (const auto& c : j) FieldCodec<Color>::read(v.emplace_back(), c, resolve);
+    }
+    static nlohmann::json write(const std::vector<Color>& v)
+    {
+        nlohmann::json out = nlohmann::json::array();
+        for (Color c : v) out.push_back(FieldCodec<Color>::write(c));
+        return out;
+    }
+};
 
 // [SECTION] Art library
 
@@ -104,6 +122,7 @@ public:
     float gravity = 0.0f;
     bool loop = false;          // keep emitting while playing (sugar sprinkling)
     bool play_on_awake = false;
+    int seed = 1;               // the same seed, the same sparkles
 
     void play();
     void stop();  // stops emitting; live particles fade out
@@ -127,7 +146,9 @@ private:
     float emit_clock_ = 0;
     std::uint32_t seed_ = 1;
     std::minstd_rand rng_{1};
+    std::uint32_t emitted_ = 0;  // picks the colours in turn
     void emit(int n);
+    float unit();  // [0, 1], the same on every toolchain (no std distributions)
 };
 
 // [SECTION] UI (screen space, 720 x 1280 reference layout, drawn over the world)
@@ -143,7 +164,7 @@ public:
     std::string sprite;  // empty: a plain rectangle of `color`
     Color color;
 
-    float fill_amount() const { return fill_; }
+    float fill_amount() const;  // the scene's value is clamped too
     void set_fill_amount(float f);  // kept within 0 to 1
     nlohmann::json dump_state() const override;
 
@@ -165,7 +186,7 @@ public:
 
 // A UI button over the image on its object: a press inside its rectangle and a release inside
 // it sends `on_click` to `target` (its own object when not set), while interactable.
-class UIButton : public Component {
+class UIButton : public Component, public ScreenControl {
 public:
     static constexpr const char* kTypeName = "UIButton";
     static void reflect(Reflect<UIButton>& r);
@@ -174,8 +195,12 @@ public:
     ObjectRef target;
     std::string on_click;
     nlohmann::json dump_state() const override;
-    // The rectangle, from the UIImage on the same object.
+    // The rectangle, from the UIImage on the same object (else its UIText).
     bool contains(Vec2 reference_point) const;
+
+    bool hit(Vec2 reference_point) const override { return contains(reference_point); }
+    bool accepts_press() const override { return interactable; }
+    void click() override;  // sends on_click; a target that has gone is a scene-content error
 };
 
 // [SECTION] Frame steps

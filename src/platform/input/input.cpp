@@ -1,0 +1,285 @@
+#include "platform/input/input.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace candy {
+
+// [SECTION] Screen and viewport
+
+void Input::set_screen_size(int width, int height)
+{
+    width_ = std::max(width, 1);
+    height_ = std::max(height, 1);
+}
+
+ScreenViewport game_viewport(int screen_width, int screen_height)
+{
+    ScreenViewport v;
+    if (screen_width <= 0 || screen_height <= 0) return v;
+    // Compared in integers so that an exact 9:16 screen is used whole, to the pixel; the
+    // window backend letterboxes with the same rounding.
+    long w = screen_width, h = screen_height;
+    if (w * 16 > h * 9) {
+        v.h = static_cast<float>(h);
+        v.w = static_cast<float>(std::max(1L, (h * 9 + 8) / 16));
+    } else {
+        v.w = static_cast<float>(w);
+        v.h = static_cast<float>(std::max(1L, (w * 16 + 4) / 9));
+    }
+    v.x = static_cast<float>((w - static_cast<long>(v.w)) / 2);
+    v.y = static_cast<float>((h - static_cast<long>(v.h)) / 2);
+    return v;
+}
+
+// [SECTION] Cameras
+
+namespace {
+
+// What a conversion needs of a camera; a scene without one is seen through the game's
+// default view (eye at z = -10, half-height 5, centred on the origin).
+struct View {
+    Vec3 eye{0, 0, -10};
+    float half_height = 5.0f;
+    float near_plane = 0.3f;
+    float far_plane = 1000.0f;
+    ScreenViewport viewport;
+
+    float pixels_per_unit() const { return viewport.h / (2.0f * half_height); }
+
+    Vec3 to_world(Vec2 s, float depth) const
+    {
+        float ppu = pixels_per_unit();
+        float cx = viewport.x + viewport.w * 0.5f, cy = viewport.y + viewport.h * 0.5f;
+        return {eye.x + (s.x - cx) / ppu, eye.y - (s.y - cy) / ppu, eye.z + near_plane + depth};
+    }
+    Vec2 to_screen(Vec3 p) const
+    {
+        float ppu = pixels_per_unit();
+        float cx = viewport.x + viewport.w * 0.5f, cy = viewport.y + viewport.h * 0.5f;
+        return {cx + (p.x - eye.x) * ppu, cy - (p.y - eye.y) * ppu};
+    }
+};
+
+ScreenViewport viewport_of(const World& world)
+{
+    if (const Input* in = world.services().find<Input>())
+        return game_viewport(in->screen_width(), in->screen_height());
+    return game_viewport(720, 1280);
+}
+
+View view_of(const Camera& c)
+{
+    View v;
+    v.eye = c.object().position();
+    v.half_height = c.half_height > 0 ? c.half_height : 5.0f;
+    v.near_plane = c.near_plane;
+    v.far_plane = c.far_plane;
+    v.viewport = viewport_of(c.world());
+    return v;
+}
+
+View view_of(const World& world)
+{
+    if (const Camera* c = main_camera(world)) return view_of(*c);
+    View v;
+    v.viewport = viewport_of(world);
+    return v;
+}
+
+}  // namespace
+
+void Camera::reflect(Reflect<Camera>& r)
+{
+    r.field("half_height", &Camera::half_height)
+        .field("near_plane", &Camera::near_plane)
+        .field("far_plane", &Camera::far_plane)
+        .field("main", &Camera::main);
+}
+
+Vec3 Camera::screen_to_world(Vec2 screen, float depth) const
+{
+    return view_of(*this).to_world(screen, depth);
+}
+
+Vec2 Camera::world_to_screen(Vec3 world) const { return view_of(*this).to_screen(world); }
+
+Ray Camera::screen_ray(Vec2 screen) const { return {screen_to_world(screen, 0.0f), {0, 0, 1}}; }
+
+Camera* main_camera(const World& world)
+{
+    Camera* first = nullptr;
+    Camera* main = nullptr;
+    world.for_each_component<Camera>([&](Camera& c) {
+        if (main || !c.active_and_enabled()) return;
+        if (c.main) main = &c;
+        if (!first) first = &c;
+    });
+    return main ? main : first;
+}
+
+// [SECTION] Colliders and ray casts
+
+void BoxCollider::reflect(Reflect<BoxCollider>& r)
+{
+    r.field("center", &BoxCollider::center).field("size", &BoxCollider::size);
+}
+
+nlohmann::json BoxCollider::dump_state() const
+{
+    return {{"enabled", enabled()}, {"center", {center.x, center.y, center.z}},
+            {"size", {size.x, size.y, size.z}}};
+}
+
+std::pair<Vec3, Vec3> BoxCollider::world_bounds() const
+{
+    const GameObject& o = object();
+    Vec3 scale = o.world_scale();
+    Vec3 c = o.position() + center * scale;
+    Vec3 half{std::fabs(size.x * scale.x) * 0.5f, std::fabs(size.y * scale.y) * 0.5f,
+              std::fabs(size.z * scale.z) * 0.5f};
+    return {c - half, c + half};
+}
+
+std::optional<float> BoxCollider::raycast(const Ray& ray, float max_distance) const
+{
+    auto [lo, hi] = world_bounds();
+    const float o[3] = {ray.origin.x, ray.origin.y, ray.origin.z};
+    const float d[3] = {ray.direction.x, ray.direction.y, ray.direction.z};
+    const float mn[3] = {lo.x, lo.y, lo.z};
+    const float mx[3] = {hi.x, hi.y, hi.z};
+    // Slabs: the ray is inside the box between the last entry and the first exit.
+    float enter = 0.0f;
+    float leave = max_distance;
+    for (int i = 0; i < 3; ++i) {
+        if (d[i] == 0.0f) {
+            if (o[i] < mn[i] || o[i] > mx[i]) return std::nullopt;
+            continue;
+        }
+        float t0 = (mn[i] - o[i]) / d[i];
+        float t1 = (mx[i] - o[i]) / d[i];
+        if (t0 > t1) std::swap(t0, t1);
+        enter = std::max(enter, t0);
+        leave = std::min(leave, t1);
+        if (enter > leave) return std::nullopt;
+    }
+    return enter;
+}
+
+std::optional<RayHit> raycast_all(const World& world, const Ray& ray, float max_distance)
+{
+    std::optional<RayHit> best;
+    world.for_each_component<BoxCollider>([&](BoxCollider& c) {
+        if (!c.active_and_enabled()) return;
+        auto d = c.raycast(ray, max_distance);
+        // At equal distance the later collider wins: it belongs to what is drawn over.
+        if (d && (!best || *d <= best->distance)) best = RayHit{&c, *d};
+    });
+    return best;
+}
+
+// [SECTION] Pointer dispatch
+//
+// The primary pointer over frames (the collider's object gets the calls):
+//
+//   frame      held  down  up    call
+//   press       1     1    0     on_press   (UI button under the pointer: it takes the press)
+//   hold        1     0    0     on_drag    (every frame, moved or not)
+//   release     0     0    1     on_release (wherever the pointer is; a button clicks if inside)
+//
+// A component that is disabled, removed or whose object has gone gets nothing more; the
+// object is kept through a checked reference, so its destruction mid-drag is harmless.
+
+namespace {
+
+using Hook = void (Component::*)();
+
+void call_components(World& world, GameObject* object, Hook hook, const char* name)
+{
+    if (!object || object->destroyed()) return;
+    // Serials first: a call may add or remove components of this object.
+    std::vector<ComponentRef> targets;
+    for (const auto& c : object->components()) targets.emplace_back(c.get());
+    for (const ComponentRef& ref : targets) {
+        Component* c = ref.get();
+        if (!c || !c->active_and_enabled()) continue;
+        world.guard(c, name, [&] { (c->*hook)(); });
+    }
+}
+
+Vec2 to_reference(Vec2 screen, const ScreenViewport& v)
+{
+    return {(screen.x - v.x) * 720.0f / v.w, (screen.y - v.y) * 1280.0f / v.h};
+}
+
+Component* control_under(const World& world, Vec2 reference_point)
+{
+    // The last one in scene order is drawn on top and takes the press.
+    Component* top = nullptr;
+    std::function<void(GameObject&)> walk = [&](GameObject& o) {
+        if (!o.active_self() || o.destroyed()) return;
+        for (const auto& c : o.components())
+            if (auto* control = dynamic_cast<ScreenControl*>(c.get()))
+                if (c->active_and_enabled() && control->hit(reference_point)) top = c.get();
+        for (std::size_t i = 0; i < o.child_count(); ++i) walk(o.child(i));
+    };
+    for (GameObject* root : world.roots()) walk(*root);
+    return top;
+}
+
+void release(World& world, Input& input, Vec2 reference_point)
+{
+    Input::Capture capture = std::move(input.capture());
+    input.capture() = {};
+    if (capture.object) call_components(world, capture.object.get(), &Component::on_release,
+                                        "on_release");
+    Component* c = capture.button.get();
+    auto* control = dynamic_cast<ScreenControl*>(c);
+    if (!control || !c->active_and_enabled()) return;
+    if (control->accepts_press() && control->hit(reference_point))
+        world.guard(c, "click", [&] { control->click(); });
+}
+
+}  // namespace
+
+void dispatch_pointer(World& world)
+{
+    Input* input = world.services().find<Input>();
+    if (!input) return;
+    const InputState& s = input->state();
+    Vec2 reference =
+        to_reference(s.pointer, game_viewport(input->screen_width(), input->screen_height()));
+    Input::Capture& capture = input->capture();
+
+    if (s.pointer_down) {
+        // A press whose release was never seen (focus lost) ends before the new one begins.
+        if (capture.object || capture.button) release(world, *input, reference);
+        if (Component* c = control_under(world, reference)) {
+            // A button that cannot be used still covers the world below it.
+            if (dynamic_cast<ScreenControl*>(c)->accepts_press()) capture.button = ComponentRef(c);
+        } else {
+            View view = view_of(world);
+            Ray ray{view.to_world(s.pointer, 0.0f), {0, 0, 1}};
+            if (auto hit = raycast_all(world, ray, view.far_plane - view.near_plane)) {
+                capture.object = hit->collider->object().ref();
+                call_components(world, capture.object.get(), &Component::on_press, "on_press");
+            }
+        }
+        if (s.pointer_held) return;
+    }
+    if (!s.pointer_held) {
+        if (input->capture().object || input->capture().button) release(world, *input, reference);
+        return;
+    }
+    if (GameObject* o = capture.object.get())
+        call_components(world, o, &Component::on_drag, "on_drag");
+}
+
+void register_input_components(ComponentRegistry& registry)
+{
+    registry.add<Camera>();
+    registry.add<BoxCollider>();
+}
+
+}  // namespace candy

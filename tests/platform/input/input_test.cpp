@@ -1,0 +1,365 @@
+// Cameras, colliders, ray casts and the pointer's press / drag / release calls, played through
+// the engine and the headless driver on tiny scenes built in code.
+#include "platform/backend/headless/headless.hpp"
+#include "platform/input/input.hpp"
+#include "platform/render/render.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace candy;
+
+namespace {
+
+// Writes what the pointer did to it, with the frame, into a shared journal.
+class Recorder : public Component {
+public:
+    static constexpr const char* kTypeName = "Recorder";
+    static void reflect(Reflect<Recorder>& r) { r.op("clicked", &Recorder::clicked); }
+    std::vector<std::string>* journal = nullptr;
+    bool wants_pointer() const override { return true; }
+    void on_press() override { note("press"); }
+    void on_drag() override { note("drag"); }
+    void on_release() override { note("release"); }
+    void clicked() { note("clicked"); }
+
+private:
+    void note(const char* what) { journal->push_back(object().name() + " " + what); }
+};
+
+// Removes itself on its first drag, as the kitchen's drag handler does when an item is dropped.
+class DropsOut : public Recorder {
+public:
+    static constexpr const char* kTypeName = "DropsOut";
+    void on_drag() override
+    {
+        Recorder::on_drag();
+        object().remove(*this);
+    }
+};
+
+class Pointer : public ::testing::Test {
+protected:
+    explicit Pointer(int width = 720, int height = 1280)
+        : engine_(EngineOptions{.assets = "/nonexistent", .echo_log = false,
+                                .screen_width = width, .screen_height = height}),
+          headless(engine_)
+    {
+        GameObject& cam = world().create_object("Main Camera");
+        cam.set_position({0, 0, -10});
+        cam.add<Camera>();
+    }
+    World& world() { return engine_.world(); }
+    Engine& engine() { return engine_; }
+
+    GameObject& box(const std::string& name, Vec3 at, Vec3 size = {1, 1, 0.2f})
+    {
+        GameObject& o = world().create_object(name);
+        o.set_position(at);
+        o.add<BoxCollider>().size = size;
+        o.add<Recorder>().journal = &journal;
+        return o;
+    }
+    GameObject& button(const std::string& name, float x, float y, float w, float h)
+    {
+        GameObject& o = world().create_object(name);
+        UIImage& img = o.add<UIImage>();
+        img.x = x, img.y = y, img.w = w, img.h = h;
+        o.add<UIButton>().on_click = "clicked";
+        o.add<Recorder>().journal = &journal;
+        return o;
+    }
+    // Steps one frame and returns what it journaled.
+    std::vector<std::string> frame()
+    {
+        journal.clear();
+        headless.step();
+        return journal;
+    }
+
+    Engine engine_;
+
+public:
+    Headless headless;
+    std::vector<std::string> journal;
+};
+
+using Strings = std::vector<std::string>;
+
+// [SECTION] Cameras
+
+struct ScreenCase {
+    int width, height;
+    Vec2 top_left_of_picture;  // where world (-2.8125, 5) lands: the letterbox's corner
+};
+
+class CameraScreens : public ::testing::TestWithParam<ScreenCase> {};
+
+TEST_P(CameraScreens, RoundTripsAndLetterboxAgreeWithTheUiLayout)
+{
+    ScreenCase c = GetParam();
+    Engine engine(EngineOptions{.assets = "/nonexistent", .echo_log = false,
+                                .screen_width = c.width, .screen_height = c.height});
+    GameObject& o = engine.world().create_object("cam");
+    o.set_position({0, 0, -10});
+    Camera& cam = o.add<Camera>();
+
+    Vec2 corner = cam.world_to_screen({-2.8125f, 5, 0});
+    EXPECT_NEAR(corner.x, c.top_left_of_picture.x, 0.01f);
+    EXPECT_NEAR(corner.y, c.top_left_of_picture.y, 0.01f);
+    Vec2 ref = screen_to_reference(corner, c.width, c.height);
+    EXPECT_NEAR(ref.x, 0, 0.02f);
+    EXPECT_NEAR(ref.y, 0, 0.02f);
+
+    for (Vec2 p : {Vec2{0, 0}, Vec2{1.89f, -0.18f}, Vec2{-2.5f, 4.9f}}) {
+        Vec3 back = cam.screen_to_world(cam.world_to_screen({p.x, p.y, 0}));
+        EXPECT_NEAR(back.x, p.x, 1e-4f);
+        EXPECT_NEAR(back.y, p.y, 1e-4f);
+    }
+    // The screen's centre is the eye; depth counts from the near plane.
+    Vec3 mid = cam.screen_to_world({c.width / 2.0f, c.height / 2.0f}, 2.0f);
+    EXPECT_NEAR(mid.x, 0, 1e-4f);
+    EXPECT_NEAR(mid.y, 0, 1e-4f);
+    EXPECT_FLOAT_EQ(mid.z, -10 + 0.3f + 2.0f);
+    Ray ray = cam.screen_ray({0, 0});
+    EXPECT_EQ(ray.direction, (Vec3{0, 0, 1}));
+    EXPECT_FLOAT_EQ(ray.origin.z, -9.7f);
+
+    // A moved camera sees a moved world.
+    o.set_position({1, -2, -10});
+    Vec3 seen = cam.screen_to_world({c.width / 2.0f, c.height / 2.0f});
+    EXPECT_NEAR(seen.x, 1, 1e-4f);
+    EXPECT_NEAR(seen.y, -2, 1e-4f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, CameraScreens,
+                         ::testing::Values(ScreenCase{720, 1280, {0, 0}},
+                                           ScreenCase{360, 640, {0, 0}},
+                                           ScreenCase{1000, 1280, {140, 0}},   // bars at the sides
+                                           ScreenCase{720, 1600, {0, 160}}));  // bars above and below
+
+TEST(MainCamera, PrefersTheMainOneAndSkipsInactiveOnes)
+{
+    World world;
+    EXPECT_EQ(main_camera(world), nullptr);
+    GameObject& a = world.create_object("a");
+    Camera& side = a.add<Camera>();
+    side.main = false;
+    GameObject& b = world.create_object("b");
+    Camera& main = b.add<Camera>();
+    EXPECT_EQ(main_camera(world), &main);
+    b.set_active(false);
+    EXPECT_EQ(main_camera(world), &side);
+}
+
+// [SECTION] Colliders and ray casts
+
+TEST_F(Pointer, RayCastsHitMissAndFindTheNearestEnabledCollider)
+{
+    GameObject& far = box("far", {0, 0, 0});
+    GameObject& near = box("near", {0.3f, 0, -1});
+    GameObject& scaled = box("scaled", {2, 3, 0});
+    scaled.set_local_scale({2, 0.5f, 1});
+    auto& col = scaled.require<BoxCollider>();
+    col.center = {0.25f, 0, 0};
+
+    auto bounds = col.world_bounds();
+    EXPECT_EQ(bounds.first, (Vec3{1.5f, 2.75f, -0.1f}));
+    EXPECT_EQ(bounds.second, (Vec3{3.5f, 3.25f, 0.1f}));
+
+    auto cast = [&](Vec2 at, float max = 100.0f) {
+        return raycast_all(world(), Ray{{at.x, at.y, -9.7f}, {0, 0, 1}}, max);
+    };
+    struct Case {
+        const char* what;
+        Vec2 at;
+        float max;
+        const GameObject* hit;
+        float distance;
+    };
+    const Case cases[] = {
+        {"both under the ray: the nearer", {0.4f, 0}, 100, &near, 8.6f},
+        {"only the far one", {-0.4f, 0}, 100, &far, 9.6f},
+        {"scale and centre offset count", {3.4f, 3.2f}, 100, &scaled, 9.6f},
+        {"outside the scaled box", {2.45f, 3.3f}, 100, nullptr, 0},
+        {"nothing there", {-2, -4}, 100, nullptr, 0},
+        {"stops short of the nearer", {0.4f, 0}, 8.0f, nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        auto hit = cast(c.at, c.max);
+        ASSERT_EQ(hit.has_value(), c.hit != nullptr) << c.what;
+        if (!hit) continue;
+        EXPECT_EQ(&hit->collider->object(), c.hit) << c.what;
+        EXPECT_NEAR(hit->distance, c.distance, 1e-4f) << c.what;
+    }
+
+    // A disabled collider and an inactive object are not there for the ray.
+    near.require<BoxCollider>().set_enabled(false);
+    EXPECT_EQ(&cast({0.4f, 0})->collider->object(), &far);
+    far.set_active(false);
+    EXPECT_FALSE(cast({0.4f, 0}));
+    // One collider on its own.
+    EXPECT_NEAR(*near.require<BoxCollider>().raycast({{0.4f, 0, -9.7f}, {0, 0, 1}}, 100), 8.6f, 1e-4f);
+    EXPECT_FALSE(near.require<BoxCollider>().raycast({{0.4f, 0, -9.7f}, {0, 0, 1}}, 8.0f));
+}
+
+// [SECTION] Pointer dispatch
+
+TEST_F(Pointer, PressDragEveryHeldFrameAndReleaseWhereverItComesUp)
+{
+    box("back", {1, 2, 0});
+    box("front", {1, 2, -1});  // nearer the camera: it takes the press
+
+    headless.press({1, 2});
+    EXPECT_EQ(frame(), (Strings{"front press"}));
+    EXPECT_EQ(frame(), (Strings{"front drag"}));  // held, not moved
+    headless.move({-2, -4});                       // off every collider
+    EXPECT_EQ(frame(), (Strings{"front drag"}));
+    headless.release();
+    EXPECT_EQ(frame(), (Strings{"front release"}));
+    EXPECT_EQ(frame(), Strings{});
+
+    // A press on nothing calls nothing, even when the pointer then crosses a collider.
+    headless.press({-2, -4});
+    EXPECT_EQ(frame(), Strings{});
+    headless.move({1, 2});
+    EXPECT_EQ(frame(), Strings{});
+    headless.release();
+    EXPECT_EQ(frame(), Strings{});
+}
+
+TEST_F(Pointer, ScriptedTapReachesTheColliderThroughTheCamera)
+{
+    box("sugar", {0.04f, 0.29f, 0}, {0.2f, 0.2f, 0.2f});
+    headless.schedule(parse_input_script(nlohmann::json::parse(R"([{"at": 0.05, "tap": [0.04, 0.29]}])"),
+                                         "script"));
+    Strings all;
+    for (int i = 0; i < 10; ++i)
+        for (auto& s : frame()) all.push_back(s);
+    ASSERT_FALSE(all.empty());
+    EXPECT_EQ(all.front(), "sugar press");
+    EXPECT_EQ(all.back(), "sugar release");
+}
+
+TEST_F(Pointer, ComponentsThatGoMidDragGetNothingMore)
+{
+    GameObject& a = box("a", {-1, 0, 0});
+    GameObject& dropper = world().create_object("dropper");
+    dropper.set_position({1, 0, 0});
+    dropper.add<BoxCollider>();
+    dropper.add<DropsOut>().journal = &journal;
+
+    // Disabled mid-drag.
+    headless.press({-1, 0});
+    EXPECT_EQ(frame(), (Strings{"a press"}));
+    a.require<Recorder>().set_enabled(false);
+    EXPECT_EQ(frame(), Strings{});
+    headless.release();
+    EXPECT_EQ(frame(), Strings{});
+    a.require<Recorder>().set_enabled(true);
+
+    // Removed by its own drag call.
+    headless.press({1, 0});
+    EXPECT_EQ(frame(), (Strings{"dropper press"}));
+    EXPECT_EQ(frame(), (Strings{"dropper drag"}));
+    EXPECT_EQ(frame(), Strings{});
+    headless.release();
+    EXPECT_EQ(frame(), Strings{});
+
+    // Its object destroyed mid-drag: the release has nowhere to go, and nothing breaks.
+    headless.press({-1, 0});
+    EXPECT_EQ(frame(), (Strings{"a press"}));
+    world().destroy(a);
+    EXPECT_EQ(frame(), Strings{});
+    headless.release();
+    EXPECT_EQ(frame(), Strings{});
+}
+
+TEST_F(Pointer, UiButtonTakesThePressAndClicksOnReleaseInsideWhileInteractable)
+{
+    // The button's rectangle covers the collider's spot on screen (world (0, 0) is the
+    // reference layout's centre, 360 x 640).
+    box("world", {0, 0, 0});
+    GameObject& b = button("play", 260, 590, 200, 100);
+    GameObject& elsewhere = world().create_object("elsewhere");
+    elsewhere.add<Recorder>().journal = &journal;
+    UIButton& ui = b.require<UIButton>();
+
+    struct Case {
+        const char* what;
+        bool interactable;
+        bool to_elsewhere;
+        Vec2 release_at;
+        Strings on_release;
+    };
+    const Case cases[] = {
+        {"released inside", true, false, {0, 0}, {"play clicked"}},
+        {"to its target", true, true, {0, 0}, {"elsewhere clicked"}},
+        {"released outside", true, false, {2, 4}, {}},
+        {"not interactable, and still covering the world", false, false, {0, 0}, {}},
+    };
+    for (const Case& c : cases) {
+        ui.interactable = c.interactable;
+        ui.target = c.to_elsewhere ? elsewhere.ref() : ObjectRef{};
+        headless.press({0, 0});
+        EXPECT_EQ(frame(), Strings{}) << c.what;
+        EXPECT_EQ(frame(), Strings{}) << c.what;
+        headless.release(c.release_at);
+        EXPECT_EQ(frame(), c.on_release) << c.what;
+    }
+
+    // Greyed out between press and release: no click.
+    ui.interactable = true;
+    headless.press({0, 0});
+    frame();
+    ui.interactable = false;
+    headless.release();
+    EXPECT_EQ(frame(), Strings{});
+
+    // An inactive button leaves the world to the collider.
+    b.set_active(false);
+    headless.press({0, 0});
+    EXPECT_EQ(frame(), (Strings{"world press"}));
+    headless.release();
+    EXPECT_EQ(frame(), (Strings{"world release"}));
+}
+
+TEST_F(Pointer, ButtonWhoseTargetHasGoneLogsInsteadOfClickingItself)
+{
+    GameObject& b = button("next", 0, 0, 720, 1280);
+    GameObject& gone = world().create_object("gone");
+    b.require<UIButton>().target = gone.ref();
+    world().destroy(gone);
+    frame();
+    engine().log().clear();
+    headless.press({0, 0});
+    frame();
+    headless.release();
+    EXPECT_EQ(frame(), Strings{});
+    ASSERT_EQ(engine().log().lines().size(), 1u);
+    EXPECT_NE(engine().log().lines()[0].find("target has gone"), std::string::npos);
+}
+
+class WidePointer : public Pointer {
+protected:
+    WidePointer() : Pointer(1000, 1280) {}
+};
+
+TEST_F(WidePointer, LetterboxedScreenStillHitsWhatIsDrawnThere)
+{
+    box("pan", {-2.5f, 4.5f, 0}, {0.4f, 0.4f, 0.2f});
+    button("corner", 0, 0, 60, 60);  // the reference layout's top-left corner
+    // Screen pixels: the picture starts 140 px in.
+    headless.press_screen(headless.world_to_screen({-2.5f, 4.5f}));
+    EXPECT_EQ(frame(), (Strings{"pan press"}));
+    headless.release();
+    frame();
+    headless.press_screen({150, 10});
+    frame();
+    headless.release();
+    EXPECT_EQ(frame(), (Strings{"corner clicked"}));
+}
+
+}  // namespace
