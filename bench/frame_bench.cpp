@@ -27,7 +27,8 @@ int main(int argc, char** argv)
     }
 
     // An empty asset folder: no art, no sounds, nothing read from disk while timing.
-    const std::filesystem::path assets = std::filesystem::temp_directory_path() / "candy_frame_bench";
+    const std::filesystem::path assets =
+        std::filesystem::temp_directory_path() / "candy_frame_bench";
     std::filesystem::create_directories(assets);
     candy::Engine engine({.assets = assets, .echo_log = false});
     candy::World& world = engine.world();

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -76,20 +77,27 @@ std::map<std::string, std::vector<std::string>> patterned_sprites()
     return out;
 }
 
-// Walks a scene file's objects and collects every (collection, sprite) a component names.
-void scene_sprites(const nlohmann::json& objects, std::vector<std::pair<std::string, std::string>>& out)
+// Every component of every object of every scene file, with the file's name.
+void for_each_scene_component(
+    const std::function<void(const std::string& scene, const nlohmann::json& component)>& fn)
 {
-    if (!objects.is_array()) return;
-    for (const auto& o : objects) {
-        if (auto cs = o.find("components"); cs != o.end() && cs->is_array())
-            for (const auto& c : *cs) {
-                auto col = c.find("collection");
-                auto spr = c.find("sprite");
-                if (col != c.end() && spr != c.end() && col->is_string() && spr->is_string() &&
-                    !spr->get<std::string>().empty())
-                    out.emplace_back(col->get<std::string>(), spr->get<std::string>());
+    const fs::path scenes = kAssets / "scenes";
+    if (!fs::exists(scenes)) return;
+    std::function<void(const std::string&, const nlohmann::json&)> walk =
+        [&](const std::string& scene, const nlohmann::json& objects) {
+            if (!objects.is_array()) return;
+            for (const auto& o : objects) {
+                if (auto cs = o.find("components"); cs != o.end() && cs->is_array())
+                    for (const auto& c : *cs) fn(scene, c);
+                if (auto ch = o.find("children"); ch != o.end()) walk(scene, *ch);
             }
-        if (auto ch = o.find("children"); ch != o.end()) scene_sprites(*ch, out);
+        };
+    for (const auto& entry : fs::directory_iterator(scenes)) {
+        if (entry.path().extension() != ".json") continue;
+        std::ifstream in(entry.path());
+        nlohmann::json scene = nlohmann::json::parse(in, nullptr, false);
+        ASSERT_FALSE(scene.is_discarded()) << entry.path();
+        walk(entry.path().filename().string(), scene.value("objects", nlohmann::json::array()));
     }
 }
 
@@ -170,19 +178,16 @@ TEST(Sprites, EveryFillSitsInsideItsShape)
 
 TEST(Sprites, EverySpriteTheScenesNameExists)
 {
-    const fs::path scenes = kAssets / "scenes";
-    if (!fs::exists(scenes)) GTEST_SKIP() << "no scenes yet";
-    for (const auto& entry : fs::directory_iterator(scenes)) {
-        if (entry.path().extension() != ".json") continue;
-        std::ifstream in(entry.path());
-        nlohmann::json scene = nlohmann::json::parse(in, nullptr, false);
-        ASSERT_FALSE(scene.is_discarded()) << entry.path();
-        std::vector<std::pair<std::string, std::string>> named;
-        scene_sprites(scene.value("objects", nlohmann::json::array()), named);
-        for (const auto& [collection, sprite] : named)
-            EXPECT_TRUE(fs::exists(sprite_file(collection, sprite)))
-                << entry.path().filename().string() << ": " << collection << "/" << sprite;
-    }
+    std::size_t named = 0;
+    for_each_scene_component([&](const std::string& scene, const nlohmann::json& c) {
+        auto col = c.find("collection");
+        auto spr = c.find("sprite");
+        if (col == c.end() || spr == c.end() || !col->is_string() || !spr->is_string()) return;
+        if (spr->get<std::string>().empty()) return;  // a plain rectangle
+        ++named;
+        EXPECT_TRUE(fs::exists(sprite_file(*col, *spr))) << scene << ": " << *col << "/" << *spr;
+    });
+    if (named == 0) GTEST_SKIP() << "no scenes name sprites yet";
 }
 
 // [SECTION] Sounds
@@ -223,12 +228,13 @@ TEST_F(Sounds, EveryClipTheScenesPlayIsThereAndLoopsWhereTheGameLoopsIt)
         bool loops;
     };
     const Want wants[] = {
-        {"bgsound", true},    {"click", false},      {"nextclick", false}, {"p_sound", false},
-        {"clock", true},      {"gasburn", true},     {"oventin", false},   {"sounds", true},
-        {"m_pouring", true},  {"w_pouring", true},   {"j_pouring", true},  {"gridsound", false},
-        {"selection", false}, {"s_machine", true},   {"tin", false},       {"eating", false},
-        {"eatingsound", false}, {"button_down", false}, {"button_up", false},
-        {"button_pressed", false},
+        {"bgsound", true},    {"click", false},          {"nextclick", false},
+        {"p_sound", false},   {"clock", true},           {"gasburn", true},
+        {"oventin", false},   {"sounds", true},          {"m_pouring", true},
+        {"w_pouring", true},  {"j_pouring", true},       {"gridsound", false},
+        {"selection", false}, {"s_machine", true},       {"tin", false},
+        {"eating", false},    {"eatingsound", false},    {"button_down", false},
+        {"button_up", false}, {"button_pressed", false},
     };
     for (const Want& w : wants) {
         const auto* info = bank().info(w.clip);
@@ -237,6 +243,19 @@ TEST_F(Sounds, EveryClipTheScenesPlayIsThereAndLoopsWhereTheGameLoopsIt)
     }
     // The music plays through the whole game: long enough not to tire.
     EXPECT_GE(bank().info("bgsound")->seconds, 30.0f);
+}
+
+TEST_F(Sounds, EveryClipTheScenesNameIsInTheBank)
+{
+    for_each_scene_component([&](const std::string& scene, const nlohmann::json& c) {
+        for (const auto& [field, value] : c.items()) {
+            const bool names_clip =
+                field == "clip" || (field.size() > 5 && field.ends_with("Sound"));
+            if (!names_clip || !value.is_string() || value.get<std::string>().empty()) continue;
+            EXPECT_TRUE(bank().has(value))
+                << scene << ": " << field << " \"" << value.get<std::string>() << "\"";
+        }
+    });
 }
 
 TEST_F(Sounds, EveryClipIsAudibleUnclippedAndNoLouderThanTheMusic)
@@ -293,8 +312,7 @@ TEST_F(Sounds, LoopsAreSeamlessAndOneShotsEndSoftly)
             std::vector<int> steps;
             steps.reserve(n);
             for (std::size_t i = 1; i < n; ++i) steps.push_back(std::abs(s[i] - s[i - 1]));
-            std::nth_element(steps.begin(), steps.begin() + steps.size() * 999 / 1000,
-                             steps.end());
+            std::nth_element(steps.begin(), steps.begin() + steps.size() * 999 / 1000, steps.end());
             const int usual = steps[steps.size() * 999 / 1000];
             const int seam = std::abs(s[0] - s[n - 1]);
             EXPECT_LE(seam, usual) << name << ": the loop clicks at its seam";

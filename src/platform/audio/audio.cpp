@@ -64,11 +64,20 @@ Audio::Audio(std::shared_ptr<const audio::SoundBank> bank) : bank_(std::move(ban
     device_ = timing_.get();
 }
 
-void Audio::set_device(AudioDevice* device) { device_ = device ? device : timing_.get(); }
+void Audio::set_device(AudioDevice* device)
+{
+    device_ = device ? device : timing_.get();
+}
 
-AudioDevice& Audio::device() { return *device_; }
+AudioDevice& Audio::device()
+{
+    return *device_;
+}
 
-bool Audio::has_clip(const std::string& clip) const { return bank_->has(clip); }
+bool Audio::has_clip(const std::string& clip) const
+{
+    return bank_->has(clip);
+}
 
 float Audio::clip_length(const std::string& clip) const
 {
@@ -106,7 +115,10 @@ void AudioSource::on_enable()
     if (play_on_awake) play();
 }
 
-void AudioSource::on_disable() { stop(); }
+void AudioSource::on_disable()
+{
+    stop();
+}
 
 void AudioSource::on_destroy()
 {
@@ -153,6 +165,9 @@ nlohmann::json AudioSource::dump_state() const
     return {{"clip", clip}, {"playing", is_playing()}, {"loop", loop}};
 }
 
-void register_audio_components(ComponentRegistry& registry) { registry.add<AudioSource>(); }
+void register_audio_components(ComponentRegistry& registry)
+{
+    registry.add<AudioSource>();
+}
 
 }  // namespace candy

@@ -69,7 +69,7 @@ struct Event {
 
 struct Clip {
     std::string name;
-    float length = 0;     // the loop's length, or the one-shot's length with its tails
+    float length = 0;  // the loop's length, or the one-shot's length with its tails
     bool loop = false;
     float crossfade = 0;  // loops: 0 = tails wrap to the start; > 0 = blend the seam
     float peak = 0.5f;    // loudest sample as a share of full scale
@@ -93,12 +93,14 @@ class Reader {
 public:
     explicit Reader(std::string file) : file_(std::move(file)) {}
 
-    [[noreturn]] void fail(const std::string& where, const std::string& what) const {
+    [[noreturn]] void fail(const std::string& where, const std::string& what) const
+    {
         throw std::runtime_error(file_ + ": " + where + ": " + what);
     }
 
     float number(const json& j, const char* key, const std::string& where, float fallback,
-                 float lo = -1e9f, float hi = 1e9f) const {
+                 float lo = -1e9f, float hi = 1e9f) const
+    {
         auto it = j.find(key);
         if (it == j.end()) return fallback;
         if (!it->is_number()) fail(where + "." + key, "expected a number");
@@ -111,24 +113,32 @@ public:
         return v;
     }
 
-    const json& object(const json& j, const char* key, const std::string& where) const {
+    const json& object(const json& j, const char* key, const std::string& where) const
+    {
         auto it = j.find(key);
         if (it == j.end()) fail(where, std::string("missing \"") + key + "\"");
         if (!it->is_object()) fail(where + "." + key, "expected an object");
         return *it;
     }
 
-    Voice voice(const json& j, const std::string& where) const {
+    Voice voice(const json& j, const std::string& where) const
+    {
         if (!j.is_object()) fail(where, "expected an instrument object");
         Voice v;
         if (auto it = j.find("wave"); it != j.end()) {
             const std::string w = it->is_string() ? it->get<std::string>() : "";
-            if (w == "sine") v.wave = Wave::Sine;
-            else if (w == "triangle") v.wave = Wave::Triangle;
-            else if (w == "saw") v.wave = Wave::Saw;
-            else if (w == "noise") v.wave = Wave::Noise;
-            else if (w == "crackle") v.wave = Wave::Crackle;
-            else fail(where + ".wave", "expected sine, triangle, saw, noise or crackle");
+            if (w == "sine")
+                v.wave = Wave::Sine;
+            else if (w == "triangle")
+                v.wave = Wave::Triangle;
+            else if (w == "saw")
+                v.wave = Wave::Saw;
+            else if (w == "noise")
+                v.wave = Wave::Noise;
+            else if (w == "crackle")
+                v.wave = Wave::Crackle;
+            else
+                fail(where + ".wave", "expected sine, triangle, saw, noise or crackle");
         }
         if (auto it = j.find("harmonics"); it != j.end()) {
             if (!it->is_array() || it->empty()) fail(where + ".harmonics", "expected numbers");
@@ -152,10 +162,14 @@ public:
             const std::string w = where + ".filter";
             if (!it->is_object()) fail(w, "expected an object");
             const std::string t = it->value("type", std::string());
-            if (t == "lowpass") v.filter = FilterType::Lowpass;
-            else if (t == "highpass") v.filter = FilterType::Highpass;
-            else if (t == "bandpass") v.filter = FilterType::Bandpass;
-            else fail(w + ".type", "expected lowpass, highpass or bandpass");
+            if (t == "lowpass")
+                v.filter = FilterType::Lowpass;
+            else if (t == "highpass")
+                v.filter = FilterType::Highpass;
+            else if (t == "bandpass")
+                v.filter = FilterType::Bandpass;
+            else
+                fail(w + ".type", "expected lowpass, highpass or bandpass");
             v.filter_freq = number(*it, "freq", w, v.filter_freq, 10, 20000);
             v.filter_end = number(*it, "freq_end", w, 0, 0, 20000);
             v.filter_q = number(*it, "q", w, v.filter_q, 0.1f, 30);
@@ -177,7 +191,8 @@ public:
     }
 
     // "C5", "F#4", "Bb3" -> Hz; "x" -> the voice's own pitch.
-    float pitch(const std::string& token, const std::string& where, const Voice& v) const {
+    float pitch(const std::string& token, const std::string& where, const Voice& v) const
+    {
         if (token == "x") return v.freq;
         static const int kSemis[] = {9, 11, 0, 2, 4, 5, 7};  // A B C D E F G from C
         if (token.size() < 2 || token[0] < 'A' || token[0] > 'G') {
@@ -185,8 +200,10 @@ public:
         }
         int semi = kSemis[token[0] - 'A'];
         size_t i = 1;
-        if (token[i] == '#') ++semi, ++i;
-        else if (token[i] == 'b') --semi, ++i;
+        if (token[i] == '#')
+            ++semi, ++i;
+        else if (token[i] == 'b')
+            --semi, ++i;
         if (i + 1 != token.size() || token[i] < '0' || token[i] > '8') {
             fail(where, "bad note \"" + token + "\" (expected e.g. C5, F#4, Bb3, x or r)");
         }
@@ -196,9 +213,10 @@ public:
 
     // A note line: "C5 E5:0.5 G5+C6:2 r:1 x" (pitch or chord, ':' beats, default one beat).
     // Returns the line's length in beats.
-    float notes(const std::string& line, const std::string& where, float start_beat,
-                float beat, float legato, float gain,
-                const std::shared_ptr<const Voice>& voice, std::vector<Event>& out) const {
+    float notes(const std::string& line, const std::string& where, float start_beat, float beat,
+                float legato, float gain, const std::shared_ptr<const Voice>& voice,
+                std::vector<Event>& out) const
+    {
         std::istringstream in(line);
         std::string tok;
         float b = 0;
@@ -236,10 +254,10 @@ public:
         return b;
     }
 
-    std::shared_ptr<const Voice> layer_voice(const json& layer, const std::string& where,
-                                             const std::map<std::string,
-                                                            std::shared_ptr<const Voice>>& kit)
-        const {
+    std::shared_ptr<const Voice> layer_voice(
+        const json& layer, const std::string& where,
+        const std::map<std::string, std::shared_ptr<const Voice>>& kit) const
+    {
         auto it = layer.find("voice");
         if (it == layer.end()) fail(where, "missing \"voice\"");
         if (it->is_string()) {
@@ -253,7 +271,8 @@ public:
     }
 
     Clip clip(const std::string& name, const json& j,
-              const std::map<std::string, std::shared_ptr<const Voice>>& kit) const {
+              const std::map<std::string, std::shared_ptr<const Voice>>& kit) const
+    {
         const std::string where = "clips." + name;
         if (!j.is_object()) fail(where, "expected an object");
         Clip c;
@@ -329,8 +348,9 @@ public:
                 e.freq_end = number(layer, "freq_end", lw, 0, 0, 20000);
                 e.gain = gain;
                 e.voice = voice_ptr;
-                e.seed = static_cast<uint32_t>(number(layer, "seed", lw, float(li + 1), 0,
-                                                      1e6f)) * 747796405u + 2891336453u;
+                e.seed = static_cast<uint32_t>(number(layer, "seed", lw, float(li + 1), 0, 1e6f)) *
+                             747796405u +
+                         2891336453u;
                 int count = 1;
                 float every = 0, jitter = 0, pitch_jitter = 0, gain_jitter = 0;
                 if (auto r = layer.find("repeat"); r != layer.end()) {
@@ -403,7 +423,8 @@ struct Biquad {
     float b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
     float x1 = 0, x2 = 0, y1 = 0, y2 = 0;
 
-    void set(FilterType type, float freq, float q, float rate) {
+    void set(FilterType type, float freq, float q, float rate)
+    {
         freq = std::clamp(freq, 10.0f, rate * 0.45f);
         const float w = kTwoPi * freq / rate;
         const float cw = std::cos(w), alpha = std::sin(w) / (2 * q);
@@ -424,14 +445,16 @@ struct Biquad {
         }
         b0 = n0 / d0, b1 = n1 / d0, b2 = n2 / d0, a1 = d1 / d0, a2 = d2 / d0;
     }
-    float run(float x) {
+    float run(float x)
+    {
         const float y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
         x2 = x1, x1 = x, y2 = y1, y1 = y;
         return y;
     }
 };
 
-float envelope(const Envelope& env, float t, float length) {
+float envelope(const Envelope& env, float t, float length)
+{
     auto held = [&env](float u) {
         if (u < env.attack) return u / env.attack;
         u -= env.attack;
@@ -445,7 +468,8 @@ float envelope(const Envelope& env, float t, float length) {
     return u >= 1 ? 0.0f : held(length) * (1 - u) * (1 - u);
 }
 
-void render_event(const Event& e, float rate, std::vector<float>& out) {
+void render_event(const Event& e, float rate, std::vector<float>& out)
+{
     const Voice& v = *e.voice;
     const int start = static_cast<int>(std::lround(e.at * rate));
     const int n = static_cast<int>((e.length + v.env.release) * rate);
@@ -489,9 +513,12 @@ void render_event(const Event& e, float rate, std::vector<float>& out) {
                     if (v.harmonics[k] == 0) continue;
                     const float pk = p * (k + 1) - std::floor(p * (k + 1));
                     float w;
-                    if (v.wave == Wave::Sine) w = std::sin(kTwoPi * pk);
-                    else if (v.wave == Wave::Triangle) w = 1 - 4 * std::fabs(pk - 0.5f);
-                    else w = 2 * pk - 1;
+                    if (v.wave == Wave::Sine)
+                        w = std::sin(kTwoPi * pk);
+                    else if (v.wave == Wave::Triangle)
+                        w = 1 - 4 * std::fabs(pk - 0.5f);
+                    else
+                        w = 2 * pk - 1;
                     s += v.harmonics[k] * w;
                 }
                 s *= hnorm;
@@ -525,13 +552,15 @@ void render_event(const Event& e, float rate, std::vector<float>& out) {
             s = filter.run(s);
         }
         if (v.tremolo_depth > 0) {
-            s *= 1 - v.tremolo_depth * (0.5f + 0.5f * std::sin(kTwoPi * v.tremolo_rate * (e.at + t)));
+            s *= 1 -
+                 v.tremolo_depth * (0.5f + 0.5f * std::sin(kTwoPi * v.tremolo_rate * (e.at + t)));
         }
         out[start + i] += s * env * v.gain * e.gain;
     }
 }
 
-Pcm render(const Clip& c, int sample_rate) {
+Pcm render(const Clip& c, int sample_rate)
+{
     const float rate = static_cast<float>(sample_rate);
     std::vector<float> mix(static_cast<size_t>(std::ceil((c.length + c.crossfade) * rate)) + 1);
     for (const Event& e : c.events) render_event(e, rate, mix);
@@ -578,7 +607,8 @@ SoundBank::~SoundBank() = default;
 SoundBank::SoundBank(SoundBank&&) noexcept = default;
 SoundBank& SoundBank::operator=(SoundBank&&) noexcept = default;
 
-SoundBank SoundBank::load(const std::filesystem::path& sounds_json) {
+SoundBank SoundBank::load(const std::filesystem::path& sounds_json)
+{
     const std::string file = sounds_json.string();
     std::ifstream in(sounds_json, std::ios::binary);
     if (!in) throw std::runtime_error(file + ": cannot open the sound definitions");
@@ -608,26 +638,31 @@ SoundBank SoundBank::load(const std::filesystem::path& sounds_json) {
     return bank;
 }
 
-bool SoundBank::has(const std::string& name) const { return clips_.count(name) != 0; }
+bool SoundBank::has(const std::string& name) const
+{
+    return clips_.count(name) != 0;
+}
 
-const ClipInfo* SoundBank::info(const std::string& name) const {
+const ClipInfo* SoundBank::info(const std::string& name) const
+{
     auto it = infos_.find(name);
     return it == infos_.end() ? nullptr : &it->second;
 }
 
-const Pcm& SoundBank::pcm(const std::string& name, int sample_rate) const {
+const Pcm& SoundBank::pcm(const std::string& name, int sample_rate) const
+{
     auto key = std::make_pair(name, sample_rate);
     if (auto it = cache_.find(key); it != cache_.end()) return it->second;
     auto c = clips_.find(name);
     if (c == clips_.end()) throw std::runtime_error("sound bank: no clip named \"" + name + "\"");
     if (sample_rate < 4000 || sample_rate > 192000) {
-        throw std::runtime_error("sound bank: unusable sample rate " +
-                                 std::to_string(sample_rate));
+        throw std::runtime_error("sound bank: unusable sample rate " + std::to_string(sample_rate));
     }
     return cache_.emplace(key, render(*c->second, sample_rate)).first->second;
 }
 
-std::vector<std::string> SoundBank::names() const {
+std::vector<std::string> SoundBank::names() const
+{
     std::vector<std::string> out;
     out.reserve(clips_.size());
     for (const auto& [name, c] : clips_) out.push_back(name);

@@ -59,9 +59,12 @@ struct Chain {
 const char* kind_name(TweenKind k)
 {
     switch (k) {
-        case TweenKind::Move: return "move";
-        case TweenKind::Scale: return "scale";
-        case TweenKind::Rotate: return "rotate";
+        case TweenKind::Move:
+            return "move";
+        case TweenKind::Scale:
+            return "scale";
+        case TweenKind::Rotate:
+            return "rotate";
     }
     return "?";
 }
@@ -69,9 +72,12 @@ const char* kind_name(TweenKind k)
 const char* axes_name(Axes a)
 {
     switch (a) {
-        case Axes::X: return "x";
-        case Axes::XY: return "xy";
-        case Axes::XYZ: return "xyz";
+        case Axes::X:
+            return "x";
+        case Axes::XY:
+            return "xy";
+        case Axes::XYZ:
+            return "xyz";
     }
     return "?";
 }
@@ -90,7 +96,10 @@ bool identical(const TweenRequest& a, const TweenRequest& b)
            a.on_complete == b.on_complete && a.complete_target == b.complete_target;
 }
 
-nlohmann::json vec(Vec3 v) { return {v.x, v.y, v.z}; }
+nlohmann::json vec(Vec3 v)
+{
+    return {v.x, v.y, v.z};
+}
 
 }  // namespace
 
@@ -221,7 +230,9 @@ struct Tweens::Impl {
                 else
                     o.set_position(v);
                 break;
-            case TweenKind::Scale: o.set_local_scale(v); break;
+            case TweenKind::Scale:
+                o.set_local_scale(v);
+                break;
             case TweenKind::Rotate: {
                 // The angle is a world orientation; x and y rotation stay as they are.
                 Vec3 r = o.local_rotation();
@@ -352,7 +363,10 @@ void Tweens::request(GameObject& target, TweenRequest request)
     impl_->request(target, std::move(request));
 }
 
-void Tweens::advance(float dt) { impl_->advance(dt); }
+void Tweens::advance(float dt)
+{
+    impl_->advance(dt);
+}
 
 bool Tweens::running(const GameObject& target, TweenKind kind) const
 {
@@ -367,7 +381,10 @@ std::size_t Tweens::count(const GameObject& target) const
     return n;
 }
 
-std::size_t Tweens::total() const { return impl_->live; }
+std::size_t Tweens::total() const
+{
+    return impl_->live;
+}
 
 nlohmann::json Tweens::describe(const GameObject& target) const
 {

@@ -39,8 +39,8 @@ public:
     }
     static TweenRequest again_request(GameObject& self)
     {
-        return {.to = {1, 0, 0}, .time = 0.1f, .on_complete = "again",
-                .complete_target = self.ref()};
+        return {
+            .to = {1, 0, 0}, .time = 0.1f, .on_complete = "again", .complete_target = self.ref()};
     }
 };
 
@@ -133,8 +133,10 @@ TEST_F(TweenWorld, PingPongGoesOutAndBackCarryingTheOvershoot)
     const float e01 = ease_out_expo(0.1f), e02 = ease_out_expo(0.2f);
     const float e03 = ease_out_expo(0.3f), e06 = ease_out_expo(0.6f), e09 = ease_out_expo(0.9f);
     std::vector<Step> steps = {
-        {1.0f + 0.2f * e03, "0.3 s out"},       {1.0f + 0.2f * e06, "0.6 s out"},
-        {1.0f + 0.2f * e09, "0.9 s out"},       {1.2f - 0.2f * e02, "0.2 s back"},
+        {1.0f + 0.2f * e03, "0.3 s out"},
+        {1.0f + 0.2f * e06, "0.6 s out"},
+        {1.0f + 0.2f * e09, "0.9 s out"},
+        {1.2f - 0.2f * e02, "0.2 s back"},
         {1.2f - 0.2f * ease_out_expo(0.5f), "0.5 s back"},
         {1.2f - 0.2f * ease_out_expo(0.8f), "0.8 s back"},
         {1.0f + 0.2f * e01, "0.1 s out again"},
@@ -230,8 +232,8 @@ TEST_F(TweenWorld, DelayedRequestIsJudgedAndReadsItsStartWhenTheDelayIsOver)
     // Two identical delayed requests a few frames apart: the later one meets the earlier one
     // running when its own delay is over, and is dropped then.
     GameObject& knob = object("knob");
-    TweenRequest turn{.to = {0, 0, 90}, .delay = 0.5f, .on_complete = "done",
-                      .complete_target = knob.ref()};
+    TweenRequest turn{
+        .to = {0, 0, 90}, .delay = 0.5f, .on_complete = "done", .complete_target = knob.ref()};
     Listener& listener = knob.add<Listener>();
     tween_rotate(knob, turn);
     frames(10);
@@ -273,7 +275,8 @@ TEST_F(TweenWorld, MovesKeepTheCoordinatesTheyDoNotSet)
         {"world xy", {.to = {3, 4, 9}, .axes = Axes::XY}, {1, 1, 0.3f}},
         {"world xyz", {.to = {3, 4, 5}}, {1, 1, 5}},
         {"local x", {.to = {-0.77f, 9, 9}, .axes = Axes::X, .local = true}, {-0.77f, 0.25f, 0.3f}},
-        {"local xy", {.to = {-0.77f, 0.13f}, .axes = Axes::XY, .local = true},
+        {"local xy",
+         {.to = {-0.77f, 0.13f}, .axes = Axes::XY, .local = true},
          {-0.77f, 0.13f, 0.3f}},
     };
     for (const Case& c : cases) {
@@ -312,9 +315,13 @@ TEST_F(TweenWorld, CompletionIsSentOnceAndStartsASequenceOperation)
     GameObject& controller = object("Candyobject");
     Listener& listener = controller.add<Listener>();
     GameObject& milk = object("milk");
-    tween_move(milk, {.to = {-2.54f, 0.85f}, .axes = Axes::XY, .on_complete = "done",
+    tween_move(milk, {.to = {-2.54f, 0.85f},
+                      .axes = Axes::XY,
+                      .on_complete = "done",
                       .complete_target = controller.ref()});
-    tween_scale(milk, {.to = {2, 2, 2}, .time = 0.5f, .on_complete = "steps",
+    tween_scale(milk, {.to = {2, 2, 2},
+                       .time = 0.5f,
+                       .on_complete = "steps",
                        .complete_target = controller.ref()});
     frames(29);
     EXPECT_TRUE(listener.seen.empty());
@@ -351,7 +358,8 @@ TEST_F(TweenWorld, GoneObjectsEndQuietly)
     GameObject& other = object("other");
     GameObject& helper = object("helper");
     helper.add<Listener>();
-    tween_move(sugar, {.to = {1, 1, 1}, .on_complete = "done", .complete_target = controller.ref()});
+    tween_move(sugar,
+               {.to = {1, 1, 1}, .on_complete = "done", .complete_target = controller.ref()});
     tween_scale(sugar, {.to = {2, 2, 2}, .loop = Loop::PingPong});
     tween_move(water, {.to = {1, 1, 1}, .delay = 0.2f});
     tween_move(other, {.to = {1, 1, 1}, .on_complete = "done", .complete_target = helper.ref()});
@@ -373,7 +381,9 @@ TEST_F(TweenWorld, CompletionNobodyAnswersIsOneLogLine)
 {
     GameObject& controller = object("controller");
     GameObject& sugar = object("sugar");
-    tween_move(sugar, {.to = {1, 0}, .axes = Axes::XY, .on_complete = "drag_spoon",
+    tween_move(sugar, {.to = {1, 0},
+                       .axes = Axes::XY,
+                       .on_complete = "drag_spoon",
                        .complete_target = controller.ref()});
     frames(60);
     ASSERT_EQ(log.size(), 1u);
