@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds with AddressSanitizer and UndefinedBehaviorSanitizer, runs
-# every test (the window tests under Xvfb), and checks that the sources compile for the web.
+# every test (the window tests under Xvfb), builds the web version and plays it in Chromium.
 set -euo pipefail
 cd "$(dirname "$0")"
-candy_extra_packages=(emscripten node-acorn binaryen)
+candy_extra_packages=(emscripten node-acorn binaryen chromium)
+# The browser test runs on Node with playwright-core from npm.
+command -v npm >/dev/null || candy_extra_packages+=(npm)
 source tools/setup.sh
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCANDY_SANITIZE=ON >/dev/null
 cmake --build build-test -j"$(nproc)"
@@ -17,4 +19,10 @@ fi
 export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
 ctest --test-dir build-test --output-on-failure -j"$(nproc)"
 build-test/src/app/candy --check-scenes
-tools/web_check.sh
+tools/web_build.sh build-web
+if command -v chromium >/dev/null; then
+    (cd tests/web && npm install --no-audit --no-fund --silent)
+    node tests/web/playthrough.mjs build-web/src/app/web build-web/shots
+else
+    echo "test: chromium is not installed; the browser playthrough is skipped"
+fi

@@ -1,0 +1,293 @@
+// The web backend. The page's script (candy_web.js, linked in front of the program) owns the
+// canvas, the event queue, WebAudio and the browser's storage; this file is the frame loop
+// that reads the queue into the input state, runs a frame and hands the draw list over.
+#include "platform/backend/web/web_backend.hpp"
+
+// The page's JavaScript is written inline, with $0, $1 ... for the arguments.
+#pragma clang diagnostic ignored "-Wdollar-in-identifier-extension"
+
+#include "platform/audio/synth.hpp"
+
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <string>
+
+namespace candy {
+
+namespace {
+
+// [SECTION] Sound: WebAudio voices, timed in game time like the headless device so that
+// `is_playing` answers the same in the browser as in the tests.
+
+class WebAudioDevice : public AudioDevice {
+public:
+    explicit WebAudioDevice(const audio::SoundBank& bank) : bank_(bank) {}
+
+    void play(std::uint64_t voice, const std::string& clip, bool loop, float volume) override
+    {
+        if (!upload(clip)) return;
+        EM_ASM({ Module.candyWeb.playVoice($0, UTF8ToString($1), $2, $3); },
+               static_cast<double>(voice), clip.c_str(), loop ? 1 : 0, volume);
+        const audio::ClipInfo* info = bank_.info(clip);
+        voices_[voice] = loop ? -1.0 : now_ + (info ? info->seconds : 0.0f);
+    }
+
+    void stop(std::uint64_t voice) override
+    {
+        EM_ASM({ Module.candyWeb.stopVoice($0); }, static_cast<double>(voice));
+        voices_.erase(voice);
+    }
+
+    bool is_playing(std::uint64_t voice) const override
+    {
+        auto it = voices_.find(voice);
+        return it != voices_.end() && (it->second < 0 || now_ < it->second);
+    }
+
+    void play_one_shot(const std::string& clip, float volume) override
+    {
+        if (!upload(clip)) return;
+        EM_ASM({ Module.candyWeb.playOneShot(UTF8ToString($0), $1); }, clip.c_str(), volume);
+    }
+
+    void advance(float dt) override
+    {
+        now_ += dt;
+        for (auto it = voices_.begin(); it != voices_.end();)
+            it = (it->second >= 0 && now_ >= it->second) ? voices_.erase(it) : std::next(it);
+    }
+
+private:
+    // The clip's samples go to the page once; it keeps them as an AudioBuffer.
+    bool upload(const std::string& clip)
+    {
+        if (uploaded_.count(clip)) return true;
+        if (!bank_.has(clip)) return false;
+        const audio::Pcm& pcm = bank_.pcm(clip, kRate);
+        EM_ASM({ Module.candyWeb.addClip(UTF8ToString($0), $1, $2, $3, $4); }, clip.c_str(),
+               pcm.samples.data(), static_cast<int>(pcm.samples.size()), pcm.sample_rate,
+               pcm.channels);
+        uploaded_.insert(clip);
+        return true;
+    }
+
+    static constexpr int kRate = 22050;
+    const audio::SoundBank& bank_;
+    std::map<std::uint64_t, double> voices_;  // voice -> game time it ends, -1 while looping
+    std::set<std::string> uploaded_;
+    double now_ = 0;
+};
+
+// [SECTION] Input: the page queues pointer, touch and key events; a frame takes them in order
+// but at most one press or release of the primary pointer (and of the back key), so that a
+// tap shorter than a frame still shows as a press in one frame and a release in the next.
+
+enum EventType { kDown = 1, kMove = 2, kUp = 3, kCancel = 4, kBackDown = 5, kBackUp = 6 };
+
+struct PageEvent {
+    int type = 0;
+    int id = 0;
+    float x = 0, y = 0;
+    bool touch = false;
+};
+
+bool peek_event(PageEvent& e)
+{
+    float out[5] = {};
+    int has = EM_ASM_INT({ return Module.candyWeb.peekEvent($0); }, out);
+    if (!has) return false;
+    e.type = static_cast<int>(out[0]);
+    e.id = static_cast<int>(out[1]);
+    e.x = out[2];
+    e.y = out[3];
+    e.touch = out[4] != 0;
+    return true;
+}
+
+class PageInput {
+public:
+    void poll(Input& input)
+    {
+        int w = EM_ASM_INT({ return Module.candyWeb.width(); });
+        int h = EM_ASM_INT({ return Module.candyWeb.height(); });
+        if (w > 0 && h > 0 && (w != input.screen_width() || h != input.screen_height()))
+            input.set_screen_size(w, h);
+
+        InputState& s = input.state();
+        s.pointer_down = s.pointer_up = false;
+        // Touches that ended last frame are gone; the rest rest until an event moves them.
+        auto& t = s.touches;
+        t.erase(std::remove_if(t.begin(), t.end(),
+                               [](const Touch& x) {
+                                   return x.phase == TouchPhase::Ended ||
+                                          x.phase == TouchPhase::Cancelled;
+                               }),
+                t.end());
+        for (auto& x : t) x.phase = TouchPhase::Stationary;
+
+        bool pointer_changed = false, back_changed = false;
+        PageEvent e;
+        while (peek_event(e)) {
+            bool is_primary_edge =
+                (e.type == kDown && primary_ < 0) ||
+                ((e.type == kUp || e.type == kCancel) && e.id == primary_);
+            bool is_back_edge = e.type == kBackDown || e.type == kBackUp;
+            if ((is_primary_edge && pointer_changed) || (is_back_edge && back_changed)) break;
+            EM_ASM({ Module.candyWeb.popEvent(); });
+            apply(e, s);
+            pointer_changed |= is_primary_edge;
+            back_changed |= is_back_edge;
+        }
+    }
+
+private:
+    void apply(const PageEvent& e, InputState& s)
+    {
+        Vec2 p{e.x, e.y};
+        if (e.type == kBackDown || e.type == kBackUp) {
+            s.back_held = e.type == kBackDown;
+            return;
+        }
+        if (e.touch) track_touch(e, s);
+        switch (e.type) {
+        case kDown:
+            if (primary_ >= 0) return;  // a second finger rests; the first one still drives
+            primary_ = e.id;
+            s.pointer = p;
+            s.pointer_held = true;
+            s.pointer_down = true;
+            break;
+        case kMove:
+            if (e.id == primary_ || (primary_ < 0 && !e.touch)) s.pointer = p;
+            break;
+        case kUp:
+        case kCancel:
+            if (e.id != primary_) return;
+            primary_ = -1;
+            s.pointer = p;
+            s.pointer_held = false;
+            s.pointer_up = true;
+            break;
+        }
+    }
+
+    static void track_touch(const PageEvent& e, InputState& s)
+    {
+        s.multi_touch = true;
+        auto it = std::find_if(s.touches.begin(), s.touches.end(),
+                               [&](const Touch& t) { return t.finger_id == e.id; });
+        if (e.type == kDown) {
+            if (it == s.touches.end()) s.touches.push_back({e.id, TouchPhase::Began, {e.x, e.y}});
+            return;
+        }
+        if (it == s.touches.end()) return;
+        it->position = {e.x, e.y};
+        if (e.type == kMove && it->phase != TouchPhase::Began) it->phase = TouchPhase::Moved;
+        if (e.type == kUp) it->phase = TouchPhase::Ended;
+        if (e.type == kCancel) it->phase = TouchPhase::Cancelled;
+    }
+
+    int primary_ = -1;
+};
+
+// [SECTION] Drawing: the draw list goes to the page item by item; the page paints it on its
+// canvas when the list ends (masks need the whole list).
+
+void send_item(int layer, const DrawItem& d)
+{
+    const float f[] = {d.color.r,       d.color.g,       d.color.b,       d.color.a,
+                       d.transform.m[0][0], d.transform.m[0][1], d.transform.m[1][0],
+                       d.transform.m[1][1], d.transform.t.x, d.transform.t.y,
+                       d.size.x,        d.size.y,        static_cast<float>(d.sorting_order),
+                       static_cast<float>(d.mask_back), static_cast<float>(d.mask_front),
+                       d.x,             d.y,             d.w,
+                       d.h,             d.fill,          d.font_size,
+                       static_cast<float>(d.align)};
+    EM_ASM({ Module.candyWeb.item($0, $1, UTF8ToString($2), UTF8ToString($3), UTF8ToString($4),
+                                  $5); },
+           layer, static_cast<int>(d.kind), d.collection.c_str(), d.sprite.c_str(),
+           d.text.c_str(), f);
+}
+
+void paint(const DrawList& list)
+{
+    EM_ASM({ Module.candyWeb.begin($0, $1, $2, $3, $4, $5); }, list.clear.r, list.clear.g,
+           list.clear.b, list.camera_center.x, list.camera_center.y, list.camera_half_height);
+    for (const auto& d : list.world) send_item(0, d);
+    for (const auto& d : list.ui) send_item(1, d);
+    for (const auto& d : list.overlay) send_item(2, d);
+    EM_ASM({ Module.candyWeb.end(); });
+}
+
+// [SECTION] The frame loop
+
+struct WebGame {
+    std::unique_ptr<Engine> engine;
+    std::unique_ptr<WebAudioDevice> sound;
+    PageInput input;
+    double last_ms = 0;
+    std::size_t settings_writes = 0;
+    std::string dump;  // kept alive for the page's debug call
+};
+
+WebGame* g_game = nullptr;
+
+// A stall (a tab in the background, a slow phone) must not make a tween jump across the
+// screen: a frame never counts more than a tenth of a second.
+constexpr double kMaxFrameSeconds = 0.1;
+
+void frame(void* arg)
+{
+    auto& game = *static_cast<WebGame*>(arg);
+    Engine& engine = *game.engine;
+    double now = emscripten_get_now();
+    double dt = game.last_ms > 0 ? (now - game.last_ms) / 1000.0 : 1.0 / 60.0;
+    game.last_ms = now;
+    dt = std::clamp(dt, 0.0, kMaxFrameSeconds);
+
+    game.input.poll(engine.input());
+    EM_ASM({ Module.candyWeb.setCursor($0); }, engine.input().cursor_visible() ? 1 : 0);
+    engine.frame(static_cast<float>(dt), static_cast<float>(dt));
+    paint(engine.draw_list());
+
+    if (engine.store().writes() != game.settings_writes) {
+        game.settings_writes = engine.store().writes();
+        EM_ASM({ Module.candyWeb.saveSettings(); });
+    }
+    if (engine.system().quit_requested()) {
+        // A page cannot close itself: it says goodbye, and a tap starts the game again.
+        emscripten_cancel_main_loop();
+        EM_ASM({ Module.candyWeb.goodbye(); });
+    }
+}
+
+}  // namespace
+
+void run_web(std::unique_ptr<Engine> engine)
+{
+    g_game = new WebGame;  // lives as long as the page
+    g_game->engine = std::move(engine);
+    Engine& e = *g_game->engine;
+    g_game->sound = std::make_unique<WebAudioDevice>(e.audio().bank());
+    e.audio().set_device(g_game->sound.get());
+    e.system().set_url_opener([](const std::string& url) {
+        EM_ASM({ Module.candyWeb.openUrl(UTF8ToString($0)); }, url.c_str());
+    });
+    g_game->settings_writes = e.store().writes();
+    EM_ASM({ Module.candyWeb.started(); });
+    emscripten_set_main_loop_arg(frame, g_game, 0, 0);
+}
+
+}  // namespace candy
+
+// The page's test and debug hook: the game's state as JSON (as `candy --headless --dump`).
+extern "C" EMSCRIPTEN_KEEPALIVE const char* candy_web_dump()
+{
+    if (!candy::g_game) return "{}";
+    candy::g_game->dump = candy::g_game->engine->dump().dump();
+    return candy::g_game->dump.c_str();
+}

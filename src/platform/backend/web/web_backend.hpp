@@ -1,0 +1,20 @@
+// The web backend: the browser's canvas, pointer and touch events, WebAudio and storage,
+// driven by the browser's animation frames. Only built with Emscripten.
+#pragma once
+
+#include "platform/engine/engine.hpp"
+
+#include <memory>
+
+namespace candy {
+
+// Where the web build keeps its files inside the page: the preloaded assets and the settings
+// folder that is mirrored to the browser's storage.
+inline constexpr const char* kWebAssetsDir = "/assets";
+inline constexpr const char* kWebDataDir = "/data";
+
+// Hands the engine to the browser's frame loop and returns at once; the engine lives on for
+// the life of the page.
+void run_web(std::unique_ptr<Engine> engine);
+
+}  // namespace candy

@@ -1,0 +1,150 @@
+// Plays the web build in Chromium on a phone-sized screen: the page loads and draws, Play
+// leads through the loading bar into the kitchen, and the spoon is dragged into the pan. Checks
+// the game's own log lines in the console, a screenshot, and that the page asked no other host.
+//
+//   node tests/web/playthrough.mjs <web build folder> [screenshot folder]
+import {chromium} from 'playwright-core';
+import {execFileSync} from 'node:child_process';
+import fs from 'node:fs';
+import http from 'node:http';
+import path from 'node:path';
+
+const root = path.resolve(process.argv[2] || 'build-web/src/app/web');
+const shots = path.resolve(process.argv[3] || path.join(root, 'shots'));
+fs.mkdirSync(shots, {recursive: true});
+
+const types = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
+               '.data': 'application/octet-stream', '.png': 'image/png',
+               '.webmanifest': 'application/manifest+json', '.svg': 'image/svg+xml'};
+
+// A static server on 127.0.0.1 that serves the build folder and nothing outside it.
+function serve() {
+    const server = http.createServer((req, res) => {
+        const url = new URL(req.url, 'http://127.0.0.1');
+        const file = path.join(root, path.normalize(decodeURIComponent(url.pathname)).replace(/^[/\\]+/, '') || 'index.html');
+        if (!file.startsWith(root + path.sep) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
+            res.writeHead(404).end();
+            return;
+        }
+        res.writeHead(200, {'Content-Type': types[path.extname(file)] || 'application/octet-stream'});
+        fs.createReadStream(file).pipe(res);
+    });
+    return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+
+function findChromium() {
+    if (process.env.CANDY_CHROMIUM) return process.env.CANDY_CHROMIUM;
+    for (const name of ['chromium', 'chromium-browser', 'google-chrome']) {
+        try {
+            return execFileSync('which', [name]).toString().trim();
+        } catch (_) { /* next */ }
+    }
+    throw new Error('no chromium on PATH (set CANDY_CHROMIUM)');
+}
+
+const failures = [];
+function check(ok, what) {
+    console.log((ok ? 'ok   ' : 'FAIL ') + what);
+    if (!ok) failures.push(what);
+}
+
+const server = await serve();
+const origin = `http://127.0.0.1:${server.address().port}`;
+const browser = await chromium.launch({
+    executablePath: findChromium(),
+    args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+           '--disable-component-update', '--disable-sync', '--autoplay-policy=no-user-gesture-required'],
+});
+const context = await browser.newContext({
+    viewport: {width: 390, height: 844}, deviceScaleFactor: 2, isMobile: true, hasTouch: true,
+});
+const page = await context.newPage();
+const log = [];
+const foreign = [];
+page.on('console', (m) => log.push(m.text()));
+page.on('pageerror', (e) => log.push('page error: ' + e.message));
+page.on('request', (r) => { if (!r.url().startsWith(origin) && !r.url().startsWith('blob:') && !r.url().startsWith('data:')) foreign.push(r.url()); });
+
+const started = Date.now();
+await page.goto(origin + '/index.html');
+const waitFor = async (what, fn, ms = 20000) => {
+    const until = Date.now() + ms;
+    for (;;) {
+        const v = await page.evaluate(fn).catch(() => undefined);
+        if (v) return v;
+        if (Date.now() > until) return undefined;
+        await page.waitForTimeout(100);
+    }
+};
+async function logged(line, ms = 20000, exact = false) {
+    const until = Date.now() + ms;
+    while (!log.some((l) => (exact ? l.trim() === line : l.includes(line)))) {
+        if (Date.now() > until) return false;
+        await page.waitForTimeout(100);
+    }
+    return true;
+}
+const object = async (name) => page.evaluate((n) => {
+    const find = (objs) => {
+        for (const o of objs || []) {
+            if (o.name === n && o.active) return o;
+            const c = find(o.children);
+            if (c) return c;
+        }
+        return null;
+    };
+    return find(Module.candyWeb.dump().objects);
+}, name);
+const toPage = (p) => page.evaluate(([x, y]) => Module.candyWeb.worldToPage(x, y), p);
+async function tap(world) {
+    const [x, y] = await toPage(world);
+    await page.mouse.move(x, y);
+    await page.mouse.down();
+    await page.waitForTimeout(80);
+    await page.mouse.up();
+}
+
+check(await logged('web: first frame drawn'), 'the page draws its first frame');
+const firstFrameMs = Date.now() - started;
+check(await waitFor('main page', `Module.candyWeb && Module.candyWeb.dump().scene === 'mainpage'`), 'the splash leads to the main page');
+await page.waitForTimeout(1500);  // Play slides into place
+await page.screenshot({path: path.join(shots, 'mainpage.png')});
+const play = await object('Play');
+check(!!play, 'the main page shows Play');
+if (play) await tap(play.position);
+check(await waitFor('kitchen', `Module.candyWeb.dump().scene === 'kitchenScene'`, 15000), 'Play leads through the loading bar into the kitchen');
+
+// The spoon becomes draggable once the sugar has slid into the pan.
+await page.waitForTimeout(2500);
+const spoon = await object('spoon');
+check(!!spoon, 'the kitchen has its spoon');
+if (spoon) {
+    const [sx, sy] = await toPage(spoon.position);
+    const [px, py] = await toPage([0.0, 0.45]);
+    await page.mouse.move(sx, sy);
+    await page.mouse.down();
+    for (let i = 1; i <= 12; ++i) {
+        await page.mouse.move(sx + (px - sx) * i / 12, sy + (py - sy) * i / 12);
+        await page.waitForTimeout(30);
+    }
+    await page.mouse.up();
+}
+check(await logged('play', 5000, true), 'the spoon dropped into the pan starts stirring ("play" in the log)');
+await page.waitForTimeout(800);
+await page.screenshot({path: path.join(shots, 'kitchen.png')});
+
+// Frame time in the kitchen, measured by the page itself over two seconds.
+const frameMs = await page.evaluate(() => new Promise((resolve) => {
+    let n = 0;
+    const t0 = performance.now();
+    const tick = () => { if (++n < 120) requestAnimationFrame(tick); else resolve((performance.now() - t0) / n); };
+    requestAnimationFrame(tick);
+}));
+
+check(foreign.length === 0, 'the page asks no other host' + (foreign.length ? ': ' + foreign.join(', ') : ''));
+check(!log.some((l) => l.startsWith('page error')), 'no script errors');
+console.log(`web: first frame ${firstFrameMs} ms after navigation; kitchen frame ${frameMs.toFixed(1)} ms`);
+if (failures.length) console.log('console:\n  ' + log.slice(-40).join('\n  '));
+await browser.close();
+server.close();
+process.exit(failures.length ? 1 : 0);

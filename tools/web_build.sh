@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Builds the game for the web with Debian's Emscripten into build-web/src/app/web/ (the page,
+# candy.js, candy.wasm, candy.data). Every source outside the SDL backend is compiled, so this
+# is also the check that the web build stays possible: it fails when one does not compile.
+#   tools/web_build.sh [build folder]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+export NODE_PATH=/usr/share/nodejs
+if ! command -v em++ >/dev/null; then
+    echo "web build: em++ not found (package emscripten)" >&2
+    exit 1
+fi
+dir=${1:-build-web}
+emcmake cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$dir" --target candy_web -j"$(nproc)"
+out="$dir/src/app/web"
+echo "web build: $out"
+for f in candy.wasm candy.js candy.data; do
+    printf '  %-11s %9d bytes, %9d gzipped\n' "$f" "$(stat -c %s "$out/$f")" "$(gzip -9c "$out/$f" | wc -c)"
+done
