@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+class AdsManager;
+
 class OrvaneAds : public candy::Component {
 public:
     static constexpr const char* kTypeName = "OrvaneAds";
@@ -59,7 +61,9 @@ public:
     // The live facade; none is a scene-content error.
     static OrvaneAds& require_instance();
 
+    ~OrvaneAds() override;
     void on_create() override;
+    void on_destroy() override;
 
     void ShowBanner(BannerPosition pos);
     void Hide_Banner();
@@ -71,5 +75,10 @@ public:
     void Show_Zelvo_video_Ad();
 
 private:
-    static inline candy::ComponentRef instance_;
+    AdsManager& manager() const;
+    // The by-name forms of the two requests that take a position (scene buttons send ints).
+    void show_banner_at(int pos);
+    void show_mediation_banner_at(int pos);
+    // Cleared when the live facade goes (also when its whole world does).
+    static inline OrvaneAds* instance_ = nullptr;
 };

@@ -1,0 +1,102 @@
+// A bare game for the ad components: an engine with no scene files, the simulated providers,
+// and an ads object built in code (facade and manager, test ids unless told otherwise).
+#pragma once
+
+#include "ads/AdsManager.hpp"
+#include "ads/OrvaneAds.hpp"
+#include "ads/register.hpp"
+#include "platform/ads/simulation.hpp"
+#include "platform/backend/headless/headless.hpp"
+#include "platform/render/render.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace ads_test {
+
+using candy::ads::AdKind;
+
+struct Ids {
+    std::string app = "test-app", banner = "test-banner", interstitial = "test-interstitial",
+                rewarded = "test-rewarded", fb_banner = "test-fb-banner",
+                fb_interstitial = "test-fb-interstitial", fb_rewarded = "test-fb-rewarded",
+                zelvo = "test-game";
+};
+
+class AdsWorld {
+public:
+    // Loads wait for load_now / fail_now unless the configuration says otherwise.
+    explicit AdsWorld(nlohmann::json config = {{"manual", true}})
+    {
+        assets_ = std::filesystem::temp_directory_path() /
+                  ("candy-ads-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+        std::filesystem::create_directories(assets_);
+        candy::register_render_components(registry_);
+        register_ads_components(registry_);
+        candy::EngineOptions eo;
+        eo.assets = assets_;
+        eo.registry = &registry_;
+        eo.echo_log = false;
+        engine_ = std::make_unique<candy::Engine>(eo);
+        candy::ads::install_ad_simulation(*engine_, config);
+        headless_ = std::make_unique<candy::Headless>(*engine_);
+    }
+    ~AdsWorld()
+    {
+        headless_.reset();
+        engine_.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(assets_, ec);
+    }
+
+    // The ads object, as a scene would hold it: facade first, then manager.
+    candy::GameObject& add_ads_object(const Ids& ids = {}, const std::string& name = "ads")
+    {
+        candy::GameObject& o = world().create_object(name);
+        o.set_active(false);  // fields first, creation calls when it becomes active
+        auto& f = o.add<OrvaneAds>();
+        f.AndroidAppID = ids.app;
+        f.AndroidBannerID = ids.banner;
+        f.AndroidInterstatialID = ids.interstitial;
+        f.AndroidRewardedID = ids.rewarded;
+        f.FBAndroidBannerID = ids.fb_banner;
+        f.FBAndroidInterstatialID = ids.fb_interstitial;
+        f.FBAndroidRewardedID = ids.fb_rewarded;
+        f.ZelvoAndroidID = ids.zelvo;
+        o.add<AdsManager>();
+        o.set_active(true);
+        return o;
+    }
+
+    candy::Engine& engine() { return *engine_; }
+    candy::World& world() { return engine_->world(); }
+    candy::Log& log() { return engine_->log(); }
+    candy::ads::Simulation& sim() { return *candy::ads::Simulation::of(*engine_); }
+    void step(int frames = 1) { headless_->run_frames(frames); }
+    void run_seconds(float s) { headless_->run_seconds(s); }
+    // Settles the pending loads of a kind now; their reports reach the game on the next frame.
+    void load(AdKind kind)
+    {
+        sim().load_now(kind);
+        step();
+    }
+    void fail(AdKind kind, const std::string& message)
+    {
+        sim().fail_now(kind, message);
+        step();
+    }
+    void set_online(bool on) { sim().set_reachable(on); }
+    std::size_t count(const std::string& line) { return log().count(line); }
+    nlohmann::json banners() { return sim().state()["banners"]; }
+
+private:
+    std::filesystem::path assets_;
+    candy::ComponentRegistry registry_;
+    std::unique_ptr<candy::Engine> engine_;
+    std::unique_ptr<candy::Headless> headless_;
+};
+
+}  // namespace ads_test
