@@ -176,8 +176,8 @@ int run(const Args& args)
 
     if (args.mode == Args::Mode::Window) {
 #if CANDY_HAS_BACKEND_SDL
-        engine.start(args.scene);
-        return candy::run_window(engine, {});
+        // The window loads the first scene once its sound device is in place.
+        return candy::run_window(engine, {.scene = args.scene});
 #else
         std::cerr << "this build has no window; run candy --headless\n";
         return 1;

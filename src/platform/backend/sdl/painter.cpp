@@ -1,0 +1,548 @@
+#include "platform/backend/sdl/painter.hpp"
+
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+
+#ifndef CANDY_FONT_FILE
+#define CANDY_FONT_FILE "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
+#endif
+
+namespace candy::sdl {
+
+namespace {
+
+// The layout the UI is written in (portrait phone, 720 x 1280 reference pixels).
+constexpr float kReferenceWidth = 720.0f;
+constexpr float kReferenceHeight = 1280.0f;
+// Larger rasters than this are not worth their memory on a phone-shaped screen.
+constexpr int kMaxRaster = 4096;
+// A text not drawn for this many frames gives its texture back (the clock's old seconds).
+constexpr std::uint64_t kTextKeepFrames = 120;
+// The letterbox bars: a dark plum that frames the pink game without competing with it.
+constexpr SDL_Color kBars{30, 20, 30, 255};
+// Missing art: a soft pink card, visible but not alarming for a child.
+constexpr Color kPlaceholder{0.95f, 0.78f, 0.88f, 0.75f};
+
+Uint8 to_byte(float v)
+{
+    return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+}
+
+SDL_Color to_sdl(Color c) { return {to_byte(c.r), to_byte(c.g), to_byte(c.b), to_byte(c.a)}; }
+
+Color times(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
+
+int raster_size(float v) { return std::clamp(static_cast<int>(std::lround(v)), 1, kMaxRaster); }
+
+}  // namespace
+
+Viewport fit_viewport(int output_width, int output_height)
+{
+    Viewport v;
+    if (output_width <= 0 || output_height <= 0) return v;
+    // Compared in integers so that an exact 9:16 output is used whole, to the pixel.
+    if (static_cast<long>(output_width) * 16 > static_cast<long>(output_height) * 9) {
+        v.h = output_height;
+        v.w = std::max(1, static_cast<int>((static_cast<long>(output_height) * 9 + 8) / 16));
+    } else {
+        v.w = output_width;
+        v.h = std::max(1, static_cast<int>((static_cast<long>(output_width) * 16 + 4) / 9));
+    }
+    v.x = (output_width - v.w) / 2;
+    v.y = (output_height - v.h) / 2;
+    return v;
+}
+
+// [SECTION] Set-up
+
+Painter::Painter(SDL_Renderer* renderer, const ArtLibrary& art,
+                 std::function<void(const std::string&)> note)
+    : renderer_(renderer), art_(art), note_(std::move(note))
+{
+    ttf_ready_ = TTF_Init() == 0;
+    if (!ttf_ready_) note_once(std::string("text: the font library failed: ") + SDL_GetError());
+
+    // Masked layers hold premultiplied colour (what BLEND leaves in a transparent target), so
+    // they go onto the frame with ONE / ONE_MINUS_SRC_ALPHA; a mask's shape scales the layer
+    // by (1 - mask alpha). Renderers without custom blend modes (the software one) erase on
+    // the CPU instead, to the same result.
+    erase_mode_ = SDL_ComposeCustomBlendMode(
+        SDL_BLENDFACTOR_ZERO, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD,
+        SDL_BLENDFACTOR_ZERO, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
+    premultiplied_mode_ = SDL_ComposeCustomBlendMode(
+        SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD,
+        SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
+    if (SDL_Texture* probe =
+            SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, 4, 4)) {
+        custom_blend_ = SDL_SetTextureBlendMode(probe, erase_mode_) == 0 &&
+                        SDL_SetTextureBlendMode(probe, premultiplied_mode_) == 0 &&
+                        SDL_SetRenderDrawBlendMode(renderer_, erase_mode_) == 0;
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+        SDL_DestroyTexture(probe);
+    }
+}
+
+Painter::~Painter()
+{
+    clear_sprites();
+    for (auto& [key, t] : texts_)
+        if (t.texture) SDL_DestroyTexture(t.texture);
+    for (auto& [size, f] : fonts_) TTF_CloseFont(f);
+    for (SDL_Texture* t : {placeholder_, layer_, mask_layer_, composite_})
+        if (t) SDL_DestroyTexture(t);
+    if (ttf_ready_) TTF_Quit();
+}
+
+void Painter::note_once(const std::string& line)
+{
+    if (noted_.insert(line).second && note_) note_(line);
+}
+
+// [SECTION] Textures
+
+void Painter::set_scale(const DrawList& list)
+{
+    float half = list.camera_half_height > 0 ? list.camera_half_height : 5.0f;
+    float ppu = static_cast<float>(viewport_.h) / (2.0f * half);
+    float sx = static_cast<float>(viewport_.w) / kReferenceWidth;
+    float sy = static_cast<float>(viewport_.h) / kReferenceHeight;
+    // Art is rasterised for the window's scale: a new scale (a resize, another camera) makes
+    // new rasters, and only then.
+    if (ppu != world_ppu_ || sx != ui_sx_ || sy != ui_sy_) clear_sprites();
+    world_ppu_ = ppu;
+    ui_sx_ = sx;
+    ui_sy_ = sy;
+    camera_center_ = list.camera_center;
+}
+
+void Painter::clear_sprites()
+{
+    for (auto& [key, t] : sprites_)
+        if (t.texture) SDL_DestroyTexture(t.texture);
+    sprites_.clear();
+}
+
+const Painter::Texture& Painter::sprite_texture(const std::string& collection,
+                                                 const std::string& sprite, int w, int h)
+{
+    w = std::clamp(w, 1, kMaxRaster);
+    h = std::clamp(h, 1, kMaxRaster);
+    std::string key = collection + "/" + sprite + "@" + std::to_string(w) + "x" + std::to_string(h);
+    auto it = sprites_.find(key);
+    if (it != sprites_.end()) return it->second;
+    Texture t;
+    t.w = w;
+    t.h = h;
+    std::string name = collection + "/" + sprite;
+    if (art_.pixel_size(collection, sprite)) {
+        std::string file = art_.file(collection, sprite).string();
+        SDL_Surface* surface = nullptr;
+        if (SDL_RWops* rw = SDL_RWFromFile(file.c_str(), "rb")) {
+            surface = IMG_LoadSizedSVG_RW(rw, w, h);
+            SDL_RWclose(rw);
+        }
+        if (surface) {
+            t.texture = SDL_CreateTextureFromSurface(renderer_, surface);
+            SDL_FreeSurface(surface);
+        }
+        if (t.texture) {
+            SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
+            SDL_SetTextureScaleMode(t.texture, SDL_ScaleModeLinear);
+            ++rasterisations_;
+        } else {
+            note_once("art: cannot rasterise \"" + name + "\" (" + SDL_GetError() +
+                      "); drawing a placeholder");
+        }
+    } else {
+        note_once("art: no sprite \"" + name + "\"; drawing a placeholder");
+    }
+    return sprites_.emplace(std::move(key), t).first->second;
+}
+
+const Painter::Texture& Painter::world_texture(const DrawItem& item)
+{
+    Vec2 native = art_.pixel_size(item.collection, item.sprite).value_or(Vec2{100, 100});
+    // The object's own scale (a pulse, a shrinking panel) changes every frame; rasters come in
+    // steps of two so that a tween costs a few rasters, not one a frame. The slack keeps a
+    // button's 1.2 pulse on its native raster.
+    const float* m0 = item.transform.m[0];
+    const float* m1 = item.transform.m[1];
+    float scale = std::max(std::hypot(m0[0], m1[0]), std::hypot(m0[1], m1[1]));
+    float step = std::exp2(std::ceil(std::log2(std::max(scale, 1e-3f) / 1.25f)));
+    step = std::clamp(step, 1.0f / 8.0f, 8.0f);
+    float px = world_ppu_ / 100.0f * step;
+    return sprite_texture(item.collection, item.sprite, raster_size(native.x * px),
+                          raster_size(native.y * px));
+}
+
+SDL_Texture* Painter::placeholder()
+{
+    if (placeholder_) return placeholder_;
+    // A white rounded card with soft edges, tinted when drawn.
+    constexpr int kSize = 64;
+    constexpr float kRadius = 14.0f;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, kSize, kSize, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!s) return nullptr;
+    SDL_LockSurface(s);
+    for (int y = 0; y < kSize; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
+        for (int x = 0; x < kSize; ++x) {
+            float px = std::fabs(x + 0.5f - kSize / 2.0f) - (kSize / 2.0f - kRadius);
+            float py = std::fabs(y + 0.5f - kSize / 2.0f) - (kSize / 2.0f - kRadius);
+            float outside = std::hypot(std::max(px, 0.0f), std::max(py, 0.0f));
+            float d = outside + std::min(std::max(px, py), 0.0f) - kRadius;  // < 0 inside
+            float a = std::clamp(0.5f - d / 2.0f, 0.0f, 1.0f);
+            row[x] = (static_cast<std::uint32_t>(a * 255.0f) << 24) | 0x00ffffffu;
+        }
+    }
+    SDL_UnlockSurface(s);
+    placeholder_ = SDL_CreateTextureFromSurface(renderer_, s);
+    SDL_FreeSurface(s);
+    if (placeholder_) {
+        SDL_SetTextureBlendMode(placeholder_, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(placeholder_, SDL_ScaleModeLinear);
+    }
+    return placeholder_;
+}
+
+TTF_Font* Painter::font(int pixels)
+{
+    if (!ttf_ready_ || font_missing_) return nullptr;
+    auto it = fonts_.find(pixels);
+    if (it != fonts_.end()) return it->second;
+    TTF_Font* f = TTF_OpenFont(CANDY_FONT_FILE, pixels);
+    if (!f) {
+        font_missing_ = true;
+        note_once(std::string("text: cannot open the font " CANDY_FONT_FILE " (") +
+                  SDL_GetError() + "); texts are not drawn (Debian: fonts-dejavu-core)");
+        return nullptr;
+    }
+    fonts_.emplace(pixels, f);
+    return f;
+}
+
+const Painter::Texture& Painter::text_texture(const DrawItem& item, int pixels, int wrap,
+                                             std::string& key)
+{
+    key.clear();
+    key += item.text;
+    key += '\x1f';
+    key += std::to_string(pixels);
+    key += '\x1f';
+    key += std::to_string(wrap);
+    key += '\x1f';
+    key += std::to_string(static_cast<int>(item.align));
+    auto it = texts_.find(key);
+    if (it != texts_.end()) {
+        it->second.used = frame_;
+        return it->second;
+    }
+    Texture t;
+    t.used = frame_;
+    if (TTF_Font* f = font(pixels)) {
+        TTF_SetFontWrappedAlign(f, item.align == TextAlign::Left    ? TTF_WRAPPED_ALIGN_LEFT
+                                   : item.align == TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
+                                                                    : TTF_WRAPPED_ALIGN_CENTER);
+        // Drawn white and tinted at draw time, so a colour change costs no new texture.
+        SDL_Surface* s =
+            TTF_RenderUTF8_Blended_Wrapped(f, item.text.c_str(), SDL_Color{255, 255, 255, 255},
+                                           static_cast<Uint32>(std::max(wrap, 0)));
+        if (s) {
+            t.texture = SDL_CreateTextureFromSurface(renderer_, s);
+            t.w = s->w;
+            t.h = s->h;
+            SDL_FreeSurface(s);
+            if (t.texture) {
+                SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
+                SDL_SetTextureScaleMode(t.texture, SDL_ScaleModeLinear);
+            }
+        }
+    }
+    return texts_.emplace(key, t).first->second;
+}
+
+SDL_Texture* Painter::layer(SDL_Texture*& slot, SDL_TextureAccess access)
+{
+    if (layer_w_ != output_w_ || layer_h_ != output_h_) {
+        for (SDL_Texture** t : {&layer_, &mask_layer_, &composite_})
+            if (*t) {
+                SDL_DestroyTexture(*t);
+                *t = nullptr;
+            }
+        layer_w_ = output_w_;
+        layer_h_ = output_h_;
+    }
+    if (!slot) {
+        slot = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, access, output_w_, output_h_);
+        if (slot) SDL_SetTextureScaleMode(slot, SDL_ScaleModeNearest);
+    }
+    return slot;
+}
+
+// [SECTION] The frame
+
+void Painter::draw(const DrawList& list, int output_width, int output_height)
+{
+    ++frame_;
+    output_w_ = output_width;
+    output_h_ = output_height;
+    viewport_ = fit_viewport(output_width, output_height);
+    set_scale(list);
+
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer_, kBars.r, kBars.g, kBars.b, kBars.a);
+    SDL_RenderClear(renderer_);
+    SDL_Rect area{viewport_.x, viewport_.y, viewport_.w, viewport_.h};
+    SDL_Color clear = to_sdl(list.clear);
+    SDL_SetRenderDrawColor(renderer_, clear.r, clear.g, clear.b, 255);
+    SDL_RenderFillRect(renderer_, &area);
+    SDL_RenderSetClipRect(renderer_, &area);
+
+    draw_world(list);
+    // The UI over the world, and the ads' banners and full-screen ads over everything.
+    for (const DrawItem& item : list.ui) draw_ui_item(item);
+    for (const DrawItem& item : list.overlay) draw_ui_item(item);
+
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+
+    for (auto it = texts_.begin(); it != texts_.end();) {
+        if (it->second.used + kTextKeepFrames < frame_) {
+            if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+            it = texts_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+SDL_FPoint Painter::to_screen(Vec3 p) const
+{
+    return {static_cast<float>(viewport_.x) + viewport_.w * 0.5f +
+                (p.x - camera_center_.x) * world_ppu_,
+            static_cast<float>(viewport_.y) + viewport_.h * 0.5f -
+                (p.y - camera_center_.y) * world_ppu_};
+}
+
+void Painter::draw_quad(const DrawItem& item, SDL_Texture* texture, SDL_BlendMode blend,
+                        SDL_Color color)
+{
+    float hw = item.size.x * 0.5f, hh = item.size.y * 0.5f;
+    // Top-left, top-right, bottom-right, bottom-left: the texture's rows run top down.
+    const Vec3 corners[4] = {{-hw, hh, 0}, {hw, hh, 0}, {hw, -hh, 0}, {-hw, -hh, 0}};
+    const SDL_FPoint uv[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    SDL_Vertex v[4];
+    for (int i = 0; i < 4; ++i) v[i] = {to_screen(item.transform.apply(corners[i])), color, uv[i]};
+    static constexpr int kIndices[6] = {0, 1, 2, 0, 2, 3};
+    if (texture)
+        SDL_SetTextureBlendMode(texture, blend);
+    else
+        SDL_SetRenderDrawBlendMode(renderer_, blend);
+    SDL_RenderGeometry(renderer_, texture, v, 4, kIndices, 6);
+}
+
+void Painter::draw_world_item(const DrawItem& item)
+{
+    if (item.sprite.empty()) {
+        draw_quad(item, nullptr, SDL_BLENDMODE_BLEND, to_sdl(item.color));
+        return;
+    }
+    const Texture& t = world_texture(item);
+    if (t.texture)
+        draw_quad(item, t.texture, SDL_BLENDMODE_BLEND, to_sdl(item.color));
+    else
+        draw_quad(item, placeholder(), SDL_BLENDMODE_BLEND, to_sdl(times(item.color, kPlaceholder)));
+}
+
+void Painter::draw_world(const DrawList& list)
+{
+    std::vector<const DrawItem*> masks;
+    for (const DrawItem& item : list.world)
+        if (item.kind == DrawKind::Mask) masks.push_back(&item);
+    if (masks.empty()) {
+        for (const DrawItem& item : list.world) draw_world_item(item);
+        return;
+    }
+
+    // Items come sorted by order, so the items that the same masks hide lie side by side:
+    // each such run is drawn into a layer of its own, erased by its masks and put in place,
+    // and what lies behind the run (the background, lower orders) shows through the holes.
+    auto covering = [&](const DrawItem& item) {
+        std::vector<const DrawItem*> out;
+        for (const DrawItem* m : masks)
+            if (item.sorting_order >= m->mask_back && item.sorting_order <= m->mask_front)
+                out.push_back(m);
+        return out;
+    };
+    std::vector<const DrawItem*> run;
+    std::vector<const DrawItem*> run_masks;
+    auto flush = [&] {
+        if (!run.empty()) draw_masked_run(run, run_masks);
+        run.clear();
+    };
+    for (const DrawItem& item : list.world) {
+        if (item.kind == DrawKind::Mask) continue;
+        auto cover = covering(item);
+        if (cover.empty()) {
+            flush();
+            draw_world_item(item);
+            continue;
+        }
+        if (cover != run_masks) flush();
+        run_masks = std::move(cover);
+        run.push_back(&item);
+    }
+    flush();
+}
+
+void Painter::draw_masked_run(const std::vector<const DrawItem*>& run,
+                              const std::vector<const DrawItem*>& masks)
+{
+    SDL_Texture* base = SDL_GetRenderTarget(renderer_);
+    SDL_Texture* target = layer(layer_, SDL_TEXTUREACCESS_TARGET);
+    if (!target || SDL_SetRenderTarget(renderer_, target) != 0) {
+        // No offscreen layer on this renderer: draw unmasked rather than not at all.
+        for (const DrawItem* item : run) draw_world_item(*item);
+        return;
+    }
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
+    SDL_RenderClear(renderer_);
+    for (const DrawItem* item : run) draw_world_item(*item);
+
+    SDL_Rect area{viewport_.x, viewport_.y, viewport_.w, viewport_.h};
+    if (custom_blend_) {
+        for (const DrawItem* m : masks) {
+            if (m->sprite.empty()) {
+                draw_quad(*m, nullptr, erase_mode_, SDL_Color{255, 255, 255, 255});
+                continue;
+            }
+            const Texture& t = world_texture(*m);
+            if (t.texture) draw_quad(*m, t.texture, erase_mode_, SDL_Color{255, 255, 255, 255});
+        }
+        SDL_SetRenderTarget(renderer_, base);
+        SDL_RenderSetClipRect(renderer_, &area);
+        SDL_SetTextureBlendMode(target, premultiplied_mode_);
+        SDL_RenderCopy(renderer_, target, nullptr, nullptr);
+    } else {
+        erase_on_cpu(masks);
+        SDL_SetRenderTarget(renderer_, base);
+        SDL_RenderSetClipRect(renderer_, &area);
+        if (composite_) SDL_RenderCopy(renderer_, composite_, nullptr, nullptr);
+    }
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+}
+
+// The software renderer has no custom blend modes: the layer and the masks' shapes are read
+// back and the layer is erased here, then uploaded with straight alpha for a plain BLEND.
+void Painter::erase_on_cpu(const std::vector<const DrawItem*>& masks)
+{
+    const int n = output_w_ * output_h_;
+    const int pitch = output_w_ * 4;
+    pixels_.resize(n);
+    mask_pixels_.resize(n);
+    SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels_.data(), pitch);
+
+    SDL_Texture* shapes = layer(mask_layer_, SDL_TEXTUREACCESS_TARGET);
+    SDL_Texture* out = layer(composite_, SDL_TEXTUREACCESS_STREAMING);
+    if (!shapes || !out || SDL_SetRenderTarget(renderer_, shapes) != 0) return;
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
+    SDL_RenderClear(renderer_);
+    for (const DrawItem* m : masks) {
+        if (m->sprite.empty()) {
+            draw_quad(*m, nullptr, SDL_BLENDMODE_BLEND, SDL_Color{255, 255, 255, 255});
+            continue;
+        }
+        const Texture& t = world_texture(*m);
+        if (t.texture) draw_quad(*m, t.texture, SDL_BLENDMODE_BLEND, SDL_Color{255, 255, 255, 255});
+    }
+    SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, mask_pixels_.data(), pitch);
+
+    for (int i = 0; i < n; ++i) {
+        std::uint32_t p = pixels_[i];
+        std::uint32_t a = p >> 24;
+        if (a == 0) {
+            pixels_[i] = 0;
+            continue;
+        }
+        std::uint32_t keep = 255 - (mask_pixels_[i] >> 24);
+        std::uint32_t na = (a * keep + 127) / 255;
+        // Premultiplied back to straight colour; the erasing scales colour and alpha alike,
+        // so the straight colour is that of the layer before erasing.
+        auto straight = [&](int shift) {
+            std::uint32_t c = (p >> shift) & 0xff;
+            return std::min<std::uint32_t>(255, (c * 255 + a / 2) / a) << shift;
+        };
+        pixels_[i] = (na << 24) | straight(16) | straight(8) | straight(0);
+    }
+    SDL_UpdateTexture(out, nullptr, pixels_.data(), pitch);
+    SDL_SetTextureBlendMode(out, SDL_BLENDMODE_BLEND);
+}
+
+void Painter::draw_ui_item(const DrawItem& item)
+{
+    if (item.kind == DrawKind::UiText) {
+        draw_ui_text(item);
+        return;
+    }
+    if (item.kind != DrawKind::UiImage && item.kind != DrawKind::Sprite) return;
+    float fill = std::clamp(item.fill, 0.0f, 1.0f);
+    if (fill <= 0.0f) return;
+    SDL_FRect dst{viewport_.x + item.x * ui_sx_, viewport_.y + item.y * ui_sy_,
+                  item.w * ui_sx_ * fill, item.h * ui_sy_};
+    SDL_Color color = to_sdl(item.color);
+    if (item.sprite.empty()) {
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+        SDL_SetRenderDrawColor(renderer_, color.r, color.g, color.b, color.a);
+        SDL_RenderFillRectF(renderer_, &dst);
+        return;
+    }
+    // UI art is rasterised at the rectangle's size on this output: no stretching.
+    const Texture& t = sprite_texture(item.collection, item.sprite,
+                                      raster_size(item.w * ui_sx_), raster_size(item.h * ui_sy_));
+    SDL_Texture* texture = t.texture;
+    SDL_Rect src{0, 0, t.w, t.h};
+    if (!texture) {
+        texture = placeholder();
+        color = to_sdl(times(item.color, kPlaceholder));
+        if (!texture) return;
+        SDL_QueryTexture(texture, nullptr, nullptr, &src.w, &src.h);
+    }
+    // A partly filled image (the loading bar) shows its left part, unsqueezed.
+    src.w = std::max(1, static_cast<int>(std::lround(src.w * fill)));
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureColorMod(texture, color.r, color.g, color.b);
+    SDL_SetTextureAlphaMod(texture, color.a);
+    SDL_RenderCopyF(renderer_, texture, &src, &dst);
+    SDL_SetTextureColorMod(texture, 255, 255, 255);
+    SDL_SetTextureAlphaMod(texture, 255);
+}
+
+void Painter::draw_ui_text(const DrawItem& item)
+{
+    if (item.text.empty()) return;
+    int pixels = static_cast<int>(std::lround(item.font_size * ui_sy_));
+    if (pixels < 1) return;
+    int wrap = static_cast<int>(std::lround(item.w * ui_sx_));
+    std::string key;
+    const Texture& t = text_texture(item, pixels, wrap, key);
+    if (!t.texture) return;
+    float rx = viewport_.x + item.x * ui_sx_, ry = viewport_.y + item.y * ui_sy_;
+    float rw = item.w * ui_sx_, rh = item.h * ui_sy_;
+    float x = item.align == TextAlign::Left    ? rx
+              : item.align == TextAlign::Right ? rx + rw - t.w
+                                               : rx + (rw - t.w) * 0.5f;
+    SDL_FRect dst{std::round(x), std::round(ry + (rh - t.h) * 0.5f), static_cast<float>(t.w),
+                  static_cast<float>(t.h)};
+    SDL_Color color = to_sdl(item.color);
+    SDL_SetTextureColorMod(t.texture, color.r, color.g, color.b);
+    SDL_SetTextureAlphaMod(t.texture, color.a);
+    SDL_RenderCopyF(renderer_, t.texture, nullptr, &dst);
+}
+
+}  // namespace candy::sdl

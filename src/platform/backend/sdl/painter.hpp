@@ -1,0 +1,108 @@
+// Draws a frame's draw list on an SDL renderer: the window's GPU renderer and the software
+// renderer of the screenshots share this code, so a screenshot shows what the window shows.
+// Private to the SDL backend (it includes SDL).
+#pragma once
+
+#include "platform/render/draw_list.hpp"
+#include "platform/render/render.hpp"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace candy::sdl {
+
+// The 9:16 area of the output that the game is drawn in; bars fill the rest.
+struct Viewport {
+    int x = 0, y = 0, w = 0, h = 0;
+};
+Viewport fit_viewport(int output_width, int output_height);
+
+class Painter {
+public:
+    // `note` receives one line per problem worth telling once (missing art, no font).
+    Painter(SDL_Renderer* renderer, const ArtLibrary& art,
+            std::function<void(const std::string&)> note = {});
+    ~Painter();
+    Painter(const Painter&) = delete;
+    Painter& operator=(const Painter&) = delete;
+
+    // Draws the whole frame into the renderer's current target of that pixel size.
+    void draw(const DrawList& list, int output_width, int output_height);
+
+    const Viewport& viewport() const { return viewport_; }
+    // Whether masks are erased on the renderer itself (custom blend modes) or on the CPU.
+    bool erases_on_renderer() const { return custom_blend_; }
+    // Sprites rasterised since the painter was made (tests watch the cache with it).
+    int rasterisations() const { return rasterisations_; }
+
+private:
+    struct Texture {
+        SDL_Texture* texture = nullptr;  // null: the art is missing, a placeholder is drawn
+        int w = 0, h = 0;
+        std::uint64_t used = 0;
+    };
+
+    void set_scale(const DrawList& list);
+    void clear_sprites();
+    // The sprite rasterised at w x h output pixels, once per size.
+    const Texture& sprite_texture(const std::string& collection, const std::string& sprite, int w,
+                                  int h);
+    const Texture& world_texture(const DrawItem& item);
+    SDL_Texture* placeholder();
+    TTF_Font* font(int pixels);
+    const Texture& text_texture(const DrawItem& item, int pixels, int wrap, std::string& key);
+
+    void draw_world(const DrawList& list);
+    void draw_world_item(const DrawItem& item);
+    void draw_masked_run(const std::vector<const DrawItem*>& run,
+                         const std::vector<const DrawItem*>& masks);
+    void erase_on_cpu(const std::vector<const DrawItem*>& masks);
+    void draw_quad(const DrawItem& item, SDL_Texture* texture, SDL_BlendMode blend,
+                   SDL_Color color);
+    void draw_ui_item(const DrawItem& item);
+    void draw_ui_text(const DrawItem& item);
+    SDL_FPoint to_screen(Vec3 world) const;
+    SDL_Texture* layer(SDL_Texture*& slot, SDL_TextureAccess access);
+
+    SDL_Renderer* renderer_;
+    const ArtLibrary& art_;
+    std::function<void(const std::string&)> note_;
+    std::set<std::string> noted_;
+    void note_once(const std::string& line);
+
+    Viewport viewport_;
+    int output_w_ = 0, output_h_ = 0;
+    float world_ppu_ = 0;  // output pixels per world unit
+    float ui_sx_ = 0, ui_sy_ = 0;  // output pixels per reference pixel
+    Vec2 camera_center_;
+
+    std::unordered_map<std::string, Texture> sprites_;
+    std::unordered_map<std::string, Texture> texts_;
+    std::map<int, TTF_Font*> fonts_;
+    bool font_missing_ = false;
+    bool ttf_ready_ = false;
+    SDL_Texture* placeholder_ = nullptr;
+
+    // Masks: what the masked orders are drawn into, then erased where the masks are opaque.
+    SDL_Texture* layer_ = nullptr;
+    SDL_Texture* mask_layer_ = nullptr;    // CPU erasing: the masks' shapes
+    SDL_Texture* composite_ = nullptr;     // CPU erasing: the erased layer, uploaded
+    int layer_w_ = 0, layer_h_ = 0;
+    bool custom_blend_ = false;
+    SDL_BlendMode erase_mode_ = SDL_BLENDMODE_NONE;
+    SDL_BlendMode premultiplied_mode_ = SDL_BLENDMODE_NONE;
+    std::vector<std::uint32_t> pixels_, mask_pixels_;
+
+    std::uint64_t frame_ = 0;
+    int rasterisations_ = 0;
+};
+
+}  // namespace candy::sdl

@@ -1,0 +1,73 @@
+#include "platform/backend/sdl/painter.hpp"
+#include "platform/backend/sdl/sdl_backend.hpp"
+
+#include <SDL_image.h>
+
+#include <memory>
+
+namespace candy {
+
+namespace {
+
+// One software renderer kept between screenshots of the same size, so that a script that
+// takes many pictures rasterises its art once.
+struct SoftwareCanvas {
+    SDL_Surface* surface = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    std::unique_ptr<sdl::Painter> painter;
+    const ArtLibrary* art = nullptr;
+    int w = 0, h = 0;
+
+    ~SoftwareCanvas() { release(); }
+    void release()
+    {
+        painter.reset();
+        if (renderer) SDL_DestroyRenderer(renderer);
+        if (surface) SDL_FreeSurface(surface);
+        renderer = nullptr;
+        surface = nullptr;
+    }
+    bool prepare(int width, int height, const ArtLibrary& library, std::string& error)
+    {
+        if (renderer && w == width && h == height && art == &library) return true;
+        release();
+        surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+        if (surface) renderer = SDL_CreateSoftwareRenderer(surface);
+        if (!renderer) {
+            error = std::string("cannot make a software renderer: ") + SDL_GetError();
+            release();
+            return false;
+        }
+        SDL_SetSurfaceBlendMode(surface, SDL_BLENDMODE_NONE);
+        painter = std::make_unique<sdl::Painter>(renderer, library);
+        w = width;
+        h = height;
+        art = &library;
+        return true;
+    }
+};
+
+}  // namespace
+
+ScreenshotWriter sdl_screenshot_writer()
+{
+    auto canvas = std::make_shared<SoftwareCanvas>();
+    return [canvas](const DrawList& list, int width, int height, const std::filesystem::path& file,
+                    const ArtLibrary& art, std::string& error) {
+        if (width <= 0 || height <= 0 || width > 16384 || height > 16384) {
+            error = "screenshot size " + std::to_string(width) + " x " + std::to_string(height) +
+                    " is not a picture size";
+            return false;
+        }
+        if (!canvas->prepare(width, height, art, error)) return false;
+        canvas->painter->draw(list, width, height);
+        SDL_RenderPresent(canvas->renderer);
+        if (IMG_SavePNG(canvas->surface, file.string().c_str()) != 0) {
+            error = "cannot write the screenshot " + file.string() + ": " + SDL_GetError();
+            return false;
+        }
+        return true;
+    };
+}
+
+}  // namespace candy

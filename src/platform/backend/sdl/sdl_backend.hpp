@@ -1,0 +1,30 @@
+// The game in a window: SDL2 window, GPU drawing, mouse and touch, sound through the mixer.
+// Also the software-rendered screenshots of the headless backend. This header is plain C++:
+// only the backend's own sources include SDL.
+#pragma once
+
+#include "platform/backend/headless/headless.hpp"
+#include "platform/engine/engine.hpp"
+
+#include <string>
+
+namespace candy {
+
+struct WindowOptions {
+    int width = 540;  // window points; the game is portrait 9:16 and letterboxed in any shape
+    int height = 960;
+    bool fullscreen = false;
+    // Loaded once the window and the sound device are ready, so that a scene's music starts
+    // on the device. Empty: the engine has started its scene already.
+    std::string scene;
+};
+
+// Runs the game in a window until it is closed or the game quits. Returns the exit code:
+// 0 on close/quit, 1 (after one line on stderr suggesting --headless) when no display.
+// A scene that cannot be loaded throws InputError, as Engine::start does.
+int run_window(Engine& engine, const WindowOptions& options);
+
+// Software-rendered screenshots of a draw list, for the headless backend (no display needed).
+ScreenshotWriter sdl_screenshot_writer();
+
+}  // namespace candy

@@ -1,0 +1,232 @@
+#include "platform/backend/sdl/sdl_window.hpp"
+
+#include "platform/backend/sdl/sdl_audio.hpp"
+#include "platform/backend/sdl/sdl_input.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#if defined(__linux__)
+#include <unistd.h>
+#endif
+
+namespace candy {
+
+namespace sdl {
+
+namespace {
+
+// A stall (a window drag, a breakpoint) counts as this much time at most, so that a tween
+// does not jump across the screen after it.
+constexpr double kMaxFrameSeconds = 0.1;
+
+const auto kFirstSeen = std::chrono::steady_clock::now();
+
+struct SdlVideo {
+    bool ok = false;
+    SdlVideo() { ok = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0; }
+    ~SdlVideo()
+    {
+        if (ok) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    }
+};
+
+}  // namespace
+
+double seconds_since_process_start()
+{
+#if defined(__linux__)
+    // Field 22 of /proc/self/stat is the start time in clock ticks after boot.
+    std::ifstream stat("/proc/self/stat");
+    std::ifstream uptime_file("/proc/uptime");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    double uptime = 0;
+    auto close = text.rfind(')');
+    if (close != std::string::npos && (uptime_file >> uptime)) {
+        std::istringstream rest(text.substr(close + 2));
+        std::string field;
+        unsigned long long start_ticks = 0;
+        for (int i = 3; i <= 22 && rest >> field; ++i)
+            if (i == 22) start_ticks = std::stoull(field);
+        long hz = sysconf(_SC_CLK_TCK);
+        if (start_ticks > 0 && hz > 0) return uptime - static_cast<double>(start_ticks) / hz;
+    }
+#endif
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - kFirstSeen).count();
+}
+
+namespace {
+
+struct WindowDeleter {
+    void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
+};
+struct RendererDeleter {
+    void operator()(SDL_Renderer* r) const { SDL_DestroyRenderer(r); }
+};
+
+// What the window lends the engine (the sound device, the link opener, a hidden cursor) is
+// given back however the loop ends, a scene that fails to load included.
+struct Lent {
+    Engine& engine;
+    std::unique_ptr<MixerAudioDevice> audio;
+    bool cursor_hidden = false;
+    ~Lent()
+    {
+        if (cursor_hidden) SDL_ShowCursor(SDL_ENABLE);
+        engine.system().set_url_opener(nullptr);
+        if (audio) engine.audio().set_device(nullptr);
+    }
+};
+
+}  // namespace
+
+int run_window(Engine& engine, const WindowOptions& options, const WindowHooks& hooks)
+{
+    // Linear filtering for scaled art; a finger also moves the primary pointer (the mouse),
+    // the mouse does not make touches; the Android back key comes to us as a key.
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "1");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+
+    SdlVideo video;
+    if (!video.ok) {
+        std::fprintf(stderr,
+                     "candy: no display to open a window on (%s); run with --headless instead\n",
+                     SDL_GetError());
+        return 1;
+    }
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    std::unique_ptr<SDL_Window, WindowDeleter> window(
+        SDL_CreateWindow("Candy", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                         std::max(1, options.width), std::max(1, options.height), flags));
+    if (!window) {
+        std::fprintf(stderr, "candy: cannot open a window (%s); run with --headless instead\n",
+                     SDL_GetError());
+        return 1;
+    }
+    SDL_SetWindowMinimumSize(window.get(), 90, 160);
+    std::unique_ptr<SDL_Renderer, RendererDeleter> renderer(
+        SDL_CreateRenderer(window.get(), -1,
+                           SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC |
+                               SDL_RENDERER_TARGETTEXTURE));
+    if (!renderer) renderer.reset(SDL_CreateRenderer(window.get(), -1, SDL_RENDERER_PRESENTVSYNC));
+    if (!renderer) renderer.reset(SDL_CreateRenderer(window.get(), -1, 0));
+    if (!renderer) {
+        std::fprintf(stderr, "candy: cannot draw in the window (%s); run with --headless instead\n",
+                     SDL_GetError());
+        return 1;
+    }
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(renderer.get(), &info);
+    engine.log().write(std::string("window: drawing with the ") + (info.name ? info.name : "?") +
+                       " renderer");
+
+    Lent lent{engine, nullptr};
+    std::string audio_error;
+    lent.audio = MixerAudioDevice::open(engine.audio().bank(), audio_error);
+    if (lent.audio)
+        engine.audio().set_device(lent.audio.get());
+    else
+        engine.log().write("sound: no audio device (" + audio_error + "); playing silently");
+    engine.system().set_url_opener([](const std::string& url) { SDL_OpenURL(url.c_str()); });
+
+    Painter painter(renderer.get(), engine.art(),
+                    [&engine](const std::string& line) { engine.log().write(line); });
+    if (!options.scene.empty()) engine.start(options.scene);
+    if (hooks.opened) hooks.opened(window.get(), renderer.get());
+
+    EventInput input;
+    bool running = true;
+    bool fullscreen = options.fullscreen;
+    bool first_shown = false;
+    Uint64 last = SDL_GetPerformanceCounter();
+    const double ticks_per_second = static_cast<double>(SDL_GetPerformanceFrequency());
+    double dt = 1.0 / 60.0, real_dt = dt;
+    while (running) {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+            switch (e.type) {
+            case SDL_QUIT:
+                running = false;
+                break;
+            case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_CLOSE) running = false;
+                break;
+            case SDL_KEYDOWN:
+                if (e.key.keysym.sym == SDLK_F11 && !e.key.repeat) {
+                    fullscreen = !fullscreen;
+                    SDL_SetWindowFullscreen(window.get(),
+                                            fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+                    break;
+                }
+                input.push(e);
+                break;
+            default:
+                input.push(e);
+                break;
+            }
+        }
+        if (!running) break;
+
+        // Output pixels differ from window points on a high-DPI screen.
+        int out_w = 0, out_h = 0, win_w = 0, win_h = 0;
+        SDL_GetRendererOutputSize(renderer.get(), &out_w, &out_h);
+        SDL_GetWindowSize(window.get(), &win_w, &win_h);
+        Viewport vp = fit_viewport(out_w, out_h);
+        PointerMapping mapping;
+        mapping.scale_x = win_w > 0 ? static_cast<float>(out_w) / win_w : 1.0f;
+        mapping.scale_y = win_h > 0 ? static_cast<float>(out_h) / win_h : 1.0f;
+        mapping.output_w = static_cast<float>(out_w);
+        mapping.output_h = static_cast<float>(out_h);
+        mapping.viewport_x = static_cast<float>(vp.x);
+        mapping.viewport_y = static_cast<float>(vp.y);
+        input.take_frame(mapping);
+        // The game's screen is the letterboxed viewport itself: its pixels, its origin.
+        engine.input().set_screen_size(std::max(1, vp.w), std::max(1, vp.h));
+        engine.input().state() = input.state();
+
+        // Game time is clamped; the real-time clock is not.
+        engine.frame(static_cast<float>(dt), static_cast<float>(real_dt));
+
+        bool hide_cursor = !engine.input().cursor_visible();
+        if (hide_cursor != lent.cursor_hidden) {
+            SDL_ShowCursor(hide_cursor ? SDL_DISABLE : SDL_ENABLE);
+            lent.cursor_hidden = hide_cursor;
+        }
+        painter.draw(engine.draw_list(), out_w, out_h);
+        if (hooks.drawn) hooks.drawn(renderer.get(), painter);
+        SDL_RenderPresent(renderer.get());
+        if (!first_shown) {
+            first_shown = true;
+            char line[96];
+            std::snprintf(line, sizeof line, "window: first frame shown %.3f s after start",
+                          seconds_since_process_start());
+            engine.log().write(line);
+        }
+        if (engine.system().quit_requested()) running = false;
+
+        Uint64 now = SDL_GetPerformanceCounter();
+        real_dt = static_cast<double>(now - last) / ticks_per_second;
+        dt = std::min(real_dt, kMaxFrameSeconds);
+        last = now;
+    }
+    return 0;
+}
+
+}  // namespace sdl
+
+int run_window(Engine& engine, const WindowOptions& options)
+{
+    return sdl::run_window(engine, options, {});
+}
+
+}  // namespace candy

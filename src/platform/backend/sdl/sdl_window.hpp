@@ -1,0 +1,25 @@
+// The window's frame loop with places for a test to look in. Private to the SDL backend.
+#pragma once
+
+#include "platform/backend/sdl/painter.hpp"
+#include "platform/backend/sdl/sdl_backend.hpp"
+
+#include <SDL.h>
+
+#include <functional>
+
+namespace candy::sdl {
+
+struct WindowHooks {
+    // After the window and renderer exist, before the first frame.
+    std::function<void(SDL_Window*, SDL_Renderer*)> opened;
+    // After a frame is drawn, before it is shown (the renderer still holds its pixels).
+    std::function<void(SDL_Renderer*, const Painter&)> drawn;
+};
+
+int run_window(Engine& engine, const WindowOptions& options, const WindowHooks& hooks);
+
+// Seconds since the process started (from the system's process table where there is one).
+double seconds_since_process_start();
+
+}  // namespace candy::sdl

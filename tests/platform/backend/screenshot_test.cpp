@@ -1,0 +1,311 @@
+// Headless screenshots: a tiny draw list built here is drawn by the software renderer and the
+// PNG is read back at known points. The screen is 720 x 1280 with the camera's half-height of
+// 5, so a world point (x, y) lands on pixel (360 + 128 x, 640 - 128 y).
+#include "platform/backend/sdl/painter.hpp"
+#include "platform/backend/sdl/sdl_backend.hpp"
+
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+
+namespace candy {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Rgb {
+    int r, g, b;
+};
+
+std::ostream& operator<<(std::ostream& o, Rgb c)
+{
+    return o << "(" << c.r << ", " << c.g << ", " << c.b << ")";
+}
+
+// A white 100 x 100 square: one world unit, tinted by the item's colour.
+constexpr const char* kSquareSvg =
+    "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100\" height=\"100\" viewBox=\"0 0 100 100\">"
+    "<rect x=\"0\" y=\"0\" width=\"100\" height=\"100\" fill=\"#ffffff\"/></svg>\n";
+
+class ArtFolder {
+public:
+    ArtFolder()
+    {
+        root_ = fs::temp_directory_path() /
+                ("candy-shot-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
+        fs::create_directories(root_ / "art" / "fix");
+        std::ofstream(root_ / "art" / "fix" / "square.svg") << kSquareSvg;
+        art_ = ArtLibrary(root_ / "art");
+    }
+    ~ArtFolder() { if (!std::getenv("CANDY_KEEP_SHOTS")) fs::remove_all(root_); }
+    const ArtLibrary& art() const { return art_; }
+    fs::path file(const std::string& name) const { return root_ / name; }
+
+private:
+    static inline int counter_ = 0;
+    fs::path root_;
+    ArtLibrary art_;
+};
+
+DrawItem sprite(Vec2 at, Color color, int order, Vec3 scale = {1, 1, 1}, float turn = 0)
+{
+    DrawItem d;
+    d.collection = "fix";
+    d.sprite = "square";
+    d.color = color;
+    d.size = {1, 1};
+    d.sorting_order = order;
+    d.transform = Affine::trs({at.x, at.y, 0}, {0, 0, turn}, scale);
+    return d;
+}
+
+DrawItem ui_rect(float x, float y, float w, float h, Color color, float fill = 1)
+{
+    DrawItem d;
+    d.kind = DrawKind::UiImage;
+    d.x = x;
+    d.y = y;
+    d.w = w;
+    d.h = h;
+    d.color = color;
+    d.fill = fill;
+    return d;
+}
+
+constexpr Color kClear{0.2f, 0.2f, 0.8f, 1};
+constexpr Color kRed{1, 0, 0, 1};
+constexpr Color kYellow{1, 1, 0, 1};
+constexpr Color kPurple{0.5f, 0, 0.5f, 1};
+constexpr Color kWhite{1, 1, 1, 1};
+constexpr Color kOrange{1, 0.5f, 0, 1};
+
+Rgb rgb(Color c)
+{
+    auto b = [](float v) { return static_cast<int>(v * 255.0f + 0.5f); };
+    return {b(c.r), b(c.g), b(c.b)};
+}
+
+// The scene of the picture: every kind of item the game draws.
+DrawList fixture_list()
+{
+    DrawList list;
+    list.clear = kClear;
+    list.world.push_back(sprite({-1.5f, 3}, kRed, 0));
+    list.world.push_back(sprite({1.5f, 3}, {0, 1, 0, 0.5f}, 0));  // half see-through green
+    list.world.push_back(sprite({0, 1}, kWhite, 0, {2, 2, 1}, 45));  // a diamond
+    // The candy (order 5) with a mask over its right third, and a lower order behind it.
+    DrawItem backdrop;
+    backdrop.color = kPurple;
+    backdrop.size = {1, 1};
+    backdrop.sorting_order = 1;
+    backdrop.transform = Affine::trs({1, -1, 0}, {}, {1, 1, 1});
+    list.world.push_back(backdrop);
+    list.world.push_back(sprite({0, -1.5f}, kYellow, 5, {3, 3, 1}));
+    DrawItem mask = sprite({1, -1.5f}, kWhite, 5, {1, 3, 1});
+    mask.kind = DrawKind::Mask;
+    mask.mask_back = 5;
+    mask.mask_front = 5;
+    list.world.push_back(mask);
+
+    list.ui.push_back(ui_rect(100, 1100, 400, 40, kWhite, 0.5f));  // a plain half-full bar
+    DrawItem bar = ui_rect(100, 1050, 400, 40, kOrange, 0.25f);   // an art bar a quarter full
+    bar.collection = "fix";
+    bar.sprite = "square";
+    list.ui.push_back(bar);
+    DrawItem text;
+    text.kind = DrawKind::UiText;
+    text.x = 0;
+    text.y = 40;
+    text.w = 720;
+    text.h = 100;
+    text.text = "Candy 10";
+    text.font_size = 64;
+    text.color = {0, 0, 0, 1};
+    list.ui.push_back(text);
+    list.ui.push_back(ui_rect(0, 1240, 720, 40, kWhite));
+    list.overlay.push_back(ui_rect(0, 1240, 720, 40, kOrange));  // an ad banner over the UI
+    return list;
+}
+
+class Picture {
+public:
+    explicit Picture(const fs::path& file) : s_(IMG_Load(file.string().c_str()))
+    {
+        if (s_) converted_ = SDL_ConvertSurfaceFormat(s_, SDL_PIXELFORMAT_RGBA32, 0);
+    }
+    ~Picture()
+    {
+        if (converted_) SDL_FreeSurface(converted_);
+        if (s_) SDL_FreeSurface(s_);
+    }
+    bool ok() const { return converted_ != nullptr; }
+    int w() const { return converted_->w; }
+    int h() const { return converted_->h; }
+    Rgb at(int x, int y) const
+    {
+        const auto* p = static_cast<const Uint8*>(converted_->pixels) + y * converted_->pitch + x * 4;
+        return {p[0], p[1], p[2]};
+    }
+    Rgb world(Vec2 p, int offset_x = 0) const
+    {
+        return at(offset_x + static_cast<int>(360 + 128 * p.x), static_cast<int>(640 - 128 * p.y));
+    }
+
+private:
+    SDL_Surface* s_;
+    SDL_Surface* converted_ = nullptr;
+};
+
+::testing::AssertionResult near(Rgb got, Rgb want, int tolerance = 3)
+{
+    if (std::abs(got.r - want.r) <= tolerance && std::abs(got.g - want.g) <= tolerance &&
+        std::abs(got.b - want.b) <= tolerance)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "got " << got << ", want " << want;
+}
+
+TEST(Screenshot, DrawsEveryKindOfItemWhereTheWindowWould)
+{
+    ArtFolder folder;
+    ScreenshotWriter write = sdl_screenshot_writer();
+    std::string error;
+    fs::path file = folder.file("shot.png");
+    ASSERT_TRUE(write(fixture_list(), 720, 1280, file, folder.art(), error)) << error;
+    Picture pic(file);
+    ASSERT_TRUE(pic.ok());
+    ASSERT_EQ(pic.w(), 720);
+    ASSERT_EQ(pic.h(), 1280);
+
+    const Rgb clear = rgb(kClear);
+    struct Point {
+        const char* what;
+        Vec2 world;
+        Rgb want;
+    };
+    const Point points[] = {
+        {"sprite tinted red", {-1.5f, 3}, rgb(kRed)},
+        {"half alpha over the background", {1.5f, 3}, {26, 153, 102}},
+        {"inside the turned square", {0, 2.2f}, rgb(kWhite)},
+        {"a corner the turn moved away", {0.9f, 1.9f}, clear},
+        {"the candy outside the mask", {-1, -1.5f}, rgb(kYellow)},
+        {"under the mask: the lower order shows", {1, -1}, rgb(kPurple)},
+        {"under the mask: the background shows", {1, -2.5f}, clear},
+        {"nothing drawn", {-2.5f, -4}, clear},
+    };
+    for (const Point& p : points) EXPECT_TRUE(near(pic.world(p.world), p.want)) << p.what;
+
+    EXPECT_TRUE(near(pic.at(200, 1120), rgb(kWhite))) << "plain bar, filled part";
+    EXPECT_TRUE(near(pic.at(400, 1120), clear)) << "plain bar, empty part";
+    EXPECT_TRUE(near(pic.at(150, 1070), rgb(kOrange))) << "art bar, filled part";
+    EXPECT_TRUE(near(pic.at(300, 1070), clear)) << "art bar, empty part";
+    EXPECT_TRUE(near(pic.at(360, 1260), rgb(kOrange))) << "the ad over the UI";
+
+    int ink = 0;
+    for (int y = 40; y < 140; ++y)
+        for (int x = 0; x < 720; ++x)
+            if (near(pic.at(x, y), {0, 0, 0}, 40)) ++ink;
+    EXPECT_GT(ink, 500) << "the text is drawn with the font";
+}
+
+TEST(Screenshot, OtherShapesAreLetterboxedAroundTheGame)
+{
+    ArtFolder folder;
+    ScreenshotWriter write = sdl_screenshot_writer();
+    std::string error;
+    fs::path file = folder.file("wide.png");
+    // 800 wide: the 720-wide game sits in the middle with 40-pixel bars.
+    ASSERT_TRUE(write(fixture_list(), 800, 1280, file, folder.art(), error)) << error;
+    Picture pic(file);
+    ASSERT_TRUE(pic.ok());
+    EXPECT_FALSE(near(pic.at(10, 640), rgb(kClear))) << "a bar, not the game";
+    EXPECT_TRUE(near(pic.at(790, 300), pic.at(10, 640), 0)) << "both bars alike";
+    EXPECT_TRUE(near(pic.world({-1.5f, 3}, 40), rgb(kRed)));
+    EXPECT_TRUE(near(pic.world({1, -2.5f}, 40), rgb(kClear)));
+}
+
+TEST(Screenshot, ReportsWhatItCannotDo)
+{
+    ArtFolder folder;
+    ScreenshotWriter write = sdl_screenshot_writer();
+    std::string error;
+    fs::path nowhere = folder.file("no/such/folder/shot.png");
+    EXPECT_FALSE(write(fixture_list(), 720, 1280, nowhere, folder.art(), error));
+    EXPECT_NE(error.find(nowhere.string()), std::string::npos) << error;
+    error.clear();
+    EXPECT_FALSE(write(fixture_list(), 0, 1280, folder.file("x.png"), folder.art(), error));
+    EXPECT_FALSE(error.empty());
+}
+
+// [SECTION] The painter's art cache
+
+struct SoftwareTarget {
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 720, 1280, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+    ~SoftwareTarget()
+    {
+        SDL_DestroyRenderer(renderer);
+        SDL_FreeSurface(surface);
+    }
+};
+
+TEST(Painter, RasterisesArtOncePerSizeOnThisOutput)
+{
+    ArtFolder folder;
+    SoftwareTarget target;
+    ASSERT_NE(target.renderer, nullptr);
+    std::vector<std::string> notes;
+    sdl::Painter painter(target.renderer, folder.art(),
+                         [&](const std::string& line) { notes.push_back(line); });
+
+    DrawList list;
+    list.world.push_back(sprite({0, 0}, kRed, 0));
+    list.world.push_back(sprite({1, 0}, kWhite, 0));  // the same art at the same size
+    painter.draw(list, 720, 1280);
+    painter.draw(list, 720, 1280);
+    EXPECT_EQ(painter.rasterisations(), 1);
+
+    list.world[0] = sprite({0, 0}, kRed, 0, {1.2f, 1.2f, 1});  // a button's pulse
+    painter.draw(list, 720, 1280);
+    EXPECT_EQ(painter.rasterisations(), 1);
+    list.world[0] = sprite({0, 0}, kRed, 0, {3, 3, 1});  // much bigger: a sharper raster
+    painter.draw(list, 720, 1280);
+    EXPECT_EQ(painter.rasterisations(), 2);
+
+    painter.draw(list, 360, 640);  // the window's scale changed
+    EXPECT_EQ(painter.rasterisations(), 4);
+
+    list.world.push_back(sprite({0, 0}, kRed, 0));
+    list.world.back().sprite = "missing";
+    painter.draw(list, 360, 640);
+    painter.draw(list, 360, 640);
+    ASSERT_EQ(notes.size(), 1u) << "a missing sprite is told once";
+    EXPECT_NE(notes[0].find("fix/missing"), std::string::npos) << notes[0];
+}
+
+TEST(Painter, FitsThePortraitGameIntoAnyOutput)
+{
+    struct Case {
+        int w, h;
+        sdl::Viewport want;
+    };
+    const Case cases[] = {
+        {720, 1280, {0, 0, 720, 1280}},
+        {1280, 1280, {280, 0, 720, 1280}},  // bars left and right
+        {720, 2000, {0, 360, 720, 1280}},   // bars above and below
+        {1080, 1920, {0, 0, 1080, 1920}},   // a high-DPI portrait screen, whole
+        {0, 100, {0, 0, 0, 0}},             // a minimised window
+    };
+    for (const Case& c : cases) {
+        sdl::Viewport v = sdl::fit_viewport(c.w, c.h);
+        EXPECT_EQ(v.x, c.want.x) << c.w << "x" << c.h;
+        EXPECT_EQ(v.y, c.want.y) << c.w << "x" << c.h;
+        EXPECT_EQ(v.w, c.want.w) << c.w << "x" << c.h;
+        EXPECT_EQ(v.h, c.want.h) << c.w << "x" << c.h;
+    }
+}
+
+}  // namespace
+}  // namespace candy

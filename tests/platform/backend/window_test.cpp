@@ -1,0 +1,220 @@
+// The game in a real window (under Xvfb when there is no desktop).
+// A tiny world is built in code: one red sprite with a collider that counts presses and sees
+// the back key. The window is 540 x 960 points, so a world point (x, y) is at window point
+// (270 + 96 x, 480 - 96 y).
+#include "platform/backend/sdl/sdl_window.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <thread>
+
+namespace candy {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Probe : Component {
+    static constexpr const char* kTypeName = "Probe";
+    static inline int presses = 0;
+    static inline int back_frames = 0;
+    bool wants_pointer() const override { return true; }
+    void on_press() override { ++presses; }
+    void on_update() override
+    {
+        if (world().services().get<Input>().state().back_held) ++back_frames;
+    }
+};
+
+// Sets an environment variable for one test and puts the old value back.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name)
+    {
+        if (const char* old = std::getenv(name)) old_ = old;
+        ::setenv(name, value, 1);
+    }
+    ~ScopedEnv()
+    {
+        if (old_)
+            ::setenv(name_, old_->c_str(), 1);
+        else
+            ::unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+class Window : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY")) {
+            if (std::getenv("CI")) FAIL() << "CI must run the window tests (test.sh starts Xvfb)";
+            GTEST_SKIP() << "no display: run under Xvfb (test.sh starts one on :99)";
+        }
+        root_ = fs::temp_directory_path() / ("candy-window-" + std::to_string(::getpid()));
+        fs::create_directories(root_ / "art" / "fix");
+        fs::create_directories(root_ / "scenes");
+        std::ofstream(root_ / "art" / "fix" / "square.svg")
+            << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100\" height=\"100\">"
+               "<rect width=\"100\" height=\"100\" fill=\"#ffffff\"/></svg>\n";
+        register_render_components(registry_);
+        register_input_components(registry_);
+        registry_.add<Probe>();
+        EngineOptions options;
+        options.assets = root_;
+        options.registry = &registry_;
+        options.echo_log = false;
+        engine_ = std::make_unique<Engine>(options);
+
+        GameObject& button = engine_->world().create_object("button");
+        button.set_local_position({1, 2, 0});
+        auto& sprite = button.add<SpriteRenderer>();
+        sprite.collection = "fix";
+        sprite.sprite_ = "square";
+        sprite.color = {1, 0, 0, 1};
+        button.add<BoxCollider>().size = {1, 1, 0.2f};
+        button.add<Probe>();
+        Probe::presses = 0;
+        Probe::back_frames = 0;
+    }
+    void TearDown() override
+    {
+        engine_.reset();
+        if (!root_.empty()) fs::remove_all(root_);
+    }
+
+    static void push_click(int x, int y)
+    {
+        for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+            SDL_Event e{};
+            e.type = type;
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+            e.button.x = x;
+            e.button.y = y;
+            SDL_PushEvent(&e);
+        }
+    }
+    static void push_key(SDL_Keycode key)
+    {
+        for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
+            SDL_Event e{};
+            e.type = type;
+            e.key.keysym.sym = key;
+            SDL_PushEvent(&e);
+        }
+    }
+    static void push_quit()
+    {
+        SDL_Event e{};
+        e.type = SDL_QUIT;
+        SDL_PushEvent(&e);
+    }
+    static SDL_Color pixel(SDL_Renderer* r, int x, int y)
+    {
+        Uint32 p = 0;
+        SDL_Rect one{x, y, 1, 1};
+        SDL_RenderReadPixels(r, &one, SDL_PIXELFORMAT_ARGB8888, &p, 4);
+        return {static_cast<Uint8>(p >> 16), static_cast<Uint8>(p >> 8), static_cast<Uint8>(p), 255};
+    }
+
+    fs::path root_;
+    ComponentRegistry registry_;
+    std::unique_ptr<Engine> engine_;
+};
+
+TEST_F(Window, PlaysClicksBackKeyAndClosesCleanly)
+{
+    int frame = 0;
+    SDL_Window* window = nullptr;
+    SDL_Color sprite{}, background{}, letterboxed{};
+    int presses_after_click = -1, presses_after_resize = -1, backs_after_key = -1;
+    bool cursor_hidden = false;
+    float stalled_dt = 0;
+    sdl::WindowHooks hooks;
+    hooks.opened = [&](SDL_Window* w, SDL_Renderer*) { window = w; };
+    hooks.drawn = [&](SDL_Renderer* r, const sdl::Painter&) {
+        ++frame;
+        int out_w = 0, out_h = 0;
+        SDL_GetRendererOutputSize(r, &out_w, &out_h);
+        float ppu = out_h / 10.0f;  // output pixels per world unit (high-DPI included)
+        if (frame == 2) {
+            sprite = pixel(r, static_cast<int>(out_w / 2 + ppu), static_cast<int>(out_h / 2 - 2 * ppu));
+            background = pixel(r, out_w / 4, out_h - 20);
+            push_click(270 + 96, 480 - 2 * 96);
+        } else if (frame == 8) {
+            presses_after_click = Probe::presses;
+            push_key(SDLK_ESCAPE);
+        } else if (frame == 14) {
+            backs_after_key = Probe::back_frames;
+            engine_->input().set_cursor_visible(false);
+        } else if (frame == 16) {
+            cursor_hidden = SDL_ShowCursor(SDL_QUERY) == SDL_DISABLE;
+            // A stall: the next frame's game time is clamped, so no tween jumps.
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        } else if (frame == 17) {
+            stalled_dt = engine_->world().delta_time();
+            SDL_SetWindowSize(window, 740, 960);  // bars of 100 points left and right
+        } else if (frame == 24) {
+            letterboxed = pixel(r, 10, out_h / 2);
+            push_click(100 + 270 + 96, 480 - 2 * 96);
+        } else if (frame == 30) {
+            presses_after_resize = Probe::presses;
+            push_quit();
+        } else if (frame > 600) {
+            push_quit();  // never hang the test run
+        }
+    };
+    EXPECT_EQ(sdl::run_window(*engine_, {}, hooks), 0);
+
+    EXPECT_EQ(frame, 30);
+    EXPECT_GT(sprite.r, 200);
+    EXPECT_LT(sprite.g, 40);
+    EXPECT_NE(background.r, sprite.r) << "the frame is not one colour";
+    EXPECT_EQ(presses_after_click, 1) << "a click at the sprite reaches its collider";
+    EXPECT_GE(backs_after_key, 1) << "Escape is the back key";
+    EXPECT_TRUE(cursor_hidden);
+    EXPECT_TRUE(SDL_ShowCursor(SDL_QUERY) == SDL_ENABLE || SDL_WasInit(SDL_INIT_VIDEO) == 0)
+        << "the cursor is given back";
+    EXPECT_NEAR(stalled_dt, 0.1f, 1e-6f);
+    EXPECT_LT(letterboxed.r, 60) << "a dark bar beside the game";
+    EXPECT_EQ(presses_after_resize, 2) << "clicks map through the letterbox";
+}
+
+TEST_F(Window, TheGamesQuitEndsTheLoop)
+{
+    int frame = 0;
+    sdl::WindowHooks hooks;
+    hooks.drawn = [&](SDL_Renderer*, const sdl::Painter&) {
+        if (++frame == 3) engine_->system().quit();
+        if (frame > 600) push_quit();
+    };
+    EXPECT_EQ(sdl::run_window(*engine_, {}, hooks), 0);
+    EXPECT_EQ(frame, 3);
+}
+
+TEST(WindowWithoutDisplay, SaysSoAndFails)
+{
+    ScopedEnv driver("SDL_VIDEODRIVER", "x11");
+    ScopedEnv display("DISPLAY", ":4242");  // no server there
+    ComponentRegistry registry;
+    EngineOptions options;
+    options.assets = fs::temp_directory_path();
+    options.registry = &registry;
+    options.echo_log = false;
+    Engine engine(options);
+    ::testing::internal::CaptureStderr();
+    int code = run_window(engine, {});
+    std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, 1);
+    EXPECT_NE(said.find("--headless"), std::string::npos) << said;
+}
+
+}  // namespace
+}  // namespace candy
