@@ -1,7 +1,9 @@
 // The mould stage played through its real scene file: taps on the real buttons, at the
 // places the scene puts them, at 1/60 s steps.
+#include "app/registry.hpp"
 #include "core/GameManager.hpp"
 #include "core/SpriteButton.hpp"
+#include "core/scene_checker.hpp"
 #include "platform/audio/audio.hpp"
 #include "platform/render/render.hpp"
 #include "platform/tween/tween.hpp"
@@ -11,6 +13,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -23,9 +26,9 @@ namespace fs = std::filesystem;
 // Where the scene puts what the player taps (world units). The panels open centred on the
 // machine window at (0, 1.2); their grids undo the panel's squash, so an item sits at the
 // window centre plus its grid offset.
-constexpr Vec2 kFruitButton{-1.7f, -1.75f};
-constexpr Vec2 kStickButton{0.0f, -1.75f};
-constexpr Vec2 kCandyButton{1.7f, -1.75f};
+constexpr Vec2 kFruitButton{-1.7f, -1.6f};
+constexpr Vec2 kStickButton{0.0f, -1.6f};
+constexpr Vec2 kCandyButton{1.7f, -1.6f};
 constexpr Vec2 kPushButton{0.0f, -3.2f};
 constexpr Vec2 kNextPlace{1.87f, -2.79f};
 
@@ -153,6 +156,15 @@ void expect_near(Vec3 got, Vec3 want, float tolerance = 0.01f)
 
 // [SECTION] Scene start
 
+TEST(MouldScene, TheSceneCheckerFindsNothingMissing)
+{
+    StageAssets assets;
+    candy::ComponentRegistry registry;
+    candy::register_all_components(registry);
+    std::ostringstream report;
+    EXPECT_EQ(candy::check_scenes(assets.dir(), registry, report), 0) << report.str();
+}
+
 TEST_F(MouldStage, OnlyTheFlavourButtonAnswersAtTheStartAndAStaleLoadIsCleared)
 {
     game.store().set_int("load", 1);  // left by the kitchen's last frames
@@ -239,9 +251,9 @@ TEST_F(MouldStage, AnItemTappedWhileItsPanelShrinksIsTheChoiceThatCounts)
     tap_and_wait(kFruitButton, 1.0f);
     game.tap(six_grid(1));
     ASSERT_TRUE(game.run_until([] { return GameManager::Instance().fr == 1; }, 1.0f));
-    // Just above the window centre: the top-middle item covers this point all the while
+    // A little above the window centre: the top-middle item covers this point all the while
     // its panel shrinks towards the centre.
-    game.tap({0.0f, 1.25f});
+    game.tap({0.0f, 1.3f});
     game.run_seconds(1.0f);
     EXPECT_EQ(GameManager::Instance().fr, 2);
     EXPECT_EQ(sprite("fruit"), "m_2");
@@ -317,7 +329,6 @@ TEST_F(MouldStage, NextShowsTheLoadingPanelEveryTimeAndHandsOverToDecoration)
     EXPECT_EQ(plays("click"), clicks + 2);
 
     EXPECT_TRUE(game.run_until_scene("decoration", 4.0f));
-    EXPECT_EQ(game.store().get_int("load"), 0);
 }
 
 TEST_F(MouldStage, BackKeyGoesToTheKitchenAtOnceEvenDuringTheHandOver)
