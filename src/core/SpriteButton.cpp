@@ -33,13 +33,11 @@ void SpriteButton::reflect(Reflect<SpriteButton>& r)
         const Audio* audio = b.world().services().find<Audio>();
         for (const std::string* clip : {&b.buttonDownSound, &b.buttonUpSound, &b.buttonPressedSound})
             if (audio && !clip->empty() && !audio->has_clip(*clip))
-                check.problem("object \"" + b.object().path() + "\": SpriteButton sound \"" +
-                              *clip + "\" is not a clip");
+                check.problem("no sound \"" + *clip + "\"");
         GameObject* target = b.targetObject.get();
         if (!target) {
             if (!b.ActionUp.empty() || !b.ActionDown.empty())
-                check.problem("object \"" + b.object().path() +
-                              "\": SpriteButton has actions but no targetObject");
+                check.problem("actions but no targetObject");
             return;
         }
         if (!b.ActionDown.empty()) check.operation(*target, b.ActionDown, 0);

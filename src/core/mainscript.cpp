@@ -20,8 +20,7 @@ void mainscript::reflect(Reflect<mainscript>& r)
         .op("PrivacyPolicy", &mainscript::PrivacyPolicy);
     r.check([](const mainscript& m, SceneCheck& check) {
         if (m.object().child_count() < 2)
-            check.problem("object \"" + m.object().path() +
-                          "\": mainscript needs its loading panel as second child");
+            check.problem("no loading panel (a second child)");
         check.object("Tital", "SpriteRenderer");
         check.object("Play", "SpriteRenderer");
         check.object("Play", "SpriteButton");

@@ -1,0 +1,239 @@
+// The real splash and main page played headless: the hand-over through the loading bar, the
+// music that lives on, the main page's links and the exit dialog.
+#include "core/SpriteButton.hpp"
+#include "core/loading.hpp"
+#include "platform/audio/audio.hpp"
+#include "platform/render/render.hpp"
+#include "support/game.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace candy;
+using candy::test::GameFixture;
+
+namespace {
+
+float bar_fill(GameFixture& game) { return game.find("bar").require<UIImage>().fill_amount(); }
+
+// The main page as a player reaches it: through the splash, whose persistent objects come
+// along. The Play button has slid into place after a second.
+void open_main_page(GameFixture& game)
+{
+    game.start("splash");
+    game.step();
+    game.world().load_scene("mainpage");
+    game.step();
+    ASSERT_EQ(game.scene(), "mainpage");
+    game.run_seconds(1.2f);
+}
+
+int bgsound_objects(GameFixture& game)
+{
+    int n = 0;
+    game.world().for_each_object([&](GameObject& o) { n += o.name() == "bgsound"; });
+    return n;
+}
+
+TEST(Splash, BarSetsLoadOnItsTwoHundredAndFirstStepThenMainPageLoads)
+{
+    GameFixture game;
+    game.start("splash");
+    game.run_frames(200);
+    EXPECT_LT(bar_fill(game), 1.0f);
+    EXPECT_EQ(game.store().get_int("load"), 0);
+    game.step();
+    EXPECT_EQ(bar_fill(game), 1.0f);
+    EXPECT_EQ(game.store().get_int("load"), 1);
+    EXPECT_EQ(game.scene(), "splash");
+    game.step();
+    EXPECT_EQ(game.scene(), "mainpage");
+    // The bar may write 1 again in the splash's last frame; the main page clears it at start.
+    game.step();
+    EXPECT_EQ(game.scene(), "mainpage");
+    EXPECT_EQ(game.store().get_int("load"), 0);
+}
+
+TEST(Splash, StaleLoadFromAnEarlierRunDoesNotSkipIt)
+{
+    GameFixture game;
+    game.store().set_int("load", 1);
+    game.start("splash");
+    game.run_frames(5);
+    EXPECT_EQ(game.scene(), "splash");
+    EXPECT_EQ(game.store().get_int("load"), 0);
+}
+
+TEST(Splash, BackKeyDoesNothing)
+{
+    GameFixture game;
+    game.start("splash");
+    game.back_key(0.5f);
+    game.run_frames(60);
+    EXPECT_EQ(game.scene(), "splash");
+}
+
+TEST(MainPage, StartsMusicPulsesAndSlidesPlayIn)
+{
+    GameFixture game;
+    game.store().set_int("load", 1);  // written by the splash's last frame: cleared, no skip
+    open_main_page(game);
+    EXPECT_EQ(game.scene(), "mainpage");
+    EXPECT_EQ(game.store().get_int("load"), 0);
+    EXPECT_FALSE(game.world().find_any("loadingpanel")->active_self());
+    Vec3 play = game.find("Play").position();
+    EXPECT_NEAR(play.x, 0.04f, 1e-3f);
+    EXPECT_NEAR(play.y, 0.29f, 1e-2f);
+    EXPECT_TRUE(game.engine().tweens().running(game.find("Tital"), TweenKind::Scale));
+    EXPECT_TRUE(game.engine().tweens().running(game.find("Play"), TweenKind::Scale));
+    auto& music = game.find("bgsound").require<AudioSource>();
+    EXPECT_TRUE(music.is_playing());
+    EXPECT_EQ(music.plays(), 1);
+}
+
+TEST(MainPage, ComingBackDoesNotRestartOrDoubleTheMusic)
+{
+    GameFixture game;
+    open_main_page(game);
+    for (int visit = 0; visit < 2; ++visit) {
+        game.world().load_scene("mainpage");
+        game.run_seconds(0.5f);
+    }
+    EXPECT_EQ(bgsound_objects(game), 1);
+    auto& music = game.find("bgsound").require<AudioSource>();
+    EXPECT_TRUE(music.is_playing());
+    EXPECT_EQ(music.plays(), 1);
+}
+
+TEST(MainPage, PlayShowsThePanelAfterAClickAndLoadsTheKitchenOnceTheBarIsFull)
+{
+    GameFixture game;
+    open_main_page(game);
+    GameObject& panel = *game.world().find_any("loadingpanel");
+    game.tap({0.04f, 0.29f});
+    ASSERT_TRUE(game.run_until([&] { return game.find("click").require<AudioSource>().plays() == 1; },
+                               0.5f));
+    float clicked = game.world().time();
+    ASSERT_TRUE(game.run_until([&] { return panel.active_self(); }, 1.0f));
+    EXPECT_NEAR(game.world().time() - clicked, 0.3f, 0.02f);
+
+    // The bar starts empty on the next frame and is full on its 201st step; the kitchen
+    // is asked for no sooner.
+    auto kitchen_asked = [&] {
+        if (game.scene() == "kitchenScene") return true;
+        for (const auto& line : game.log().lines())
+            if (line.find("kitchenScene") != std::string::npos) return true;
+        return false;
+    };
+    int frames = 0;
+    while (!kitchen_asked() && frames < 400) {
+        game.step();
+        ++frames;
+        if (frames == 200) {
+            EXPECT_LT(bar_fill(game), 1.0f);
+        }
+    }
+    EXPECT_GE(frames, 201);
+    EXPECT_LE(frames, 202);
+    EXPECT_TRUE(kitchen_asked());
+}
+
+TEST(MainPage, LinkButtonsOpenTheirPages)
+{
+    GameFixture game;
+    open_main_page(game);
+    game.tap({-1.2f, -3.2f});  // Rate
+    game.run_seconds(0.5f);
+    game.tap({1.2f, -3.2f});  // More
+    game.run_seconds(0.5f);
+    game.tap({2.2f, -4.4f});  // Privacy
+    game.run_seconds(0.5f);
+    EXPECT_EQ(game.engine().system().opened_urls(),
+              (std::vector<std::string>{CANDY_STORE_LINK, CANDY_DEVELOPER_LINK, CANDY_PRIVACY_LINK}));
+}
+
+// [SECTION] Exit dialog
+
+Vec2 dialog_button(int number) { return {-1.65f + 1.1f * static_cast<float>(number - 1), -2.05f}; }
+
+void open_dialog(GameFixture& game)
+{
+    game.back_key();
+    game.run_frames(4);
+}
+
+TEST(ExitDialog, BackKeyOpensItAndSwitchesPlayOff)
+{
+    GameFixture game;
+    open_main_page(game);
+    EXPECT_EQ(game.find("exit").position(), (Vec3{8, 0, 0}));
+    open_dialog(game);
+    EXPECT_EQ(game.scene(), "mainpage");
+    EXPECT_EQ(game.find("exit").position(), (Vec3{0, 0, 0}));
+    EXPECT_FALSE(game.find("Play").require<SpriteButton>().enabled());
+    EXPECT_TRUE(game.find("Rate").require<SpriteButton>().enabled());
+
+    game.tap({0.04f, 0.29f});  // Play, under the dialog and switched off
+    game.run_seconds(1.0f);
+    EXPECT_EQ(game.find("click").require<AudioSource>().plays(), 0);
+    EXPECT_FALSE(game.world().find_any("loadingpanel")->active_self());
+
+    open_dialog(game);  // again while open: nothing changes
+    EXPECT_EQ(game.find("exit").position(), (Vec3{0, 0, 0}));
+}
+
+TEST(ExitDialog, Buttons)
+{
+    struct Case {
+        int number;
+        const char* line;
+        std::vector<std::string> urls;
+        bool open_after;
+        bool quits;
+    };
+    const std::vector<Case> cases = {
+        {1, "rate", {CANDY_STORE_LINK}, true, false},
+        {2, "no", {}, true, true},
+        {3, "nthng", {}, false, false},
+        {4, "more", {CANDY_DEVELOPER_LINK}, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        GameFixture game;
+        open_main_page(game);
+        open_dialog(game);
+        game.tap(dialog_button(c.number));
+        game.run_seconds(0.5f);
+        EXPECT_EQ(game.log().count(c.line), 1u);
+        EXPECT_EQ(game.engine().system().opened_urls(), c.urls);
+        EXPECT_EQ(game.engine().system().quit_requested(), c.quits);
+        EXPECT_EQ(game.find("exit").position(), c.open_after ? (Vec3{0, 0, 0}) : (Vec3{8, 0, 0}));
+        EXPECT_EQ(game.find("Play").require<SpriteButton>().enabled(), !c.open_after);
+    }
+}
+
+TEST(ExitDialog, AfterClosingPlayStartsTheGameAgain)
+{
+    GameFixture game;
+    open_main_page(game);
+    open_dialog(game);
+    game.tap(dialog_button(3));
+    game.run_seconds(0.5f);
+    game.tap({0.04f, 0.29f});
+    game.run_seconds(0.6f);
+    EXPECT_TRUE(game.world().find_any("loadingpanel")->active_self());
+}
+
+TEST(ExitDialog, UnknownButtonNumberDoesNothing)
+{
+    GameFixture game;
+    open_main_page(game);
+    open_dialog(game);
+    std::size_t lines = game.log().lines().size();
+    for (int n : {0, 5, -1}) game.find("main").send("exit_btns", n);
+    EXPECT_EQ(game.log().lines().size(), lines);
+    EXPECT_EQ(game.find("exit").position(), (Vec3{0, 0, 0}));
+    EXPECT_TRUE(game.engine().system().opened_urls().empty());
+    EXPECT_FALSE(game.engine().system().quit_requested());
+}
+
+}  // namespace
