@@ -70,8 +70,8 @@ struct Ray {
 };
 
 // Orthographic camera looking along +z. Its object's position is the eye (the scenes put it at
-// z = -10); the visible area is `half_height` world units up and down from it, and as wide as
-// the screen's aspect gives.
+// z = -10); the visible area is `half_height` world units up and down from it and 9:16 wide,
+// letterboxed into the screen (see game_viewport), so every screen shows the same picture.
 class Camera : public Component {
 public:
     static constexpr const char* kTypeName = "Camera";

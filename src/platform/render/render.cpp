@@ -350,8 +350,10 @@ void UIButton::reflect(Reflect<UIButton>& r)
 
 bool UIButton::contains(Vec2 reference_point) const
 {
+    // The button is where its image is drawn: an image switched off takes no taps.
     if (const UIImage* image = object().get<UIImage>())
-        return ui_rect(*image, image->x, image->y, image->w, image->h).contains(reference_point);
+        return image->enabled() &&
+               ui_rect(*image, image->x, image->y, image->w, image->h).contains(reference_point);
     if (const UIText* text = object().get<UIText>())
         return ui_rect(*text, text->x, text->y, text->w, text->h).contains(reference_point);
     return false;

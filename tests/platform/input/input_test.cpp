@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -318,12 +319,20 @@ TEST_F(Pointer, UiButtonTakesThePressAndClicksOnReleaseInsideWhileInteractable)
     headless.release();
     EXPECT_EQ(frame(), Strings{});
 
-    // An inactive button leaves the world to the collider.
-    b.set_active(false);
-    headless.press({0, 0});
-    EXPECT_EQ(frame(), (Strings{"world press"}));
-    headless.release();
-    EXPECT_EQ(frame(), (Strings{"world release"}));
+    // A button that is not shown leaves the world to the collider.
+    const std::function<void(bool)> hide[] = {
+        [&](bool off) { b.set_active(!off); },
+        [&](bool off) { b.require<UIImage>().set_enabled(!off); },
+        [&](bool off) { ui.set_enabled(!off); },
+    };
+    for (const auto& set_hidden : hide) {
+        set_hidden(true);
+        headless.press({0, 0});
+        EXPECT_EQ(frame(), (Strings{"world press"}));
+        headless.release();
+        EXPECT_EQ(frame(), (Strings{"world release"}));
+        set_hidden(false);
+    }
 }
 
 TEST_F(Pointer, ButtonWhoseTargetHasGoneLogsInsteadOfClickingItself)
