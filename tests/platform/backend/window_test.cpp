@@ -4,6 +4,7 @@
 // (270 + 96 x, 480 - 96 y).
 #include "platform/backend/sdl/sdl_window.hpp"
 
+#include <SDL_image.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -20,11 +21,15 @@ struct Probe : Component {
     static constexpr const char* kTypeName = "Probe";
     static inline int presses = 0;
     static inline int back_frames = 0;
+    static inline int touches_began = 0;
     bool wants_pointer() const override { return true; }
     void on_press() override { ++presses; }
     void on_update() override
     {
-        if (world().services().get<Input>().state().back_held) ++back_frames;
+        const InputState& in = world().services().get<Input>().state();
+        if (in.back_held) ++back_frames;
+        for (const Touch& t : in.touches)
+            if (t.phase == TouchPhase::Began) ++touches_began;
     }
 };
 
@@ -80,8 +85,31 @@ protected:
         sprite.color = {1, 0, 0, 1};
         button.add<BoxCollider>().size = {1, 1, 0.2f};
         button.add<Probe>();
+        // A mask over the sprite's right half: the background shows there.
+        GameObject& bite = engine_->world().create_object("bite");
+        bite.set_local_position({1.5f, 2, 0});
+        auto& mask = bite.add<SpriteMask>();
+        mask.collection = "fix";
+        mask.sprite = "square";
+        GameObject& bar = engine_->world().create_object("bar");
+        auto& image = bar.add<UIImage>();
+        image.x = 100;
+        image.y = 1100;
+        image.w = 500;
+        image.h = 60;
+        image.color = {0.2f, 0.8f, 0.3f, 1};
+        image.set_fill_amount(0.5f);
+        GameObject& label = engine_->world().create_object("label");
+        auto& text = label.add<UIText>();
+        text.x = 0;
+        text.y = 100;
+        text.w = 720;
+        text.h = 120;
+        text.text = "Candy 10";
+        text.font_size = 80;
         Probe::presses = 0;
         Probe::back_frames = 0;
+        Probe::touches_began = 0;
     }
     void TearDown() override
     {
@@ -110,6 +138,16 @@ protected:
             SDL_PushEvent(&e);
         }
     }
+    static void push_finger(Uint32 type, float x, float y)
+    {
+        SDL_Event e{};
+        e.type = type;
+        e.tfinger.touchId = 1;
+        e.tfinger.fingerId = 7;
+        e.tfinger.x = x;
+        e.tfinger.y = y;
+        SDL_PushEvent(&e);
+    }
     static void push_quit()
     {
         SDL_Event e{};
@@ -124,6 +162,42 @@ protected:
         return {static_cast<Uint8>(p >> 16), static_cast<Uint8>(p >> 8), static_cast<Uint8>(p), 255};
     }
 
+    // Pixels of the window's frame that differ from a software screenshot of the same draw list
+    // by more than a rounding step, in thousandths of the frame.
+    int permille_unlike_screenshot(SDL_Renderer* r, int w, int h)
+    {
+        std::vector<Uint32> shown(static_cast<std::size_t>(w) * h);
+        SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_ARGB8888, shown.data(), w * 4);
+        fs::path file = root_ / "same.png";
+        std::string error;
+        if (!sdl_screenshot_writer()(engine_->draw_list(), w, h, file, engine_->art(), error)) {
+            ADD_FAILURE() << error;
+            return 1000;
+        }
+        SDL_Surface* loaded = IMG_Load(file.string().c_str());
+        SDL_Surface* shot = loaded ? SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0) : nullptr;
+        if (loaded) SDL_FreeSurface(loaded);
+        if (!shot || shot->w != w || shot->h != h) {
+            ADD_FAILURE() << "the screenshot cannot be read back";
+            if (shot) SDL_FreeSurface(shot);
+            return 1000;
+        }
+        long unlike = 0;
+        for (int y = 0; y < h; ++y) {
+            const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(shot->pixels) + y * shot->pitch);
+            for (int x = 0; x < w; ++x) {
+                Uint32 a = row[x], b = shown[static_cast<std::size_t>(y) * w + x];
+                for (int shift : {0, 8, 16})
+                    if (std::abs(static_cast<int>((a >> shift) & 0xff) - static_cast<int>((b >> shift) & 0xff)) > 24) {
+                        ++unlike;
+                        break;
+                    }
+            }
+        }
+        SDL_FreeSurface(shot);
+        return static_cast<int>(unlike * 1000 / (static_cast<long>(w) * h));
+    }
+
     fs::path root_;
     ComponentRegistry registry_;
     std::unique_ptr<Engine> engine_;
@@ -133,7 +207,8 @@ TEST_F(Window, PlaysClicksBackKeyAndClosesCleanly)
 {
     int frame = 0;
     SDL_Window* window = nullptr;
-    SDL_Color sprite{}, background{}, letterboxed{};
+    SDL_Color sprite{}, masked{}, background{}, letterboxed{};
+    int unlike = -1;
     int presses_after_click = -1, presses_after_resize = -1, backs_after_key = -1;
     bool cursor_hidden = false;
     float stalled_dt = 0;
@@ -145,15 +220,21 @@ TEST_F(Window, PlaysClicksBackKeyAndClosesCleanly)
         SDL_GetRendererOutputSize(r, &out_w, &out_h);
         float ppu = out_h / 10.0f;  // output pixels per world unit (high-DPI included)
         if (frame == 2) {
-            sprite = pixel(r, static_cast<int>(out_w / 2 + ppu), static_cast<int>(out_h / 2 - 2 * ppu));
+            int y = static_cast<int>(out_h / 2 - 2 * ppu);
+            sprite = pixel(r, static_cast<int>(out_w / 2 + 0.75f * ppu), y);
+            masked = pixel(r, static_cast<int>(out_w / 2 + 1.35f * ppu), y);
             background = pixel(r, out_w / 4, out_h - 20);
             push_click(270 + 96, 480 - 2 * 96);
+        } else if (frame == 3) {
+            unlike = permille_unlike_screenshot(r, out_w, out_h);
         } else if (frame == 8) {
             presses_after_click = Probe::presses;
             push_key(SDLK_ESCAPE);
         } else if (frame == 14) {
             backs_after_key = Probe::back_frames;
             engine_->input().set_cursor_visible(false);
+            push_finger(SDL_FINGERDOWN, 0.5f, 0.5f);
+            push_finger(SDL_FINGERUP, 0.5f, 0.5f);
         } else if (frame == 16) {
             cursor_hidden = SDL_ShowCursor(SDL_QUERY) == SDL_DISABLE;
             // A stall: the next frame's game time is clamped, so no tween jumps.
@@ -177,6 +258,11 @@ TEST_F(Window, PlaysClicksBackKeyAndClosesCleanly)
     EXPECT_GT(sprite.r, 200);
     EXPECT_LT(sprite.g, 40);
     EXPECT_NE(background.r, sprite.r) << "the frame is not one colour";
+    EXPECT_EQ(masked.r, background.r) << "the mask lets the background show";
+    EXPECT_EQ(masked.g, background.g);
+    EXPECT_EQ(Probe::touches_began, 1) << "a finger is a touch";
+    // Edges of art and glyphs may round apart between the renderers; nothing more.
+    EXPECT_LE(unlike, 5) << "the screenshot shows what the window shows";
     EXPECT_EQ(presses_after_click, 1) << "a click at the sprite reaches its collider";
     EXPECT_GE(backs_after_key, 1) << "Escape is the back key";
     EXPECT_TRUE(cursor_hidden);
