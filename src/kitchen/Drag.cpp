@@ -1,0 +1,104 @@
+#include "kitchen/Drag.hpp"
+
+#include "core/DragClamp.hpp"
+#include "core/GameManager.hpp"
+#include "kitchen/kitchenscript.hpp"
+#include "platform/input/input.hpp"
+#include "platform/tween/tween.hpp"
+
+#include <array>
+#include <optional>
+#include <string>
+
+using candy::Vec3;
+
+namespace {
+
+// Where each item counts as over the pan (all bounds exclusive), where it then stands to
+// pour or stir, and which step of the stage it starts. The water and the juice pour from the
+// same place on the pan's right.
+struct DropArea {
+    const char* name;
+    float x_greater, x_less, y_greater, y_less;
+    Vec3 snap_local;
+    bool sends_cap_away;  // the milk carton's cap ("lid") flies off as it is opened
+    void (kitchenscript::*start)();
+};
+
+constexpr std::array<DropArea, 4> kDropAreas{{
+    {"spoon", -0.91f, 0.83f, -0.38f, 1.25f, {-1.69f, 1.11f, 0}, false, &kitchenscript::dragspoon},
+    {"milk", -2.05f, 1.23f, -0.62f, 2.39f, {-1.4f, 1.44f, 0}, true, &kitchenscript::dragmilk},
+    {"water", -1.56f, 1.42f, -0.86f, 2.75f, {1.61f, 1.07f, 0}, false, &kitchenscript::dragwater},
+    {"juice", -1.56f, 1.42f, -0.86f, 2.75f, {1.61f, 1.07f, 0}, false, &kitchenscript::dragjuice},
+}};
+
+bool inside(const DropArea& a, Vec3 p)
+{
+    return p.x > a.x_greater && p.x < a.x_less && p.y > a.y_greater && p.y < a.y_less;
+}
+
+// The lid is lifted aside as soon as an item is picked up: to the right for the milk, which
+// pours from the left, and to the left for the others. Other objects leave it alone.
+std::optional<Vec3> lid_aside_for(const std::string& name)
+{
+    if (name == "spoon") return Vec3{-2.57f, 0.81f, 0};
+    if (name == "milk") return Vec3{1.3f, 0.98f, 0};
+    if (name == "water") return Vec3{-2.57f, 0.81f, 0};
+    if (name == "juice") return Vec3{-2.57f, 0.81f, 0};
+    return std::nullopt;
+}
+
+candy::Input& input_of(const candy::World& world) { return world.services().get<candy::Input>(); }
+
+}  // namespace
+
+Vec3 Drag::pointer_in_world() const
+{
+    candy::Camera* camera = candy::main_camera(world());
+    if (!camera) throw candy::SceneError("the scene has no main camera to drag \"" +
+                                         object().name() + "\" through");
+    return camera->screen_to_world(input_of(world()).state().pointer, screenPoint.z);
+}
+
+void Drag::on_press()
+{
+    Vec3 p = object().position();
+    offset = p - pointer_in_world();
+    input_of(world()).set_cursor_visible(false);
+    ActionDownEvent.raise();
+    GameManager::Instance().is_old_position = object().position();
+    if (auto aside = lid_aside_for(object().name()))
+        candy::tween_move(find("panlid"), {.to = *aside, .axes = candy::Axes::XY});
+}
+
+void Drag::on_drag()
+{
+    object().set_position(pointer_in_world() + offset);
+    ActionMoveEvent.raise();
+    drop_in_pan();
+    clamp_by_tag(object());
+}
+
+void Drag::drop_in_pan()
+{
+    for (const DropArea& area : kDropAreas) {
+        if (object().name() != area.name || !inside(area, object().position())) continue;
+        if (area.sends_cap_away)
+            candy::tween_move(find("lid"), {.to = {8, 0, 0}, .axes = candy::Axes::X});
+        candy::GameObject& item = find(area.name);
+        item.set_local_position(area.snap_local);
+        if (Drag* drag = item.get<Drag>()) item.remove(*drag);
+        // Without its Drag the item never hears the release that would show the mouse
+        // pointer again, so the drop shows it; otherwise the cursor would stay hidden for the
+        // rest of the game.
+        input_of(world()).set_cursor_visible(true);
+        (find("Candyobject").require<kitchenscript>().*area.start)();
+    }
+}
+
+void Drag::on_release()
+{
+    input_of(world()).set_cursor_visible(true);
+    ActionUpEvent.raise();
+    object().set_position(GameManager::Instance().is_old_position);
+}

@@ -1,0 +1,72 @@
+// The kitchen's drag handler: the spoon, the milk, the water and the juice follow the finger,
+// drop into the pan when they reach their area over it, and jump back to where they stood
+// when let go anywhere else.
+#pragma once
+
+#include "platform/runtime/world.hpp"
+
+#include <cstdint>
+#include <functional>
+#include <utility>
+#include <vector>
+
+// A list of callbacks without arguments. Raising it calls a copy of the list, so a callback
+// may subscribe or unsubscribe while it runs.
+class DragEvent {
+public:
+    using Callback = std::function<void()>;
+    using Token = std::uint64_t;
+
+    Token subscribe(Callback callback)
+    {
+        callbacks_.emplace_back(++last_token_, std::move(callback));
+        return last_token_;
+    }
+    // Unknown tokens are ignored.
+    void unsubscribe(Token token)
+    {
+        for (auto it = callbacks_.begin(); it != callbacks_.end(); ++it)
+            if (it->first == token) {
+                callbacks_.erase(it);
+                return;
+            }
+    }
+    void raise() const
+    {
+        auto callbacks = callbacks_;
+        for (auto& [token, callback] : callbacks)
+            if (callback) callback();
+    }
+    std::size_t size() const { return callbacks_.size(); }
+
+private:
+    std::vector<std::pair<Token, Callback>> callbacks_;
+    Token last_token_ = 0;
+};
+
+class Drag : public candy::Component {
+public:
+    static constexpr const char* kTypeName = "Drag";
+    static void reflect(candy::Reflect<Drag>& r)
+    {
+        r.field("screenPoint", &Drag::screenPoint).field("offset", &Drag::offset);
+    }
+
+    // Its z is the depth of the pointer's world point; nothing writes it, so it stays 0.
+    candy::Vec3 screenPoint;
+    // Object minus pointer at the press: the item keeps its grip point under the finger.
+    candy::Vec3 offset;
+    DragEvent ActionDownEvent;
+    DragEvent ActionMoveEvent;
+    DragEvent ActionUpEvent;
+
+    bool wants_pointer() const override { return true; }
+    void on_press() override;
+    void on_drag() override;
+    void on_release() override;
+
+private:
+    candy::Vec3 pointer_in_world() const;
+    // The item has reached its area over the pan: it snaps in and hands over to the stage.
+    void drop_in_pan();
+};

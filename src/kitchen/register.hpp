@@ -1,0 +1,6 @@
+#pragma once
+
+#include "platform/runtime/world.hpp"
+
+// Adds the kitchen stage's component types.
+void register_kitchen_components(candy::ComponentRegistry& r);

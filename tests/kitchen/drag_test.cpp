@@ -1,0 +1,146 @@
+// Dragging in the kitchen: drop areas over the pan, the jump back when let go elsewhere, the
+// clamping rectangles by tag, and the drag events.
+#include "kitchen_game.hpp"
+
+#include "core/DragClamp.hpp"
+
+#include <vector>
+
+namespace kitchen_test {
+namespace {
+
+TEST_F(KitchenGame, SpoonLetGoOutsideItsAreaJumpsBackAndInsideSnaps)
+{
+    run_until_draggable("spoon", 2.0f);
+    Vec3 lid_before = pos("panlid");
+
+    // Just right of the area (its bounds exclude 0.83): the spoon follows, then jumps back.
+    Vec3 start = carry("spoon", {0.835f, 0.5f});
+    EXPECT_NEAR(pos("spoon").x, 0.835f, 1e-3f);
+    EXPECT_NE(obj("spoon").get<Drag>(), nullptr);
+    EXPECT_FALSE(cursor_visible()) << "hidden while dragging";
+    let_go();
+    expect_near(pos("spoon"), start, "back where it was pressed, at once");
+    EXPECT_TRUE(cursor_visible());
+    EXPECT_FALSE(gm().p_sugar);
+    game().run_seconds(1.1f);
+    expect_near(pos("panlid"), {-2.57f, 0.81f, lid_before.z}, "the lid stays aside");
+
+    // Just inside: it snaps in the frame in which it enters.
+    carry("spoon", {0.82f, 0.5f});
+    expect_near(obj("spoon").local_position(), {-1.69f, 1.11f, 0}, "snapped");
+    EXPECT_EQ(obj("spoon").get<Drag>(), nullptr);
+    let_go();
+    EXPECT_TRUE(game().run_until([&] { return gm().p_sugar; }, 1.0f));
+}
+
+TEST_F(KitchenGame, MilkLetGoBesideThePanGoesBackAndTheLidStaysRight)
+{
+    obj("milk").set_position({-2.54f, 0.85f, 0});
+    obj("milk").add<Drag>();
+    obj("milk").require<candy::BoxCollider>().set_enabled(true);
+    Vec3 start = carry("milk", {-2.3f, -1.5f});  // below the area
+    let_go();
+    expect_near(pos("milk"), start, "back");
+    game().run_seconds(1.1f);
+    expect_near(pos("panlid"), {1.3f, 0.98f, pos("panlid").z}, "lid aside for the milk");
+    EXPECT_NE(pos("lid").x, 8.0f) << "the cap only flies off on a drop";
+}
+
+// Any other object: it follows the finger, keeps its grip offset and returns on release;
+// the tags "alphab", "colors" and "funyex" hold it inside their rectangles.
+TEST_F(KitchenGame, ClampingRectanglesByTag)
+{
+    struct Case {
+        const char* tag;
+        Vec2 pointer;  // where the finger ends, relative to the press point
+        Vec3 want;     // the object's world position at the end of the drag
+    };
+    const Vec3 start{0.5f, 1.0f, 0.5f};
+    const std::vector<Case> cases{
+        {"", {4.5f, 0.0f}, {5.0f, 1.0f, 0.5f}},          // no tag: follows, keeps z
+        {"funyex", {4.5f, 0.0f}, {1.01f, 1.0f, 0}},       // x high
+        {"funyex", {0.0f, -4.0f}, {0.5f, -2.72f, 0}},     // y low
+        {"funyex", {-0.7f, 0.0f}, {-0.08f, 1.0f, 0}},     // x low
+        {"alphab", {0.0f, -1.635f}, {0.5f, -0.64f, 0}},   // held just under its own bound
+        {"alphab", {0.0f, -1.64f}, {0.5f, -0.64f, 0}},
+        {"colors", {-3.0f, 4.0f}, {-0.94f, 3.85f, 0}},    // corner: both coordinates
+        {"colors", {1.0f, 1.0f}, {1.5f, 2.0f, 0.5f}},     // inside: untouched
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("tag \"") + c.tag + "\" to (" + std::to_string(c.pointer.x) +
+                     ", " + std::to_string(c.pointer.y) + ")");
+        GameObject& item = world().create_object("sticker");
+        item.set_tag(c.tag);
+        item.set_position(start);
+        item.add<candy::BoxCollider>();
+        item.add<Drag>();
+        game().step();
+
+        // Grip it off-centre: the offset is kept while it follows.
+        Vec2 grip{start.x + 0.2f, start.y - 0.1f};
+        game().press(grip);
+        game().step();
+        game().move({grip.x + c.pointer.x, grip.y + c.pointer.y});
+        game().step();
+        expect_near(item.position(), c.want, "while held");
+        let_go();
+        expect_near(item.position(), start, "back on release");
+        world().destroy(item);
+        game().step();
+    }
+}
+
+// The same rectangles, straight: each test reads the position anew, so a corner clamps x
+// first and then y, and only a test that fires drops z to 0.
+TEST(DragClamp, TestsRunInOrderAndEachSeesThePrevious)
+{
+    candy::World world;
+    GameObject& o = world.create_object("shape");
+    struct Case {
+        const char* tag;
+        Vec3 from, want;
+    };
+    for (Case c : {Case{"funyex", {5, 1, 2}, {1.01f, 1, 0}},
+                   Case{"funyex", {-1, -3, 2}, {-0.08f, -2.72f, 0}},
+                   Case{"funyex", {-0.09f, 3.03f, 2}, {-0.09f, 3.03f, 2}},  // bounds excluded
+                   Case{"alphab", {3, 5, 2}, {2.02f, 3.85f, 0}},
+                   Case{"colors", {0, -0.631f, 2}, {0, -0.64f, 0}},
+                   Case{"colors", {0, -0.64f, 2}, {0, -0.64f, 0}},  // fires again at its own value
+                   Case{"other", {9, 9, 2}, {9, 9, 2}}}) {
+        o.set_tag(c.tag);
+        o.set_position(c.from);
+        clamp_by_tag(o);
+        expect_near(o.position(), c.want, c.tag, 1e-6f);
+    }
+}
+
+TEST_F(KitchenGame, DragEventsAreRaisedAndCanBeUnsubscribed)
+{
+    GameObject& item = world().create_object("sticker");
+    item.set_position({0.5f, 1.0f, 0});
+    item.add<candy::BoxCollider>();
+    Drag& drag = item.add<Drag>();
+    int downs = 0, moves = 0, ups = 0;
+    drag.ActionDownEvent.subscribe([&] { ++downs; });
+    auto move_token = drag.ActionMoveEvent.subscribe([&] { ++moves; });
+    drag.ActionUpEvent.subscribe([&] { ++ups; });
+    game().step();
+
+    game().drag({0.5f, 1.0f}, {1.0f, 1.5f}, 4);
+    EXPECT_EQ(downs, 1);
+    EXPECT_GE(moves, 4) << "a drag step every frame while held";
+    EXPECT_EQ(ups, 1);
+
+    drag.ActionMoveEvent.unsubscribe(move_token);
+    drag.ActionMoveEvent.unsubscribe(12345);  // unknown: ignored
+    int moves_before = moves;
+    game().drag({0.5f, 1.0f}, {1.0f, 1.5f}, 4);
+    EXPECT_EQ(moves, moves_before);
+    EXPECT_EQ(downs, 2);
+    EXPECT_EQ(ups, 2);
+    expect_near(item.position(), {0.5f, 1.0f, 0}, "returned");
+}
+
+}  // namespace
+}  // namespace kitchen_test

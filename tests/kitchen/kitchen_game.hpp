@@ -1,0 +1,142 @@
+// The kitchen to play in a test: the real kitchen scene, art and sounds, an ads object as the
+// splash scene would have left it, and empty stand-ins for "mainpage" and "mouldscene" so that
+// a hand-over can be seen to happen whatever state those scenes are in.
+#pragma once
+
+#include "core/GameManager.hpp"
+#include "kitchen/Drag.hpp"
+#include "kitchen/kitchenscript.hpp"
+#include "platform/audio/audio.hpp"
+#include "platform/input/input.hpp"
+#include "platform/render/render.hpp"
+#include "support/game.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+namespace kitchen_test {
+
+using candy::GameObject;
+using candy::Vec2;
+using candy::Vec3;
+
+// Built once per test program: links to the real art, sounds and kitchen scene.
+inline std::filesystem::path kitchen_assets()
+{
+    static const std::filesystem::path dir = [] {
+        namespace fs = std::filesystem;
+        fs::path src = CANDY_SOURCE_ASSETS;
+        fs::path d = fs::temp_directory_path() /
+                     ("candy-kitchen-assets-" + std::to_string(::getpid()));
+        fs::remove_all(d);
+        fs::create_directories(d / "scenes");
+        fs::create_directory_symlink(src / "art", d / "art");
+        fs::create_directory_symlink(src / "sounds", d / "sounds");
+        fs::create_symlink(src / "scenes" / "kitchenScene.json", d / "scenes" / "kitchenScene.json");
+        for (const char* other : {"mainpage", "mouldscene"})
+            std::ofstream(d / "scenes" / (std::string(other) + ".json"))
+                << R"({"name": ")" << other << R"(", "objects": []})";
+        return d;
+    }();
+    return dir;
+}
+
+class KitchenGame : public ::testing::Test {
+public:
+    void SetUp() override
+    {
+        candy::test::GameOptions options;
+        options.assets = kitchen_assets();
+        game_ = std::make_unique<candy::test::GameFixture>(options);
+        add_ads_object();
+        game_->start("kitchenScene");
+        game_->step();
+    }
+
+    candy::test::GameFixture& game() { return *game_; }
+    candy::World& world() { return game_->world(); }
+    GameManager& gm() { return GameManager::Instance(); }
+    GameObject& obj(const std::string& name) { return game_->find(name); }
+    Vec3 pos(const std::string& name) { return obj(name).position(); }
+    kitchenscript& controller() { return obj("Candyobject").require<kitchenscript>(); }
+    std::string clock_text() { return controller().tm->require<candy::UIText>().text; }
+    bool cursor_visible() { return game_->engine().input().cursor_visible(); }
+    const std::string& sprite(const std::string& name)
+    {
+        return obj(name).require<candy::SpriteRenderer>().sprite();
+    }
+    bool playing(const std::string& name) { return obj(name).require<candy::AudioSource>().is_playing(); }
+    int plays(const std::string& name) { return obj(name).require<candy::AudioSource>().plays(); }
+
+    // A component by its registered type name (the stage's buttons are the core's).
+    static candy::Component* by_type(const GameObject& o, const std::string& type)
+    {
+        for (const auto& c : o.components())
+            if (!c->removed() && c->type().name == type) return c.get();
+        return nullptr;
+    }
+    bool button_on(const std::string& name)
+    {
+        candy::Component* b = by_type(obj(name), "SpriteButton");
+        return b && b->enabled();
+    }
+    bool draggable(const std::string& name)
+    {
+        GameObject& o = obj(name);
+        return o.get<Drag>() && o.require<candy::BoxCollider>().enabled();
+    }
+    void run_until_draggable(const std::string& name, float max_seconds)
+    {
+        ASSERT_TRUE(game_->run_until([&] { return draggable(name); }, max_seconds))
+            << name << " never became draggable";
+    }
+
+    // Picks the item up where it stands and carries it to `to` in two steps; the release
+    // comes a frame later. Returns the press position.
+    Vec3 carry(const std::string& name, Vec2 to)
+    {
+        Vec3 from = pos(name);
+        game_->press({from.x, from.y});
+        game_->step();
+        game_->move({(from.x + to.x) / 2, (from.y + to.y) / 2});
+        game_->step();
+        game_->move(to);
+        game_->step();
+        return from;
+    }
+    void let_go()
+    {
+        game_->release();
+        game_->step();
+    }
+
+private:
+    // The splash scene normally leaves the ads object behind for the rest of the run.
+    void add_ads_object()
+    {
+        const candy::ComponentRegistry* registry = world().registry();
+        const candy::TypeInfo* facade = registry->find("OrvaneAds");
+        const candy::TypeInfo* manager = registry->find("AdsManager");
+        if (!facade || !manager) return;
+        GameObject& ads = world().create_object("ads");
+        ads.add(*facade);
+        ads.add(*manager);
+        world().keep_across_loads(ads);
+    }
+
+    std::unique_ptr<candy::test::GameFixture> game_;
+};
+
+inline void expect_near(Vec3 got, Vec3 want, const char* what, float tol = 1e-3f)
+{
+    EXPECT_NEAR(got.x, want.x, tol) << what;
+    EXPECT_NEAR(got.y, want.y, tol) << what;
+    EXPECT_NEAR(got.z, want.z, tol) << what;
+}
+
+}  // namespace kitchen_test

@@ -1,0 +1,246 @@
+// The kitchen stage through its real scene: the chain from the sugar to the mould stage, the
+// cooking clock, Next, and the back key.
+#include "kitchen_game.hpp"
+
+#include "platform/tween/tween.hpp"
+
+#include <vector>
+
+namespace kitchen_test {
+namespace {
+
+// [SECTION] The whole stage
+
+TEST_F(KitchenGame, PlaysFromTheSugarToTheMouldStage)
+{
+    // Scene start: everything waits for the sugar.
+    EXPECT_FALSE(obj("Candyobject").child(1).active_self());
+    for (const char* item : {"spoon", "milk", "water", "juice"})
+        EXPECT_FALSE(obj(item).require<candy::BoxCollider>().enabled()) << item;
+    for (const char* stream : {"layer", "w_layer", "j_layer"})
+        EXPECT_FALSE(obj(stream).require<candy::MeshRenderer>().enabled()) << stream;
+    EXPECT_EQ(clock_text(), "00 : 10");
+    EXPECT_FALSE(button_on("of"));
+    EXPECT_EQ(obj("s_sugar").require<candy::ParticleSystem>().sorting_order, 12);
+    EXPECT_EQ(obj("star").require<candy::ParticleSystem>().sorting_order, 20);
+    EXPECT_EQ(obj("particle").require<candy::ParticleSystem>().sorting_order, 20);
+
+    // The sugar slides in and the spoon may be used 0.2 s after it arrives.
+    float sugar_z = pos("sugar").z;
+    run_until_draggable("spoon", 2.0f);
+    expect_near(pos("sugar"), {1.89f, -0.18f, sugar_z}, "sugar arrived");
+    EXPECT_NEAR(world().time(), 1.2f, 0.1f);
+
+    // Spoon into the pan: it snaps in the frame it enters, and stirring starts.
+    carry("spoon", {0.0f, 0.5f});
+    expect_near(obj("spoon").local_position(), {-1.69f, 1.11f, 0}, "spoon snapped");
+    EXPECT_EQ(obj("spoon").get<Drag>(), nullptr);
+    EXPECT_TRUE(cursor_visible()) << "the drop shows the pointer again";
+    let_go();
+    expect_near(obj("spoon").local_position(), {-1.69f, 1.11f, 0}, "no release for a drop");
+    ASSERT_TRUE(game().run_until([&] { return gm().p_sugar; }, 1.0f));
+    EXPECT_TRUE(game().log().contains("play"));
+    EXPECT_TRUE(obj("s_sugar").require<candy::ParticleSystem>().is_playing());
+    EXPECT_TRUE(playing("sounds"));
+
+    // The sugar layer fades for 201 frames, then the spoon and sugar leave and the milk comes.
+    int frames = 0;
+    while (gm().p_sugar && frames < 400) {
+        game().step();
+        ++frames;
+    }
+    EXPECT_EQ(frames, 201);
+    expect_near(pos("panlid"), {-2.57f, 0.81f, pos("panlid").z}, "lid aside for the spoon");
+    EXPECT_LE(obj("s_layer").require<candy::SpriteRenderer>().color.a, 0.0f);
+    EXPECT_FALSE(obj("s_sugar").require<candy::ParticleSystem>().is_playing());
+    EXPECT_FALSE(playing("sounds"));
+    EXPECT_TRUE(obj("star").require<candy::ParticleSystem>().is_playing());
+    run_until_draggable("milk", 2.0f);
+    expect_near(pos("milk"), {-2.54f, 0.85f, pos("milk").z}, "milk arrived");
+    game().run_seconds(0.5f);
+    EXPECT_NEAR(pos("spoon").x, 8.0f, 1e-3f);
+    EXPECT_NEAR(pos("sugar").x, 8.0f, 1e-3f);
+    expect_near(obj("panlid").local_position(), {-0.77f, 0.13f, obj("panlid").local_position().z},
+                "lid back after the sugar");
+
+    // Milk: the lid goes right, the carton's cap flies off, and the water comes 5.2 s later.
+    carry("milk", {-0.5f, 1.0f});
+    expect_near(obj("milk").local_position(), {-1.4f, 1.44f, 0}, "milk snapped");
+    let_go();
+    float milk_dropped = world().time();
+    float water_x = pos("water").x;
+    game().run_seconds(1.5f);
+    expect_near(pos("panlid"), {1.3f, 0.98f, pos("panlid").z}, "lid aside for the milk");
+    EXPECT_NEAR(pos("lid").x, 8.0f, 1e-3f);
+    EXPECT_NEAR(obj("milk").local_rotation().z, -20.0f, 1e-2f);
+    EXPECT_TRUE(obj("layer").require<candy::MeshRenderer>().enabled());
+    EXPECT_TRUE(playing("m_pouring"));
+    ASSERT_TRUE(game().run_until([&] { return pos("water").x != water_x; }, 6.0f));
+    EXPECT_NEAR(world().time() - milk_dropped, 5.2f, 0.15f);
+    EXPECT_FALSE(obj("layer").require<candy::MeshRenderer>().enabled());
+    float water_moves = world().time();
+    run_until_draggable("water", 2.0f);
+    EXPECT_NEAR(world().time() - water_moves, 1.2f, 0.1f);
+    expect_near(pos("water"), {2.46f, 0.18f, pos("water").z}, "water arrived");
+    expect_near(obj("panlid").local_position(), {-0.83f, 0.14f, obj("panlid").local_position().z},
+                "lid back after the milk");
+
+    // Water, then juice: the same pouring place on the pan's right.
+    carry("water", {0.0f, 1.0f});
+    expect_near(obj("water").local_position(), {1.61f, 1.07f, 0}, "water snapped");
+    let_go();
+    run_until_draggable("juice", 8.0f);
+    expect_near(obj("panlid").local_position(), {-0.77f, 0.14f, obj("panlid").local_position().z},
+                "lid back after the water");
+    carry("juice", {0.0f, 1.0f});
+    expect_near(obj("juice").local_position(), {1.61f, 1.07f, 0}, "juice snapped");
+    let_go();
+    float juice_dropped = world().time();
+
+    // The oven button wakes only at the very end of the juice's sequence.
+    game().run_seconds(5.5f);
+    EXPECT_FALSE(button_on("of"));
+    EXPECT_EQ(sprite("burner"), "1");
+    ASSERT_TRUE(game().run_until([&] { return button_on("of"); }, 1.0f));
+    EXPECT_NEAR(world().time() - juice_dropped, 5.7f, 0.15f);
+    EXPECT_EQ(sprite("burner"), "burn");
+    EXPECT_TRUE(playing("gasburn"));
+    EXPECT_TRUE(game().engine().tweens().running(obj("of"), candy::TweenKind::Scale));
+    EXPECT_EQ(clock_text(), "00 : 10");
+
+    // The oven: ten seconds on the clock, shown in whole seconds, out after about nine.
+    game().tap({pos("of").x, pos("of").y});
+    ASSERT_TRUE(game().run_until([&] { return !gm().i_time; }, 1.0f));
+    // The button's call comes after this frame's clock step: the count starts next frame.
+    float clock_started = world().time();
+    EXPECT_EQ(sprite("of"), "On");
+    EXPECT_EQ(plays("oventin"), 1);
+    EXPECT_TRUE(playing("clock"));
+    std::vector<std::string> shown{clock_text()};
+    while (!gm().i_time && world().time() - clock_started < 12.0f) {
+        game().step();
+        if (clock_text() != shown.back()) shown.push_back(clock_text());
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"00 : 10", "00 : 09", "00 : 08", "00 : 07", "00 : 06",
+                                                "00 : 05", "00 : 04", "00 : 03", "00 : 02",
+                                                "00 : 01", "00 : 00"}));
+    EXPECT_NEAR(world().time() - clock_started, 9.0f, 0.05f);
+    EXPECT_FALSE(button_on("of")) << "one cooking per visit";
+    EXPECT_EQ(sprite("of"), "off");
+    EXPECT_EQ(sprite("burner"), "1");
+    EXPECT_FALSE(playing("gasburn"));
+    EXPECT_FALSE(playing("clock"));
+    EXPECT_TRUE(obj("particle").require<candy::ParticleSystem>().is_playing());
+
+    // Next slides into reach; pressing it shows the loading bar, which hands over.
+    game().run_seconds(1.1f);
+    expect_near(pos("Next"), {2.21f, -2.58f, pos("Next").z}, "Next in reach");
+    game().tap({2.21f, -2.58f});
+    game().run_seconds(0.7f);
+    EXPECT_EQ(plays("nextclick"), 1);
+    EXPECT_TRUE(obj("Candyobject").child(1).active_self());
+    EXPECT_TRUE(game().run_until_scene("mouldscene", 4.0f));
+}
+
+// [SECTION] Cooking clock
+
+TEST_F(KitchenGame, OvenButtonDoesNothingBeforeTheJuice)
+{
+    game().tap({pos("of").x, pos("of").y});
+    game().run_seconds(1.0f);
+    EXPECT_TRUE(gm().i_time);
+    EXPECT_EQ(clock_text(), "00 : 10");
+    EXPECT_EQ(plays("oventin"), 0);
+}
+
+// A long frame that takes the clock from 1 s or more to just below 0 still reads 0, because
+// the seconds are cut toward zero, and ends the cooking.
+TEST_F(KitchenGame, LongFrameAcrossZeroStillReadsZero)
+{
+    struct Case {
+        float left, frame;
+    };
+    for (Case c : {Case{1.2f, 1.5f}, Case{1.0f, 1.9f}, Case{1.5f, 0.6f}}) {
+        gm().i_timer = c.left;
+        gm().i_time = false;
+        game().engine().frame(c.frame);
+        EXPECT_EQ(clock_text(), "00 : 00") << c.left << " - " << c.frame;
+        EXPECT_TRUE(gm().i_time) << c.left << " - " << c.frame;
+        EXPECT_EQ(sprite("of"), "off");
+    }
+}
+
+// [SECTION] Leaving the kitchen
+
+TEST_F(KitchenGame, NextTwiceClicksTwiceButHandsOverOnce)
+{
+    obj("Next").set_position({2.21f, -2.58f, 0});
+    int loads = 0;
+    world().on_scene_loaded([&](const std::string&) { ++loads; });
+    game().tap({2.21f, -2.58f});
+    game().run_seconds(0.6f);
+    game().tap({2.21f, -2.58f});
+    game().run_seconds(1.0f);
+    EXPECT_EQ(plays("nextclick"), 2);
+    EXPECT_TRUE(game().run_until_scene("mouldscene", 4.0f));
+    game().run_seconds(1.0f);
+    EXPECT_EQ(loads, 1);
+}
+
+TEST_F(KitchenGame, BackKeyAtAnyStepGoesToTheMainPageAndALaterVisitStartsOver)
+{
+    struct Step {
+        const char* name;
+        std::function<void(KitchenGame&)> reach;
+    };
+    const std::vector<Step> steps{
+        {"sugar sliding in", [](KitchenGame&) {}},
+        {"sugar fading",
+         [](KitchenGame& k) {
+             k.run_until_draggable("spoon", 2.0f);
+             k.carry("spoon", {0.0f, 0.5f});
+             k.let_go();
+             k.game().run_until([&] { return k.gm().p_sugar; }, 1.0f);
+         }},
+        {"clock running",
+         [](KitchenGame& k) {
+             k.by_type(k.obj("of"), "SpriteButton")->set_enabled(true);
+             k.game().tap({k.pos("of").x, k.pos("of").y});
+             k.game().run_seconds(2.0f);
+         }},
+    };
+    int loads = 0;
+    world().on_scene_loaded([&](const std::string&) { ++loads; });
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.reach(*this);
+        int before = loads;
+        game().back_key();
+        ASSERT_TRUE(game().run_until_scene("mainpage", 0.2f));
+        game().run_seconds(0.1f);
+        EXPECT_EQ(loads - before, 1) << "straight there, once";
+
+        world().load_scene("kitchenScene");
+        ASSERT_TRUE(game().run_until_scene("kitchenScene", 0.2f));
+        game().step();
+        EXPECT_EQ(clock_text(), "00 : 10");
+        EXPECT_TRUE(gm().i_time);
+        EXPECT_FALSE(gm().p_sugar);
+        EXPECT_FALSE(draggable("spoon"));
+        EXPECT_EQ(game().store().get_int("load"), 0);
+    }
+}
+
+// A "load" left at 1 (an interrupted run) does not skip the kitchen.
+TEST_F(KitchenGame, StaleHandOverFlagDoesNotSkipTheKitchen)
+{
+    game().store().set_int("load", 1);
+    game().start("kitchenScene");
+    game().run_seconds(0.5f);
+    EXPECT_EQ(game().scene(), "kitchenScene");
+    EXPECT_FALSE(world().pending_scene());
+    EXPECT_EQ(game().store().get_int("load"), 0);
+}
+
+}  // namespace
+}  // namespace kitchen_test
