@@ -158,11 +158,18 @@ void AudioSource::play_one_shot(const std::string& one_shot_clip, float one_shot
     if (!audio.has_clip(one_shot_clip)) return;
     audio.device().play_one_shot(one_shot_clip, volume * one_shot_volume);
     audio.note_one_shot(one_shot_clip);
+    ++one_shot_count_;
+    last_one_shot_ = one_shot_clip;
 }
 
 nlohmann::json AudioSource::dump_state() const
 {
-    return {{"clip", clip}, {"playing", is_playing()}, {"loop", loop}};
+    nlohmann::json j = {{"clip", clip}, {"playing", is_playing()}, {"loop", loop}};
+    if (one_shot_count_ > 0) {
+        j["one_shots"] = one_shot_count_;
+        j["last_one_shot"] = last_one_shot_;
+    }
+    return j;
 }
 
 void register_audio_components(ComponentRegistry& registry)

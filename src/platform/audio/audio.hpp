@@ -42,6 +42,17 @@ public:
     static constexpr const char* kTypeName = "AudioSource";
     static void reflect(Reflect<AudioSource>& r);
 
+    AudioSource() = default;
+    // A copy (instantiate) is a source of its own: same settings, its own voice, silent.
+    AudioSource(const AudioSource& other)
+        : Component(other),
+          clip(other.clip),
+          loop(other.loop),
+          play_on_awake(other.play_on_awake),
+          volume(other.volume)
+    {
+    }
+
     std::string clip;
     bool loop = false;
     bool play_on_awake = false;
@@ -54,6 +65,9 @@ public:
     void play_one_shot(const std::string& one_shot_clip, float one_shot_volume = 1.0f);
     // How many times play() was called (tests read it).
     int plays() const { return plays_; }
+    // One-shots played on this source so far, and the last one's clip (for the dump).
+    int one_shot_count() const { return one_shot_count_; }
+    const std::string& last_one_shot() const { return last_one_shot_; }
 
     void on_create() override;
     void on_enable() override;   // plays when `play_on_awake` is set
@@ -64,6 +78,8 @@ public:
 private:
     std::uint64_t voice_ = 0;
     int plays_ = 0;
+    int one_shot_count_ = 0;
+    std::string last_one_shot_;
 };
 
 void register_audio_components(ComponentRegistry& registry);

@@ -133,6 +133,8 @@ TEST_F(AudioWorld, OneShotsPlayOverTheSourceAndLeaveItAlone)
     button.play_one_shot("nothing");  // an unset sound plays nothing
     EXPECT_TRUE(button.is_playing());
     EXPECT_EQ(audio.one_shots(), (std::vector<std::string>{"beep"}));
+    EXPECT_EQ(button.dump_state()["one_shots"], 1);
+    EXPECT_EQ(button.dump_state()["last_one_shot"], "beep");
     EXPECT_TRUE(log.empty());
 
     RecordingDevice device;
@@ -141,6 +143,19 @@ TEST_F(AudioWorld, OneShotsPlayOverTheSourceAndLeaveItAlone)
     button.stop();
     EXPECT_EQ(device.calls, (std::vector<std::string>{"once beep 0.25", "stop 1"}));
     audio.set_device(nullptr);
+}
+
+TEST_F(AudioWorld, ACopiedSourceHasAVoiceOfItsOwn)
+{
+    AudioSource& bite = source("eating", "beep");
+    bite.play();
+    GameObject& copy = world.instantiate(bite.object(), {1, 0, 0});
+    AudioSource& other = *copy.get<AudioSource>();
+    EXPECT_EQ(other.clip, "beep");
+    EXPECT_FALSE(other.is_playing());
+    other.play();
+    bite.stop();
+    EXPECT_TRUE(other.is_playing()) << "stopping the original must not stop the copy";
 }
 
 TEST_F(AudioWorld, UnknownClipIsOneLogLineAndSilence)
