@@ -1,0 +1,462 @@
+// The decoration stage played through its real scene file: taps and drags at the places the
+// scene puts things, at 1/60 s steps, with the mould's choices set beforehand.
+#include "core/GameManager.hpp"
+#include "core/scene_checker.hpp"
+#include "decoration/Drag1.hpp"
+#include "decoration/EatScript.hpp"
+#include "platform/audio/audio.hpp"
+#include "platform/input/input.hpp"
+#include "platform/render/render.hpp"
+#include "platform/tween/tween.hpp"
+#include "support/game.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <optional>
+#include <sstream>
+#include <string>
+
+namespace {
+
+using candy::GameObject;
+using candy::Vec2;
+using candy::Vec3;
+
+// Where the scene puts what the player taps (world units).
+constexpr Vec2 kLettersButton{-2.1f, 3.4f};
+constexpr Vec2 kFunButton{-2.1f, 2.2f};
+constexpr Vec2 kColoursButton{-2.1f, 1.0f};
+constexpr Vec2 kNextPlace{2.39f, -2.23f};
+constexpr Vec2 kHomePlace{-2.17f, 2.79f};
+
+enum class Family { Letters, Fun, Colours };
+
+// Each family's items wait under their own grid buttons, in rows of a band under the candy.
+Vec2 slot(Family f, int n)
+{
+    int i = n - 1;
+    switch (f) {
+    case Family::Letters: return {-2.28f + 0.57f * (i % 9), -1.74f - 0.56f * (i / 9)};
+    case Family::Fun: return {-1.9f + 0.76f * (i % 6), -3.44f - 0.56f * (i / 6)};
+    case Family::Colours: return {-2.24f + 0.64f * i, -4.56f};
+    }
+    return {};
+}
+
+std::string item(Family f, int n)
+{
+    const char* prefix = f == Family::Letters ? "a" : f == Family::Fun ? "fe_" : "co_";
+    return prefix + std::to_string(n);
+}
+
+void expect_near(Vec3 got, Vec3 want, float tol = 2e-3f)
+{
+    EXPECT_NEAR(got.x, want.x, tol);
+    EXPECT_NEAR(got.y, want.y, tol);
+    EXPECT_NEAR(got.z, want.z, tol);
+}
+
+class DecorationStage : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        GameManager& gm = GameManager::Instance();
+        gm.candi = 3;
+        gm.fr = 2;
+        gm.stik = 5;
+        game.start("decoration");
+        game.run_seconds(1.2f);  // the grids have shrunk away
+    }
+
+    // A tap, and time for the button to send its message and take the next press.
+    void tap(Vec2 at, float then = 0.45f)
+    {
+        game.tap(at);
+        game.run_seconds(then);
+    }
+    void open(Family f)
+    {
+        // The button sends its message a few frames after the tap; the grid then takes 1 s.
+        tap(f == Family::Letters ? kLettersButton : f == Family::Fun ? kFunButton : kColoursButton,
+            1.2f);
+    }
+    // Opens the family's grid and taps item n in it.
+    void place(Family f, int n)
+    {
+        open(f);
+        tap(slot(f, n), 0.5f);
+    }
+    void place_one_of_each()
+    {
+        place(Family::Letters, 1);
+        place(Family::Fun, 1);
+        place(Family::Colours, 1);
+    }
+    void finish()
+    {
+        find("Decoration").send("nextbutton");
+        game.run_seconds(1.1f);
+    }
+
+    GameObject& find(const std::string& name) { return game.find(name); }
+    bool shown(const std::string& name)
+    {
+        return find(name).require<candy::SpriteRenderer>().enabled();
+    }
+    std::size_t handlers(const std::string& name) { return find(name).get_all<Drag1>().size(); }
+    bool tweening(const std::string& name, candy::TweenKind kind)
+    {
+        return game.engine().tweens().running(find(name), kind);
+    }
+    int masks()
+    {
+        int n = 0;
+        game.world().for_each_component<candy::SpriteMask>([&](candy::SpriteMask&) { ++n; });
+        return n - 1;  // the template itself
+    }
+
+    candy::test::GameFixture game;
+};
+
+// [SECTION] Entering the scene
+
+TEST_F(DecorationStage, EntryShowsTheChosenCandyAndClearsEveryEarlierState)
+{
+    EXPECT_EQ(find("fillcandy").require<candy::SpriteRenderer>().sprite(), "c3_2");
+    EXPECT_EQ(find("stick").require<candy::SpriteRenderer>().sprite(), "s5");
+    place_one_of_each();
+    finish();
+    tap({0.3f, 2.5f}, 0.1f);
+    ASSERT_EQ(GameManager::Instance().eat, 1);
+
+    // Come back into the scene with letters shown, flags set and a bite taken.
+    GameManager::Instance().b_1 = GameManager::Instance().b_2 = true;
+    game.start("decoration");
+    game.run_seconds(1.2f);
+    const GameManager& gm = GameManager::Instance();
+    EXPECT_FALSE(gm.b_1 || gm.b_2 || gm.b_3 || gm.b_eat);
+    EXPECT_EQ(gm.eat, 0);
+    for (Family f : {Family::Letters, Family::Fun, Family::Colours})
+        for (int n = 1; n <= (f == Family::Letters ? 26 : f == Family::Fun ? 12 : 8); ++n)
+            EXPECT_FALSE(shown(item(f, n))) << item(f, n);
+    for (const char* grid : {"ab_grid", "e_grid", "colorgrid"}) {
+        EXPECT_EQ(find(grid).local_scale().x, 0.0f) << grid;
+        EXPECT_EQ(find(grid).local_scale().y, 0.0f) << grid;
+    }
+}
+
+TEST(DecorationScene, PassesTheSceneChecker)
+{
+    namespace fs = std::filesystem;
+    fs::path dir = fs::temp_directory_path() / ("deco-check-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    fs::create_directories(dir / "scenes");
+    fs::path real = CANDY_ASSETS_DIR;
+    fs::create_directory_symlink(real / "art", dir / "art");
+    fs::create_directory_symlink(real / "sounds", dir / "sounds");
+    fs::create_symlink(real / "scenes" / "decoration.json", dir / "scenes" / "decoration.json");
+    candy::test::GameFixture game;  // for its registry of every component
+    std::ostringstream out;
+    int rc = candy::check_scenes(dir, *game.world().registry(), out);
+    fs::remove_all(dir);
+    EXPECT_EQ(rc, 0) << out.str();
+}
+
+// [SECTION] Grids and selections
+
+TEST_F(DecorationStage, PanelButtonsOpenTheirGridAndCloseTheOthers)
+{
+    open(Family::Letters);
+    EXPECT_EQ(find("ab_grid").local_scale(), (Vec3{1, 1, 1}));
+    open(Family::Fun);
+    EXPECT_EQ(find("e_grid").local_scale(), (Vec3{1, 1, 1}));
+    EXPECT_EQ(find("ab_grid").local_scale(), (Vec3{0, 0, 1}));
+    EXPECT_EQ(find("colorgrid").local_scale(), (Vec3{0, 0, 1}));
+    open(Family::Fun);  // again: it stays open
+    EXPECT_EQ(find("e_grid").local_scale(), (Vec3{1, 1, 1}));
+    EXPECT_GE(find("click").require<candy::AudioSource>().plays(), 3);
+}
+
+TEST_F(DecorationStage, SelectingShowsTheItemWhereItWaitsAndClosesTheGrid)
+{
+    place(Family::Fun, 7);
+    EXPECT_TRUE(find("star").require<candy::ParticleSystem>().is_playing());
+    game.run_seconds(0.8f);  // the grid has shrunk away
+    GameObject& fun = find("fe_7");
+    EXPECT_EQ(fun.require<candy::SpriteRenderer>().sprite(), "f7");
+    EXPECT_TRUE(shown("fe_7"));
+    EXPECT_EQ(handlers("fe_7"), 1u);
+    expect_near(fun.position(), {slot(Family::Fun, 7).x, slot(Family::Fun, 7).y, 0});
+    EXPECT_TRUE(GameManager::Instance().b_2);
+    EXPECT_FALSE(GameManager::Instance().b_1);
+    EXPECT_EQ(find("e_grid").local_scale(), (Vec3{0, 0, 0}));
+    EXPECT_EQ(find("tin").require<candy::AudioSource>().plays(), 1);
+    EXPECT_EQ(find("p_sound").require<candy::AudioSource>().plays(), 1);
+    EXPECT_FALSE(shown("fe_6"));
+}
+
+TEST_F(DecorationStage, SelectingTwiceAddsASecondHandlerAndLeavesTheItemWhereItIs)
+{
+    place(Family::Letters, 3);
+    game.drag(slot(Family::Letters, 3), {0.6f, 2.0f});
+    game.run_seconds(0.2f);
+    place(Family::Letters, 3);
+    EXPECT_EQ(handlers("a3"), 2u);
+    expect_near(find("a3").position(), {0.6f, 2.0f, 0});
+    EXPECT_EQ(find("tin").require<candy::AudioSource>().plays(), 2);
+    // Both handlers move it alike.
+    game.drag({0.6f, 2.0f}, {1.2f, 3.0f});
+    expect_near(find("a3").position(), {1.2f, 3.0f, 0});
+}
+
+TEST_F(DecorationStage, AnItemNumberOutsideTheFamilyStopsAtItsFirstStep)
+{
+    find("Decoration").send("s_ab", 27);
+    game.step();
+    EXPECT_FALSE(GameManager::Instance().b_1);
+    EXPECT_EQ(find("tin").require<candy::AudioSource>().plays(), 0);
+}
+
+// [SECTION] Dragging
+
+struct DragCase {
+    const char* what;
+    Family family;
+    Vec2 to;
+    Vec3 expected;
+};
+
+TEST_F(DecorationStage, DraggedItemsStayInTheirTagsRectangleAndStayWhereLetGo)
+{
+    place(Family::Letters, 1);
+    place(Family::Fun, 1);
+    place(Family::Colours, 1);
+    const DragCase cases[] = {
+        {"fun shape far right", Family::Fun, {5, 1}, {1.01f, 1, 0}},
+        {"fun shape below", Family::Fun, {0.5f, -3}, {0.5f, -2.72f, 0}},
+        {"letter right", Family::Letters, {3, 1.5f}, {2.02f, 1.5f, 0}},
+        {"colour below its edge", Family::Colours, {0.5f, -0.7f}, {0.5f, -0.64f, 0}},
+        {"letter past a corner", Family::Letters, {-2, 4.5f}, {-0.94f, 3.85f, 0}},
+        {"letter inside", Family::Letters, {0.5f, 2}, {0.5f, 2, 0}},
+        {"colour inside", Family::Colours, {1.2f, 0.3f}, {1.2f, 0.3f, 0}},
+    };
+    for (const DragCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameObject& it = find(item(c.family, 1));
+        Vec3 from = it.position();
+        game.drag({from.x, from.y}, c.to);
+        game.run_seconds(0.1f);
+        expect_near(it.position(), c.expected);
+    }
+}
+
+TEST_F(DecorationStage, AnItemBackInsideItsRectangleFollowsWithItsPressTimeDepth)
+{
+    place(Family::Letters, 2);
+    GameObject& letter = find("a2");
+    letter.set_position({0.5f, 2.0f, 0.4f});
+    game.press({0.5f, 2.0f});
+    game.step();
+    game.move({3.0f, 2.0f});
+    game.step();
+    expect_near(letter.position(), {2.02f, 2.0f, 0});
+    game.move({1.0f, 2.5f});
+    game.step();
+    expect_near(letter.position(), {1.0f, 2.5f, 0.4f});
+    game.release();
+    game.step();
+    expect_near(letter.position(), {1.0f, 2.5f, 0.4f});
+    EXPECT_TRUE(game.engine().input().cursor_visible());
+}
+
+TEST_F(DecorationStage, AnItemWithoutADecorationTagFollowsFreely)
+{
+    place(Family::Fun, 2);
+    GameObject& fun = find("fe_2");
+    fun.set_tag("");
+    Vec2 from = slot(Family::Fun, 2);
+    game.drag(from, {-2.5f, 4.5f});
+    game.run_seconds(0.1f);
+    expect_near(fun.position(), {-2.5f, 4.5f, 0});
+}
+
+// [SECTION] Next button
+
+TEST_F(DecorationStage, NextComesOnlyOnceEveryFamilyIsPlacedAndAgainAfterAnotherRound)
+{
+    place(Family::Letters, 1);
+    place(Family::Letters, 2);
+    place(Family::Fun, 4);
+    EXPECT_FALSE(tweening("next", candy::TweenKind::Move));
+    EXPECT_EQ(find("next").position().x, 8.0f);
+
+    place(Family::Colours, 5);
+    game.run_seconds(1.0f);
+    expect_near(find("next").position(), {kNextPlace.x, kNextPlace.y, -1});
+    EXPECT_TRUE(tweening("next", candy::TweenKind::Scale));  // pulsing
+    const GameManager& gm = GameManager::Instance();
+    EXPECT_FALSE(gm.b_1 || gm.b_2 || gm.b_3);
+
+    // Another round sends it to the same place again.
+    place(Family::Letters, 9);
+    place(Family::Fun, 9);
+    EXPECT_FALSE(tweening("next", candy::TweenKind::Move));
+    open(Family::Colours);
+    game.tap(slot(Family::Colours, 8));
+    game.run_until([&] { return tweening("next", candy::TweenKind::Move); }, 0.5f);
+    EXPECT_TRUE(tweening("next", candy::TweenKind::Move));
+    EXPECT_TRUE(find("particle").require<candy::ParticleSystem>().is_playing());
+}
+
+TEST_F(DecorationStage, NextSendsThePanelsAwayAndNoItemCanBeDraggedAfterIt)
+{
+    place(Family::Letters, 5);
+    place(Family::Letters, 5);  // two handlers
+    place(Family::Fun, 3);
+    place(Family::Colours, 2);
+    game.run_seconds(1.0f);
+    tap(kNextPlace, 1.2f);
+    EXPECT_TRUE(GameManager::Instance().b_eat);
+    for (const char* name : {"abc", "funny", "colors"})
+        EXPECT_NEAR(find(name).position().x, -8.0f, 1e-3f) << name;
+    EXPECT_NEAR(find("next").position().x, 8.0f, 1e-3f);
+    EXPECT_EQ(handlers("a5"), 1u);  // one of its two handlers goes
+    EXPECT_EQ(handlers("fe_3"), 0u);
+    EXPECT_FALSE(find("co_8").require<candy::BoxCollider>().enabled());
+
+    for (const char* name : {"a5", "fe_3", "co_2", "a6"}) {
+        SCOPED_TRACE(name);
+        Vec3 before = find(name).position();
+        game.drag({before.x, before.y}, {0.5f, 1.5f});
+        expect_near(find(name).position(), before);
+    }
+}
+
+// [SECTION] Eating
+
+TEST_F(DecorationStage, PressesBiteOnlyOnceTheDecorationIsFinished)
+{
+    tap({0.6f, 1.6f});
+    EXPECT_EQ(GameManager::Instance().eat, 0);
+    EXPECT_EQ(masks(), 0);
+    EXPECT_FALSE(game.log().contains("mask"));
+
+    finish();  // with no family placed at all
+    tap({0.6f, 1.6f});
+    EXPECT_EQ(GameManager::Instance().eat, 1);
+    EXPECT_EQ(masks(), 1);
+    EXPECT_EQ(find("eating").require<candy::AudioSource>().plays(), 1);
+}
+
+TEST_F(DecorationStage, TheFourthBiteBringsHomeAndLaterBitesStillLeaveMarks)
+{
+    finish();
+    const Vec2 bites[] = {{0.3f, 2.5f}, {1.2f, 2.0f}, {0.0f, 1.5f}};
+    for (Vec2 b : bites) tap(b, 0.1f);
+    EXPECT_EQ(GameManager::Instance().eat, 3);
+    EXPECT_FALSE(tweening("home", candy::TweenKind::Move));
+
+    game.press({1.5f, 3.0f});
+    game.step();
+    EXPECT_EQ(GameManager::Instance().eat, 4);
+    EXPECT_TRUE(tweening("home", candy::TweenKind::Move));
+    EXPECT_TRUE(find("particle").require<candy::ParticleSystem>().is_playing());
+    game.release();
+    game.run_seconds(1.2f);
+    expect_near(find("home").position(), {kHomePlace.x, kHomePlace.y, -1});
+    EXPECT_TRUE(tweening("home", candy::TweenKind::Scale));
+
+    tap({0.8f, 1.0f}, 0.1f);
+    EXPECT_EQ(masks(), 5);
+    EXPECT_EQ(GameManager::Instance().eat, 4);
+    EXPECT_EQ(game.log().count("mask"), 5u);
+
+    tap(kHomePlace);
+    EXPECT_TRUE(game.run_until_scene("mainpage", 1.0f));
+}
+
+// A screen point whose ray starts exactly on the world coordinate (x or y) given, or nothing
+// if no pixel position lands on it.
+std::optional<Vec2> screen_exactly_at(const candy::Camera& cam, Vec2 world, bool along_x)
+{
+    Vec2 s = cam.world_to_screen({world.x, world.y, 0});
+    float& axis = along_x ? s.x : s.y;
+    float want = along_x ? world.x : world.y;
+    for (int i = 0; i < 2000; ++i) {
+        Vec3 o = cam.screen_ray(s).origin;
+        float got = along_x ? o.x : o.y;
+        if (got == want) return s;
+        bool up = along_x ? got < want : got > want;  // screen y grows downwards
+        axis = std::nextafter(axis, up ? 1e9f : -1e9f);
+    }
+    return std::nullopt;
+}
+
+TEST_F(DecorationStage, PressesExactlyOnTheBiteAreasBoundsTakeNoBite)
+{
+    finish();
+    const candy::Camera* cam = candy::main_camera(game.world());
+    ASSERT_NE(cam, nullptr);
+    struct Bound {
+        Vec2 at;
+        bool along_x;
+    } bounds[] = {{{-0.77f, 1.5f}, true}, {{2.34f, 1.5f}, true}, {{0.6f, -0.51f}, false},
+                  {{0.6f, 3.79f}, false}};
+    for (const Bound& b : bounds) {
+        auto screen = screen_exactly_at(*cam, b.at, b.along_x);
+        if (!screen) continue;  // no pixel lands exactly on it: nothing to press
+        game.headless().press_screen(*screen);
+        game.step();
+        game.release();
+        game.run_seconds(0.1f);
+    }
+    EXPECT_EQ(GameManager::Instance().eat, 0);
+    EXPECT_FALSE(game.log().contains("mask"));
+}
+
+TEST_F(DecorationStage, BackKeyReturnsToTheMould)
+{
+    game.back_key();
+    EXPECT_TRUE(game.run_until_scene("mouldscene", 1.0f));
+}
+
+// [SECTION] The bite object with its own rectangle
+
+TEST_F(DecorationStage, AddMaskPlacesAMaskOnlyInsideItsRectangle)
+{
+    FinalScene& fs = *find("bitearea").require<EatScript>().fsScript;
+    fs.AddMask(0, 0);
+    EXPECT_EQ(masks(), 0);
+    EXPECT_EQ(game.log().count("Rect Start"), 1u);
+    EXPECT_EQ(game.log().count("Rect End"), 1u);
+    EXPECT_FALSE(game.log().contains("In To The Rect Start"));
+
+    fs.AddMask(0, -1);
+    game.step();
+    EXPECT_EQ(masks(), 1);
+    EXPECT_EQ(game.log().count("Rect Start"), 2u);
+    EXPECT_EQ(game.log().count("Rect End"), 2u);
+    EXPECT_TRUE(game.log().contains("In To The Rect Start"));
+    EXPECT_EQ(find("eatingsound").require<candy::AudioSource>().plays(), 1);
+    bool at_place = false;
+    game.world().for_each_component<candy::SpriteMask>([&](candy::SpriteMask& m) {
+        Vec3 p = m.object().position();
+        at_place |= p.x == 0 && p.y == -1 && p.z == 0;
+    });
+    EXPECT_TRUE(at_place);
+}
+
+TEST_F(DecorationStage, APressOnTheBiteObjectBitesAtOnceAndGivesThePointerBack)
+{
+    game.press({1.0f, -0.5f});
+    game.step();
+    EXPECT_EQ(masks(), 1);  // no need to finish the decoration first
+    EXPECT_EQ(GameManager::Instance().eat, 0);
+    EXPECT_FALSE(game.engine().input().cursor_visible());
+    game.release();
+    game.step();
+    EXPECT_TRUE(game.engine().input().cursor_visible());
+}
+
+}  // namespace
