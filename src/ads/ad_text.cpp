@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace ads_text {
 
@@ -10,7 +11,8 @@ std::string amount(double value)
     char buffer[40];
     for (int precision = 1; precision <= 17; ++precision) {
         std::snprintf(buffer, sizeof buffer, "%.*g", precision, value);
-        if (std::strtod(buffer, nullptr) == value) break;
+        // "1e+01" reads back too, but an amount is written out: "10".
+        if (std::strtod(buffer, nullptr) == value && (!std::strchr(buffer, 'e') || precision == 17)) break;
     }
     return buffer;
 }

@@ -1,21 +1,380 @@
+// The facade and the ad manager against the simulated providers. Loads wait for load_now /
+// fail_now, so each test says when the network answers.
 #include "ads/ads_world.hpp"
+
+#include <thread>
 
 using namespace ads_test;
 
-TEST(AdsManagerStartUp, RunsEveryStepAndReportsThroughTheHandlers)
-{
+namespace {
+
+// The ads object after its start-up, with the start-up's loads answered as the test wants.
+struct Started {
     AdsWorld w;
-    w.add_ads_object();
-    w.step();
-    auto& sim = w.sim();
+    explicit Started(nlohmann::json config = {{"manual", true}}, Ids ids = {}) : w(std::move(config))
+    {
+        w.add_ads_object(ids);
+        w.step();
+    }
+    OrvaneAds& ads() { return OrvaneAds::require_instance(); }
+};
+
+nlohmann::json banner(const std::string& network, const std::string& position, const std::string& size)
+{
+    return nlohmann::json::array({{{"network", network}, {"position", position}, {"size", size}}});
+}
+
+}  // namespace
+
+// [SECTION] Start-up and the ads object
+
+TEST(AdsStartUp, RunsEveryStepAndTheDefaultBannerStaysHidden)
+{
+    Started s;
+    auto& sim = s.w.sim();
+    EXPECT_EQ(sim.state()["primary_initialized"], true);
+    EXPECT_EQ(sim.state()["video_initialized"], true);
     EXPECT_EQ(sim.loads_requested(AdKind::PrimaryInterstitial), 1);
     EXPECT_EQ(sim.loads_requested(AdKind::SecondaryInterstitial), 1);
     EXPECT_EQ(sim.loads_requested(AdKind::PrimaryBanner), 1);
-    EXPECT_EQ(sim.loads_requested(AdKind::PrimaryRewarded), 0);
-    EXPECT_TRUE(AdsManager::rewardBasedVideo);
-    w.load(AdKind::PrimaryInterstitial);
-    w.load(AdKind::SecondaryInterstitial);
-    EXPECT_EQ(w.count("HandleAdLoaded event received"), 1u);
-    EXPECT_EQ(w.count("Interstitial ad loaded."), 1u);
+    EXPECT_EQ(sim.loads_requested(AdKind::PrimaryRewarded), 0);  // the button asks first
+    ASSERT_TRUE(AdsManager::rewardBasedVideo);
+
+    s.w.load(AdKind::PrimaryBanner);
+    s.w.load(AdKind::PrimaryInterstitial);
+    s.w.load(AdKind::SecondaryInterstitial);
+    EXPECT_EQ(s.w.banners(), nlohmann::json::array());
+    EXPECT_EQ(s.w.count("HandleAdLoaded event received"), 1u);
+    EXPECT_EQ(s.w.count("Interstitial ad loaded."), 1u);
     EXPECT_TRUE(AdsManager::interstitial->is_loaded());
+    EXPECT_TRUE(AdsManager::instance()->isLoaded);
+}
+
+TEST(AdsStartUp, EmptyIdsStillRunEveryStepAndTheFailuresComeBackThroughTheHandlers)
+{
+    Started s({{"primary", {{"interstitial", {{"latency", 0.1}}}}},
+               {"secondary", {{"interstitial", {{"latency", 0.1}}}}}},
+              Ids{"", "", "", "", "", "", "", ""});
+    s.w.run_seconds(0.2f);
+    EXPECT_EQ(s.w.count("HandleFailedToReceiveAd event received with message: "
+                        "Invalid request: the ad unit id is empty"),
+              1u);
+    EXPECT_EQ(s.w.count("Interstitial ad failed to load with error: Invalid request: the ad unit id is empty"), 1u);
+    EXPECT_EQ(s.w.sim().loads_requested(AdKind::PrimaryBanner), 1);
+}
+
+TEST(AdsStartUp, ADuplicateAdsObjectIsRemovedAndTheFirstKeepsServing)
+{
+    Started s;
+    OrvaneAds* first = OrvaneAds::instance();
+    AdsManager* first_manager = AdsManager::instance();
+    Ids later;
+    later.banner = "later-banner";
+    candy::GameObject& dup = s.w.add_ads_object(later, "ads (later scene)");
+    EXPECT_TRUE(dup.destroyed());
+    s.w.step();
+    EXPECT_EQ(s.w.world().find("ads (later scene)"), nullptr);
+    EXPECT_EQ(OrvaneAds::instance(), first);
+    EXPECT_EQ(AdsManager::instance(), first_manager);
+    EXPECT_EQ(OrvaneAds::banner_id, "later-banner");  // the ids of the facade created last
+    EXPECT_EQ(s.w.sim().loads_requested(AdKind::PrimaryInterstitial), 1);  // no second start-up
+
+    s.ads().ShowBanner(OrvaneAds::BottomCenter);
+    s.w.load(AdKind::PrimaryBanner);
+    EXPECT_EQ(s.w.banners(), banner("primary", "bottom", "standard"));
+}
+
+TEST(AdsStartUp, EveryRequestIsChildDirected)
+{
+    Started s;
+    s.ads().ShowBanner(OrvaneAds::BottomCenter);
+    AdsManager::instance()->Load_RewardBasedVideo();
+    for (AdKind k : {AdKind::PrimaryBanner, AdKind::PrimaryInterstitial, AdKind::PrimaryRewarded})
+        EXPECT_TRUE(s.w.sim().last_request_child_directed(k)) << candy::ads::kind_name(k);
+}
+
+TEST(AdsStartUp, APrimaryEventFromTheNetworksThreadRunsOnTheMainLoop)
+{
+    Started s;
+    std::thread::id ran_on;
+    AdsManager::interstitial->on(candy::ads::AdEvent::Loaded,
+                                 [&](const void*, const candy::ads::AdEventData&) { ran_on = std::this_thread::get_id(); });
+    s.w.load(AdKind::PrimaryInterstitial);
+    EXPECT_EQ(ran_on, std::this_thread::get_id());
+    EXPECT_NE(s.w.sim().primary_thread(), std::this_thread::get_id());
+}
+
+// [SECTION] Banners
+
+TEST(AdsBanners, EachPositionRequestsItsBanner)
+{
+    struct Case {
+        int pos;
+        const char* position;
+        const char* size;
+    };
+    const Case cases[] = {{0, "top", "smart"},         {1, "bottom", "smart"},      {2, "top-left", "standard"},
+                          {3, "top", "standard"},      {4, "top-right", "standard"}, {5, "bottom-left", "standard"},
+                          {6, "bottom-right", "standard"}, {7, "bottom", "standard"}};
+    Started s;
+    for (const Case& c : cases) {
+        s.ads().ShowBanner(static_cast<OrvaneAds::BannerPosition>(c.pos));
+        s.w.load(AdKind::PrimaryBanner);
+        EXPECT_EQ(s.w.banners(), banner("primary", c.position, c.size)) << "position " << c.pos;
+    }
+}
+
+TEST(AdsBanners, ANumberOutsideThePositionsRemovesTheSecondaryBannerAndKeepsThePrimary)
+{
+    for (int pos : {8, -1}) {
+        Started s;
+        s.ads().ShowBanner(OrvaneAds::BottomCenter);
+        s.w.load(AdKind::PrimaryBanner);
+        AdsManager::instance()->FB_Banner_Top();
+        s.w.load(AdKind::SecondaryBanner);
+        ASSERT_EQ(s.w.banners().size(), 2u);
+
+        s.ads().ShowBanner(static_cast<OrvaneAds::BannerPosition>(pos));
+        s.w.step();
+        EXPECT_EQ(s.w.count("Default Banner"), 1u) << pos;
+        EXPECT_EQ(s.w.banners(), banner("primary", "bottom", "standard")) << pos;
+        EXPECT_EQ(s.w.sim().loads_requested(AdKind::PrimaryBanner), 2) << pos;
+    }
+}
+
+TEST(AdsBanners, ANewBannerReplacesTheShownOneWhichIsDestroyed)
+{
+    Started s;
+    s.ads().ShowBanner(OrvaneAds::TopSmart);
+    s.w.load(AdKind::PrimaryBanner);
+    std::weak_ptr<candy::ads::PrimaryBanner> top = AdsManager::bannerView;
+    s.ads().ShowBanner(OrvaneAds::BottomCenter);
+    EXPECT_EQ(s.w.banners(), nlohmann::json::array());  // the top one is gone at once
+    EXPECT_TRUE(top.expired());                          // and released, not kept hidden
+    s.w.load(AdKind::PrimaryBanner);
+    EXPECT_EQ(s.w.banners(), banner("primary", "bottom", "standard"));
+
+    s.ads().ShowBanner(OrvaneAds::BottomCenter);
+    s.w.load(AdKind::PrimaryBanner);
+    EXPECT_EQ(s.w.banners(), banner("primary", "bottom", "standard"));
+    EXPECT_EQ(s.w.sim().loads_requested(AdKind::PrimaryBanner), 4);
+}
+
+TEST(AdsBanners, HidingBeforeAnyBannerDoesNothingAndHidingAfterHides)
+{
+    AdsWorld w;
+    w.add_ads_object();
+    OrvaneAds::require_instance().Hide_Banner();  // before start-up: no banner yet
+    OrvaneAds::require_instance().Default_Hide_Banner();
+    w.step();
+    OrvaneAds::require_instance().ShowBanner(OrvaneAds::BottomCenter);
+    w.load(AdKind::PrimaryBanner);
+    OrvaneAds::require_instance().Hide_Banner();
+    EXPECT_EQ(w.banners(), nlohmann::json::array());
+}
+
+TEST(AdsBanners, MediationBannerHidesThePrimaryAndAnswersOnlyTheSmartPositions)
+{
+    Started s;
+    s.ads().ShowBanner(OrvaneAds::BottomCenter);
+    s.w.load(AdKind::PrimaryBanner);
+    s.ads().Show_Mediation_Banner(OrvaneAds::TopLeft);
+    s.w.step();
+    EXPECT_EQ(s.w.count("Default Mediation Banner"), 1u);
+    EXPECT_EQ(s.w.banners(), nlohmann::json::array());
+    EXPECT_EQ(s.w.sim().loads_requested(AdKind::SecondaryBanner), 0);
+
+    s.ads().Show_Mediation_Banner(OrvaneAds::BottomSmart);
+    s.w.load(AdKind::SecondaryBanner);
+    s.w.step();
+    EXPECT_EQ(s.w.banners(), banner("secondary", "bottom", "50"));
+    EXPECT_EQ(s.w.count("Banner loaded."), 1u);
+    EXPECT_EQ(s.w.count("Banner logged impression."), 1u);
+}
+
+TEST(AdsBanners, ASecondRequestWhileTheFirstLoadsShowsOnlyTheNewer)
+{
+    Started s;
+    AdsManager::instance()->FB_Banner_Top();
+    AdsManager::instance()->FB_Banner_Bottom();
+    s.w.load(AdKind::SecondaryBanner);
+    EXPECT_EQ(s.w.count("Banner loaded."), 1u);
+    EXPECT_EQ(s.w.banners(), banner("secondary", "bottom", "50"));
+}
+
+// [SECTION] Primary interstitial
+
+TEST(AdsInterstitial, AFailureOnlineRetriesAfterFiveSeconds)
+{
+    Started s;
+    s.w.fail(AdKind::PrimaryInterstitial, "No fill");
+    EXPECT_EQ(s.w.count("HandleFailedToReceiveAd event received with message: No fill"), 1u);
+    s.w.run_seconds(4.9f);
+    EXPECT_EQ(s.w.sim().loads_requested(AdKind::PrimaryInterstitial), 1);
+    s.w.run_seconds(0.2f);
+    EXPECT_EQ(s.w.sim().loads_requested(AdKind::PrimaryInterstitial), 2);
+    EXPECT_EQ(s.w.sim().pending_loads(AdKind::PrimaryInterstitial), 1u);
+}
+
+TEST(AdsInterstitial, AFailureOfflineIsLoggedOnceAndNeverRetried)
+{
+    Started s;
+    s.w.set_online(false);
+    s.w.fail(AdKind::PrimaryInterstitial, "Network Error");
+    s.w.set_online(true);
+    s.w.run_seconds(7);
+    EXPECT_EQ(s.w.count("HandleFailedToReceiveAd event received with message: Network Error"), 1u);
+    EXPECT_EQ(s.w.sim().loads_requested(AdKind::PrimaryInterstitial), 1);
+    s.ads().Show_Interstatial();
+    EXPECT_EQ(s.w.sim().shown_count(AdKind::PrimaryInterstitial), 0);
+}
+
+TEST(AdsInterstitial, AShowReloadsASecondLaterAndASecondShowFindsNothing)
+{
+    Started s;
+    s.ads().Show_Interstatial();  // nothing loaded: ignored
+    EXPECT_EQ(s.w.sim().shown_count(AdKind::PrimaryInterstitial), 0);
+    s.w.load(AdKind::PrimaryInterstitial);
+    s.ads().Show_Interstatial();
+    s.w.step();
+    s.ads().Show_Interstatial();
+    EXPECT_EQ(s.w.sim().shown_count(AdKind::PrimaryInterstitial), 1);
+    EXPECT_EQ(s.w.sim().showing(), AdKind::PrimaryInterstitial);
+    EXPECT_EQ(s.w.count("HandleAdOpened event received"), 1u);
+    s.w.run_seconds(1.0f);
+    EXPECT_EQ(s.w.sim().loads_requested(AdKind::PrimaryInterstitial), 2);
+}
+
+TEST(AdsInterstitial, AReplacedInterstitialStillReportsItsClose)
+{
+    Started s;
+    s.w.load(AdKind::PrimaryInterstitial);
+    s.ads().Show_Interstatial();
+    s.w.run_seconds(1.1f);  // replaced by the next one meanwhile
+    ASSERT_EQ(s.w.sim().loads_requested(AdKind::PrimaryInterstitial), 2);
+    EXPECT_TRUE(s.w.sim().close_shown());
+    s.w.step();
+    EXPECT_EQ(s.w.count("HandleAdClosed event received"), 1u);
+}
+
+// [SECTION] Primary rewarded video
+
+TEST(AdsRewarded, ShowWithNothingLoadedDoesNothingAndRequestsNothing)
+{
+    Started s;
+    s.ads().Show_Rewarded_Video();
+    EXPECT_EQ(s.w.sim().loads_requested(AdKind::PrimaryRewarded), 0);
+    EXPECT_FALSE(AdsManager::instance()->is_reward_loaded());
+}
+
+TEST(AdsRewarded, HandlersAreAttachedOnceAndAShowRequestsTheNextInTheSameCall)
+{
+    Started s;
+    AdsManager& m = *AdsManager::instance();
+    m.Load_RewardBasedVideo();
+    m.Load_RewardBasedVideo();
+    s.w.load(AdKind::PrimaryRewarded);
+    EXPECT_EQ(s.w.count("HandleRewardBasedVideoLoaded event received"), 1u);
+    EXPECT_TRUE(m.is_reward_loaded());
+    int before = s.w.sim().loads_requested(AdKind::PrimaryRewarded);
+    s.ads().Show_Rewarded_Video();
+    EXPECT_EQ(s.w.sim().shown_count(AdKind::PrimaryRewarded), 1);
+    EXPECT_EQ(s.w.sim().loads_requested(AdKind::PrimaryRewarded), before + 1);
+    s.w.step();
+    EXPECT_EQ(s.w.count("HandleRewardBasedVideoOpened event received"), 1u);
+    EXPECT_EQ(s.w.count("HandleRewardBasedVideoStarted event received"), 1u);
+}
+
+TEST(AdsRewarded, TheRewardIsLoggedWithItsAmountInPlainDecimals)
+{
+    struct Case {
+        double amount;
+        const char* line;
+    };
+    for (Case c : {Case{2.5, "HandleRewardBasedVideoRewarded event received for 2.5 coins"},
+                   Case{10, "HandleRewardBasedVideoRewarded event received for 10 coins"},
+                   Case{0.1, "HandleRewardBasedVideoRewarded event received for 0.1 coins"},
+                   Case{1e20, "HandleRewardBasedVideoRewarded event received for 1e+20 coins"}}) {
+        Started s({{"manual", true}, {"video_seconds", 0.5}, {"reward", {{"type", "coins"}, {"amount", c.amount}}}});
+        AdsManager::instance()->Load_RewardBasedVideo();
+        s.w.load(AdKind::PrimaryRewarded);
+        s.ads().Show_Rewarded_Video();
+        s.w.run_seconds(0.6f);
+        EXPECT_EQ(s.w.count(c.line), 1u) << c.amount;
+    }
+}
+
+TEST(AdsRewarded, EveryFailureStartsTheNextLoadAtOnceEvenOffline)
+{
+    Started s;
+    s.w.set_online(false);
+    AdsManager::instance()->Load_RewardBasedVideo();
+    for (int i = 1; i <= 3; ++i) {
+        s.w.fail(AdKind::PrimaryRewarded, "Network Error");
+        EXPECT_EQ(s.w.sim().loads_requested(AdKind::PrimaryRewarded), i + 1);
+        EXPECT_EQ(s.w.sim().pending_loads(AdKind::PrimaryRewarded), 1u);
+    }
+    EXPECT_EQ(s.w.count("HandleRewardBasedVideoFailedToLoad event received with message: Network Error"), 3u);
+}
+
+// [SECTION] Secondary interstitial and mediation
+
+TEST(AdsMediation, TheSecondaryComesFirstThenThePrimaryThenTheVideoService)
+{
+    Started s;
+    s.w.load(AdKind::PrimaryInterstitial);
+    s.w.load(AdKind::SecondaryInterstitial);
+    auto& sim = s.w.sim();
+
+    s.ads().Show_Mediation_Interstatial();
+    EXPECT_EQ(sim.shown_count(AdKind::SecondaryInterstitial), 1);
+    EXPECT_TRUE(AdsManager::interstitial->is_loaded());  // kept for the next call
+    s.ads().Show_Mediation_Interstatial();
+    EXPECT_EQ(sim.shown_count(AdKind::PrimaryInterstitial), 1);
+
+    s.ads().Show_Mediation_Interstatial();  // neither loaded, the service not ready
+    EXPECT_EQ(sim.shown_count(AdKind::Video), 0);
+    s.w.load(AdKind::Video);
+    s.ads().Show_Mediation_Interstatial();
+    EXPECT_EQ(sim.shown_count(AdKind::Video), 1);
+    s.w.run_seconds(1.0f);
+    EXPECT_EQ(sim.loads_requested(AdKind::SecondaryInterstitial), 2);
+    EXPECT_EQ(sim.loads_requested(AdKind::PrimaryInterstitial), 2);
+}
+
+TEST(AdsMediation, ClosingTheShownSecondaryInterstitialDisposesOnlyIt)
+{
+    Started s;
+    s.w.load(AdKind::SecondaryInterstitial);
+    std::shared_ptr<candy::ads::SecondaryInterstitial> shown = AdsManager::instance()->interstitialAd;
+    AdsManager::instance()->FB_ShowInterstitial();
+    AdsManager::instance()->FB_ShowInterstitial();  // isLoaded is false now
+    EXPECT_EQ(s.w.sim().shown_count(AdKind::SecondaryInterstitial), 1);
+    EXPECT_EQ(s.w.sim().loads_requested(AdKind::SecondaryInterstitial), 2);  // the replacement, at once
+
+    auto replacement = AdsManager::instance()->interstitialAd;
+    s.w.sim().close_shown();
+    s.w.step();
+    EXPECT_EQ(s.w.count("Interstitial ad did close."), 1u);
+    EXPECT_TRUE(shown->disposed());
+    EXPECT_FALSE(replacement->disposed());
+    s.w.load(AdKind::SecondaryInterstitial);
+    AdsManager::instance()->FB_ShowInterstitial();
+    EXPECT_EQ(s.w.sim().shown_count(AdKind::SecondaryInterstitial), 2);
+}
+
+TEST(AdsMediation, AFailedSecondaryInterstitialIsDisposedAndRetriedWhileOnline)
+{
+    Started s;
+    std::shared_ptr<candy::ads::SecondaryInterstitial> failed = AdsManager::instance()->interstitialAd;
+    s.w.fail(AdKind::SecondaryInterstitial, "No fill");
+    EXPECT_EQ(s.w.count("Interstitial ad failed to load with error: No fill"), 1u);
+    EXPECT_TRUE(failed->disposed());
+    s.w.run_seconds(5.1f);
+    EXPECT_EQ(s.w.sim().loads_requested(AdKind::SecondaryInterstitial), 2);
+
+    s.w.set_online(false);
+    s.w.fail(AdKind::SecondaryInterstitial, "Network Error");
+    s.w.run_seconds(6);
+    EXPECT_EQ(s.w.sim().loads_requested(AdKind::SecondaryInterstitial), 2);
 }

@@ -709,7 +709,10 @@ public:
         auto self = this->shared_from_this();
         s->on_main_loop([self, call] {
             if (self->disposed_) return;
-            if (self->has_owner_ && !self->registered_) return;
+            if (self->has_owner_) {
+                GameObject* owner = self->registered_.get();
+                if (!owner || owner->destroyed()) return;
+            }
             SecondaryCallbacks c = self->callbacks_;  // a callback may set new ones
             call(c);
         });
