@@ -139,7 +139,11 @@ INSTANTIATE_TEST_SUITE_P(Screens, CameraScreens,
                          ::testing::Values(ScreenCase{720, 1280, {0, 0}},
                                            ScreenCase{360, 640, {0, 0}},
                                            ScreenCase{1000, 1280, {140, 0}},   // bars at the sides
-                                           ScreenCase{720, 1600, {0, 160}}));  // bars above and below
+                                           ScreenCase{720, 1600, {0, 160}}),  // bars above and below
+                         [](const ::testing::TestParamInfo<ScreenCase>& info) {
+                             return std::to_string(info.param.width) + "x" +
+                                    std::to_string(info.param.height);
+                         });
 
 TEST(MainCamera, PrefersTheMainOneAndSkipsInactiveOnes)
 {
@@ -229,6 +233,31 @@ TEST_F(Pointer, PressDragEveryHeldFrameAndReleaseWhereverItComesUp)
     EXPECT_EQ(frame(), Strings{});
     headless.release();
     EXPECT_EQ(frame(), Strings{});
+}
+
+TEST_F(Pointer, DownAndUpInOneFrameInEitherOrder)
+{
+    // A window backend sees every button event of a frame at once: a quick click is down and
+    // up together; a release and a new press together keep the button held.
+    box("a", {-1, 0, 0});
+    box("b", {1, 0, 0});
+    GameObject& ui = button("ok", 0, 0, 100, 100);
+    ui.require<UIButton>().target = world().find("a")->ref();
+    auto frame_with = [&](Vec2 world_at, bool held, bool down, bool up) {
+        InputState& s = engine().input().state();
+        s.pointer = headless.world_to_screen(world_at);
+        s.pointer_held = held, s.pointer_down = down, s.pointer_up = up;
+        journal.clear();
+        engine().frame(1.0f / 60.0f);
+        return journal;
+    };
+    EXPECT_EQ(frame_with({-1, 0}, false, true, true), (Strings{"a press", "a release"}));
+    EXPECT_EQ(frame_with({-2.5f, 4.8f}, false, true, true), (Strings{"a clicked"}));  // the ok button
+
+    EXPECT_EQ(frame_with({-1, 0}, true, true, false), (Strings{"a press"}));
+    EXPECT_EQ(frame_with({1, 0}, true, true, true), (Strings{"a release", "b press"}));
+    EXPECT_EQ(frame_with({1, 0}, true, false, false), (Strings{"b drag"}));
+    EXPECT_EQ(frame_with({1, 0}, false, false, true), (Strings{"b release"}));
 }
 
 TEST_F(Pointer, ScriptedTapReachesTheColliderThroughTheCamera)
