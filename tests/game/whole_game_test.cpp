@@ -1,0 +1,218 @@
+// The whole game as a player plays it: splash, main page, kitchen, mould, decoration, eating
+// and home again, through the real scene files, with taps and drags only. What is read back
+// is what the player would see: the scene, sprites, positions, sounds.
+#include "core/GameManager.hpp"
+#include "platform/input/input.hpp"
+#include "platform/render/render.hpp"
+#include "support/game.hpp"
+#if CANDY_HAS_ADS_PROVIDERS
+#include "platform/ads/simulation.hpp"
+#endif
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace {
+
+using candy::GameObject;
+using candy::Vec2;
+using candy::Vec3;
+
+const char* const kScenes[] = {"splash", "mainpage", "kitchenScene", "mouldscene", "decoration"};
+const char* const kControllers[] = {"splash", "mainscript", "kitchenscript", "mouldscript",
+                                    "decorationscript", "SpriteButton", "OrvaneAds"};
+
+class WholeGame : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override
+    {
+        for (const char* scene : kScenes)
+            if (!std::filesystem::exists(std::filesystem::path(CANDY_ASSETS_DIR) / "scenes" /
+                                         (std::string(scene) + ".json")))
+                GTEST_SKIP() << "scene \"" << scene << "\" is not there yet";
+        candy::test::GameOptions options;
+        bool ads_fill = GetParam();
+        if (ads_fill)
+            options.ads = {{"primary",
+                            {{"banner", {{"latency", 0.5}, {"fill", true}}},
+                             {"interstitial", {{"latency", 0.5}, {"fill", true}}}}},
+                           {"close_button", 0.5},
+                           {"close_after", 0.5}};
+        else
+            options.ads = {{"reachable", false}};
+        game = std::make_unique<candy::test::GameFixture>(options);
+        for (const char* type : kControllers)
+            if (!game->world().registry()->find(type))
+                GTEST_SKIP() << "component \"" << type << "\" is not built yet";
+    }
+
+    GameObject& find(const std::string& name) { return game->find(name); }
+    Vec2 at(const std::string& name)
+    {
+        Vec3 p = find(name).position();
+        return {p.x, p.y};
+    }
+    const std::string& sprite(const std::string& name)
+    {
+        return find(name).require<candy::SpriteRenderer>().sprite();
+    }
+    candy::Component* component(const std::string& object, const std::string& type)
+    {
+        GameObject* o = game->find_or_null(object);
+        if (!o) return nullptr;
+        for (const auto& c : o->components())
+            if (!c->removed() && c->type().name == type) return c.get();
+        return nullptr;
+    }
+    bool button_on(const std::string& name)
+    {
+        candy::Component* b = component(name, "SpriteButton");
+        return b && b->enabled();
+    }
+    bool draggable(const std::string& name)
+    {
+        return component(name, "Drag") && find(name).require<candy::BoxCollider>().enabled();
+    }
+
+    // A full-screen ad swallows taps until it closes; a player waits for it to go.
+    void wait_for_ads()
+    {
+#if CANDY_HAS_ADS_PROVIDERS
+        if (auto* sim = candy::ads::Simulation::of(game->engine())) {
+            ASSERT_TRUE(game->run_until([&] { return !sim->showing(); }, 10.0f))
+                << "an ad stayed on screen";
+        }
+#endif
+    }
+    void tap(Vec2 where, float then = 0.45f)
+    {
+        wait_for_ads();
+        game->tap(where);
+        game->run_seconds(then);
+    }
+    void carry(Vec2 from, Vec2 to)
+    {
+        wait_for_ads();
+        game->press(from);
+        game->step();
+        game->move({(from.x + to.x) / 2, (from.y + to.y) / 2});
+        game->step();
+        game->move(to);
+        game->step();
+        game->release();
+        game->step();
+    }
+    void until(const std::function<bool()>& done, float seconds, const char* what)
+    {
+        ASSERT_TRUE(game->run_until(done, seconds)) << what;
+    }
+    void reach(const char* scene, float seconds)
+    {
+        ASSERT_TRUE(game->run_until_scene(scene, seconds)) << "never reached " << scene;
+    }
+
+    std::unique_ptr<candy::test::GameFixture> game;
+};
+
+TEST_P(WholeGame, FromTheSplashThroughEveryStageAndHomeAgain)
+{
+    game->start("splash");
+    reach("mainpage", 6.0f);
+
+    // Main page: Play slides up and pulses.
+    game->run_seconds(1.2f);
+    tap({0.04f, 0.29f});
+    reach("kitchenScene", 8.0f);
+
+    // Kitchen: spoon, milk, water, juice into the pan, then the oven and Next.
+    until([&] { return draggable("spoon"); }, 3.0f, "spoon usable");
+    carry(at("spoon"), {0.0f, 0.5f});
+    until([&] { return draggable("milk"); }, 8.0f, "milk usable");
+    carry(at("milk"), {-0.5f, 1.0f});
+    until([&] { return draggable("water"); }, 9.0f, "water usable");
+    carry(at("water"), {0.0f, 1.0f});
+    until([&] { return draggable("juice"); }, 9.0f, "juice usable");
+    carry(at("juice"), {0.0f, 1.0f});
+    until([&] { return button_on("of"); }, 8.0f, "oven button on");
+    tap(at("of"));
+    until([&] { return GameManager::Instance().i_time; }, 12.0f, "cooking done");
+    game->run_seconds(1.1f);
+    tap({2.21f, -2.58f});
+    reach("mouldscene", 8.0f);
+
+    // Mould: flavour 2, stick 5, shape 3, then the press and Next.
+    wait_for_ads();
+    game->run_seconds(1.2f);
+    auto six = [](int n) {
+        int row = (n - 1) / 3, col = (n - 1) % 3;
+        return Vec2{(col - 1) * 1.15f, 1.2f + (row == 0 ? 0.52f : -0.52f)};
+    };
+    auto eight = [](int n) {
+        int row = (n - 1) / 4, col = (n - 1) % 4;
+        return Vec2{(col - 1.5f) * 0.9f, 1.2f + (row == 0 ? 0.52f : -0.52f)};
+    };
+    tap({-1.7f, -1.6f}, 1.0f);
+    tap(six(2), 0.6f);
+    tap({0.0f, -1.6f}, 1.0f);
+    tap(six(5), 0.6f);
+    tap({1.7f, -1.6f}, 1.0f);
+    tap(eight(3), 0.6f);
+    tap({0.0f, -3.2f}, 7.6f);
+    tap({1.87f, -2.79f});
+    reach("decoration", 8.0f);
+
+    // Decoration: the candy and stick from the mould.
+    EXPECT_EQ(sprite("fillcandy"), "c3_2");
+    EXPECT_EQ(sprite("stick"), "s5");
+    wait_for_ads();
+    game->run_seconds(1.2f);
+    struct Pick {
+        Vec2 panel, item, onto;
+        const char* name;
+    } picks[] = {{{-2.1f, 3.4f}, {-2.28f, -1.74f}, {0.3f, 2.6f}, "a1"},
+                 {{-2.1f, 2.2f}, {-1.14f, -3.44f}, {0.5f, 1.2f}, "fe_2"},
+                 {{-2.1f, 1.0f}, {-0.96f, -4.56f}, {1.3f, 2.2f}, "co_3"}};
+    for (const Pick& p : picks) {
+        tap(p.panel, 1.2f);
+        tap(p.item, 1.0f);
+        EXPECT_TRUE(find(p.name).require<candy::SpriteRenderer>().enabled()) << p.name;
+        game->drag(p.item, p.onto);
+        Vec3 placed = find(p.name).position();
+        EXPECT_NEAR(placed.x, p.onto.x, 2e-3f) << p.name;
+        EXPECT_NEAR(placed.y, p.onto.y, 2e-3f) << p.name;
+    }
+    game->run_seconds(1.1f);
+    EXPECT_NEAR(find("next").position().x, 2.39f, 1e-3f) << "next slid in";
+    tap({2.39f, -2.23f}, 1.2f);
+
+    // Four bites, then home slides in and leads back to the main page.
+    for (Vec2 b : {Vec2{0.4f, 2.4f}, Vec2{1.4f, 1.8f}, Vec2{0.2f, 1.2f}, Vec2{1.0f, 3.0f}})
+        tap(b, 0.15f);
+    EXPECT_EQ(game->log().count("mask"), 4u);
+    int marks = 0;
+    game->world().for_each_component<candy::SpriteMask>([&](candy::SpriteMask&) { ++marks; });
+    EXPECT_EQ(marks, 1 + 4) << "the bite template and four bites";
+    game->run_seconds(1.2f);
+    EXPECT_NEAR(find("home").position().x, -2.17f, 1e-3f);
+    EXPECT_NEAR(find("home").position().y, 2.79f, 1e-3f);
+    tap({-2.17f, 2.79f});
+    reach("mainpage", 3.0f);
+
+#if CANDY_HAS_ADS_PROVIDERS
+    // Neither a filled ad nor a missing network stands in the way; only the filled run shows.
+    if (auto* sim = candy::ads::Simulation::of(game->engine())) {
+        int shown = sim->shown_count(candy::ads::AdKind::PrimaryInterstitial);
+        if (GetParam())
+            EXPECT_GE(shown, 1);
+        else
+            EXPECT_EQ(shown, 0);
+    }
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(Ads, WholeGame, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "AdsFill" : "Offline"; });
+
+}  // namespace
