@@ -509,17 +509,27 @@ void render_event(const Event& e, float rate, std::vector<float>& out)
                 phase += f / rate;
                 phase -= std::floor(phase);
                 const float p = static_cast<float>(phase);
-                for (size_t k = 0; k < v.harmonics.size(); ++k) {
-                    if (v.harmonics[k] == 0) continue;
-                    const float pk = p * (k + 1) - std::floor(p * (k + 1));
-                    float w;
-                    if (v.wave == Wave::Sine)
-                        w = std::sin(kTwoPi * pk);
-                    else if (v.wave == Wave::Triangle)
-                        w = 1 - 4 * std::fabs(pk - 0.5f);
-                    else
-                        w = 2 * pk - 1;
-                    s += v.harmonics[k] * w;
+                if (v.wave == Wave::Sine) {
+                    // partial k+1 from the two below it: sin((k+1)x) = 2cos(x)sin(kx) -
+                    // sin((k-1)x), one sine and one cosine a sample however many partials a voice
+                    // has
+                    const float s1 = std::sin(kTwoPi * p);
+                    const float twice_cos = 2 * std::cos(kTwoPi * p);
+                    float below = 0, here = s1;
+                    for (size_t k = 0; k < v.harmonics.size(); ++k) {
+                        s += v.harmonics[k] * here;
+                        const float above = twice_cos * here - below;
+                        below = here;
+                        here = above;
+                    }
+                } else {
+                    for (size_t k = 0; k < v.harmonics.size(); ++k) {
+                        if (v.harmonics[k] == 0) continue;
+                        const float pk = p * (k + 1) - std::floor(p * (k + 1));
+                        const float w =
+                            v.wave == Wave::Triangle ? 1 - 4 * std::fabs(pk - 0.5f) : 2 * pk - 1;
+                        s += v.harmonics[k] * w;
+                    }
                 }
                 s *= hnorm;
                 break;
