@@ -17,6 +17,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -279,6 +280,35 @@ TEST_F(DecorationStage, AnItemWithoutADecorationTagFollowsFreely)
     game.drag(from, {-2.5f, 4.5f});
     game.run_seconds(0.1f);
     expect_near(fun.position(), {-2.5f, 4.5f, 0});
+}
+
+TEST_F(DecorationStage, DragEventsComeInOrderAndTheMoveOneSeesTheItemBeforeItIsHeldIn)
+{
+    place(Family::Letters, 4);
+    Drag1& drag = *find("a4").get<Drag1>();
+    std::vector<std::string> seen;
+    std::vector<float> move_x;
+    drag.ActionDownEvent.subscribe([&] { seen.push_back("down"); });
+    auto token = drag.ActionMoveEvent.subscribe([&] {
+        seen.push_back("move");
+        move_x.push_back(find("a4").position().x);
+    });
+    drag.ActionUpEvent.subscribe([&] { seen.push_back("up"); });
+    game.press(slot(Family::Letters, 4));
+    game.step();
+    game.move({2.5f, 1.0f});  // past the right edge at 2.03
+    game.step();
+    drag.ActionMoveEvent.unsubscribe(token);
+    game.move({2.6f, 1.0f});
+    game.step();
+    game.release();
+    game.step();
+    ASSERT_FALSE(move_x.empty());
+    EXPECT_NEAR(move_x.back(), 2.5f, 2e-3f);  // raised before the clamp
+    EXPECT_NEAR(find("a4").position().x, 2.02f, 1e-3f);
+    EXPECT_EQ(seen.front(), "down");
+    EXPECT_EQ(seen.back(), "up");
+    EXPECT_EQ(seen.size(), move_x.size() + 2);  // no move raised once unsubscribed
 }
 
 // [SECTION] Next button
