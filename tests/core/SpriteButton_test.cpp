@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -29,6 +32,30 @@ public:
     std::vector<std::string> calls;
 };
 
+// The real sounds and no art: the button has no sprite, and reading the whole art library
+// would cost each test more than everything it plays.
+struct SoundsOnlyAssets {
+    std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                ("candy-button-assets-" + std::to_string(std::random_device{}()));
+    SoundsOnlyAssets()
+    {
+        std::filesystem::create_directories(dir / "scenes");
+        std::filesystem::create_directory_symlink(std::filesystem::path(CANDY_ASSETS_DIR) / "sounds",
+                                                  dir / "sounds");
+    }
+    ~SoundsOnlyAssets()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);  // the link goes, not what it points at
+    }
+};
+
+const std::filesystem::path& sounds_only_assets()
+{
+    static const SoundsOnlyAssets assets;
+    return assets.dir;
+}
+
 struct ButtonScene {
     ComponentRegistry registry;
     std::unique_ptr<Engine> engine;
@@ -42,7 +69,7 @@ struct ButtonScene {
         register_all_components(registry);
         registry.add<Recorder>();
         EngineOptions options;
-        options.assets = CANDY_ASSETS_DIR;
+        options.assets = sounds_only_assets();
         options.registry = &registry;
         options.echo_log = false;
         engine = std::make_unique<Engine>(options);

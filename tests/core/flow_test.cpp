@@ -1,7 +1,9 @@
 // The real splash and main page played headless: the hand-over through the loading bar, the
 // music that lives on, the main page's links and the exit dialog.
+#include "ads/OrvaneAds.hpp"
 #include "core/SpriteButton.hpp"
 #include "core/loading.hpp"
+#include "platform/ads/simulation.hpp"
 #include "platform/audio/audio.hpp"
 #include "platform/render/render.hpp"
 #include "support/game.hpp"
@@ -9,6 +11,8 @@
 #include <gtest/gtest.h>
 
 using namespace candy;
+using candy::ads::AdKind;
+using candy::ads::Simulation;
 using candy::test::GameFixture;
 
 namespace {
@@ -113,7 +117,13 @@ TEST(MainPage, PlayShowsThePanelAfterAClickAndLoadsTheKitchenOnceTheBarIsFull)
     ASSERT_TRUE(game.run_until([&] { return game.find("click").require<AudioSource>().plays() == 1; },
                                0.5f));
     float clicked = game.world().time();
-    ASSERT_TRUE(game.run_until([&] { return panel.active_self(); }, 1.0f));
+    Simulation& ads = *Simulation::of(game.engine());
+    ASSERT_TRUE(game.run_until(
+        [&] {
+            EXPECT_EQ(ads.shown_count(AdKind::PrimaryInterstitial), panel.active_self() ? 1 : 0);
+            return panel.active_self();
+        },
+        1.0f));
     EXPECT_NEAR(game.world().time() - clicked, 0.3f, 0.02f);
 
     // The bar starts empty on the next frame and is full on its 201st step; the kitchen
@@ -135,6 +145,20 @@ TEST(MainPage, PlayShowsThePanelAfterAClickAndLoadsTheKitchenOnceTheBarIsFull)
     EXPECT_GE(frames, 201);
     EXPECT_LE(frames, 202);
     EXPECT_TRUE(kitchen_asked());
+}
+
+TEST(MainPage, HidesTheBannerThatTheKitchenShowed)
+{
+    GameFixture game;
+    game.start("splash");
+    game.step();
+    OrvaneAds::require_instance().ShowBanner(OrvaneAds::BottomCenter);
+    Simulation& ads = *Simulation::of(game.engine());
+    ASSERT_TRUE(game.run_until([&] { return ads.state()["banner_shown"] == true; }, 3.0f));
+    game.world().load_scene("mainpage");
+    game.run_frames(3);
+    EXPECT_EQ(game.scene(), "mainpage");
+    EXPECT_EQ(ads.state()["banner_shown"], false);
 }
 
 TEST(MainPage, LinkButtonsOpenTheirPages)
