@@ -54,32 +54,52 @@ fs::path sprite_file(const std::string& collection, const std::string& sprite)
     return kAssets / "art" / collection / (sprite + ".svg");
 }
 
-// Every sprite a controller builds from an item number, by collection.
-std::map<std::string, std::vector<std::string>> patterned_sprites()
+std::vector<std::string> numbered(const std::string& prefix, int last,
+                                  const std::string& suffix = "")
 {
-    std::map<std::string, std::vector<std::string>> out;
-    auto& candy = out["candy"];
-    for (int n = 1; n <= 6; ++n) {
-        candy.push_back("m_" + std::to_string(n));  // flavours
-        candy.push_back("s" + std::to_string(n));   // sticks
-        candy.push_back("l_" + std::to_string(n));  // the machine's flavour layers
-    }
-    for (int shape = 1; shape <= 8; ++shape) {
-        candy.push_back("c" + std::to_string(shape) + "_");
+    std::vector<std::string> out;
+    for (int n = 1; n <= last; ++n) out.push_back(prefix + std::to_string(n) + suffix);
+    return out;
+}
+
+std::vector<std::string> candy_fills()
+{
+    std::vector<std::string> out;
+    for (int shape = 1; shape <= 8; ++shape)
         for (int flavour = 1; flavour <= 6; ++flavour)
-            candy.push_back("c" + std::to_string(shape) + "_" + std::to_string(flavour));
-    }
-    auto& decor = out["decor"];
-    for (int n = 1; n <= 26; ++n) decor.push_back("a_" + std::to_string(n));
-    for (int n = 1; n <= 12; ++n) decor.push_back("f" + std::to_string(n));
-    for (int n = 1; n <= 8; ++n) decor.push_back("cg" + std::to_string(n));
-    out["kitchen"] = {"On", "off", "burn", "1"};  // the oven button's and the burner's swaps
+            out.push_back("c" + std::to_string(shape) + "_" + std::to_string(flavour));
+    return out;
+}
+
+// The sprites the controllers give scene objects at run time, built from item numbers.
+struct Swap {
+    const char* scene;
+    std::string object;
+    std::vector<std::string> sprites;
+};
+
+std::vector<Swap> run_time_sprites()
+{
+    std::vector<Swap> out = {
+        {"kitchenScene", "of", {"On", "off"}},          {"kitchenScene", "burner", {"burn", "1"}},
+        {"mouldscene", "fruit", numbered("m_", 6)},     {"mouldscene", "stick", numbered("s", 6)},
+        {"mouldscene", "candy", numbered("c", 8, "_")}, {"mouldscene", "fillcandy", candy_fills()},
+        {"mouldscene", "layers", numbered("l_", 6)},    {"decoration", "fillcandy", candy_fills()},
+        {"decoration", "stick", numbered("s", 6)},
+    };
+    for (int n = 1; n <= 26; ++n)
+        out.push_back({"decoration", "a" + std::to_string(n), {"a_" + std::to_string(n)}});
+    for (int n = 1; n <= 12; ++n)
+        out.push_back({"decoration", "fe_" + std::to_string(n), {"f" + std::to_string(n)}});
+    for (int n = 1; n <= 8; ++n)
+        out.push_back({"decoration", "co_" + std::to_string(n), {"cg" + std::to_string(n)}});
     return out;
 }
 
 // Every component of every object of every scene file, with the file's name.
 void for_each_scene_component(
-    const std::function<void(const std::string& scene, const nlohmann::json& component)>& fn)
+    const std::function<void(const std::string& scene, const std::string& object,
+                             const nlohmann::json& component)>& fn)
 {
     const fs::path scenes = kAssets / "scenes";
     if (!fs::exists(scenes)) return;
@@ -88,7 +108,7 @@ void for_each_scene_component(
             if (!objects.is_array()) return;
             for (const auto& o : objects) {
                 if (auto cs = o.find("components"); cs != o.end() && cs->is_array())
-                    for (const auto& c : *cs) fn(scene, c);
+                    for (const auto& c : *cs) fn(scene, o.value("name", ""), c);
                 if (auto ch = o.find("children"); ch != o.end()) walk(scene, *ch);
             }
         };
@@ -120,11 +140,29 @@ TEST(Sprites, EverySvgRasterisesAtItsOwnSizeAndShowsSomething)
     EXPECT_GT(files, 200u);
 }
 
-TEST(Sprites, EveryPatternedNameExists)
+TEST(Sprites, EverySpriteAControllerSwapsInIsInItsObjectsCollection)
 {
-    for (const auto& [collection, sprites] : patterned_sprites())
-        for (const auto& sprite : sprites)
-            EXPECT_TRUE(fs::exists(sprite_file(collection, sprite))) << collection << "/" << sprite;
+    // scene -> object name -> the collection of its sprite renderer
+    std::map<std::string, std::map<std::string, std::string>> collection_of;
+    for_each_scene_component(
+        [&](const std::string& scene, const std::string& object, const nlohmann::json& c) {
+            if (c.value("type", "") == "SpriteRenderer" && c.contains("collection"))
+                collection_of[fs::path(scene).stem().string()][object] = c.value("collection", "");
+        });
+    if (collection_of.empty()) GTEST_SKIP() << "no scenes yet";
+    for (const Swap& swap : run_time_sprites()) {
+        if (!collection_of.count(swap.scene)) continue;
+        auto& objects = collection_of[swap.scene];
+        auto it = objects.find(swap.object);
+        if (it == objects.end()) {
+            ADD_FAILURE() << swap.scene << ": no sprite renderer on \"" << swap.object << "\"";
+            continue;
+        }
+        for (const auto& sprite : swap.sprites)
+            EXPECT_TRUE(fs::exists(sprite_file(it->second, sprite)))
+                << swap.scene << ": \"" << swap.object << "\" draws from " << it->second
+                << ", which lacks " << sprite;
+    }
 }
 
 // The candy's frame is a rim drawn round an empty middle. Whatever of its canvas the outside
@@ -179,7 +217,8 @@ TEST(Sprites, EveryFillSitsInsideItsShape)
 TEST(Sprites, EverySpriteTheScenesNameExists)
 {
     std::size_t named = 0;
-    for_each_scene_component([&](const std::string& scene, const nlohmann::json& c) {
+    for_each_scene_component([&](const std::string& scene, const std::string& /*object*/,
+                                 const nlohmann::json& c) {
         auto col = c.find("collection");
         auto spr = c.find("sprite");
         if (col == c.end() || spr == c.end() || !col->is_string() || !spr->is_string()) return;
@@ -247,15 +286,16 @@ TEST_F(Sounds, EveryClipTheScenesPlayIsThereAndLoopsWhereTheGameLoopsIt)
 
 TEST_F(Sounds, EveryClipTheScenesNameIsInTheBank)
 {
-    for_each_scene_component([&](const std::string& scene, const nlohmann::json& c) {
-        for (const auto& [field, value] : c.items()) {
-            const bool names_clip =
-                field == "clip" || (field.size() > 5 && field.ends_with("Sound"));
-            if (!names_clip || !value.is_string() || value.get<std::string>().empty()) continue;
-            EXPECT_TRUE(bank().has(value))
-                << scene << ": " << field << " \"" << value.get<std::string>() << "\"";
-        }
-    });
+    for_each_scene_component(
+        [&](const std::string& scene, const std::string& object, const nlohmann::json& c) {
+            for (const auto& [field, value] : c.items()) {
+                const bool names_clip =
+                    field == "clip" || (field.size() > 5 && field.ends_with("Sound"));
+                if (!names_clip || !value.is_string() || value.get<std::string>().empty()) continue;
+                EXPECT_TRUE(bank().has(value)) << scene << ": " << object << "." << field << " \""
+                                               << value.get<std::string>() << "\"";
+            }
+        });
 }
 
 TEST_F(Sounds, EveryClipIsAudibleUnclippedAndNoLouderThanTheMusic)
