@@ -336,11 +336,31 @@ void Painter::draw_quad(const DrawItem& item, SDL_Texture* texture, SDL_BlendMod
     const SDL_FPoint uv[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
     SDL_Vertex v[4];
     for (int i = 0; i < 4; ++i) v[i] = {to_screen(item.transform.apply(corners[i])), color, uv[i]};
-    static constexpr int kIndices[6] = {0, 1, 2, 0, 2, 3};
     if (texture)
         SDL_SetTextureBlendMode(texture, blend);
     else
         SDL_SetRenderDrawBlendMode(renderer_, blend);
+
+    // Most of the game's art stands upright and unflipped: a plain copy is the same picture,
+    // and on the software renderer (screenshots) it is several times faster than triangles.
+    constexpr float kAligned = 0.01f;
+    const SDL_FPoint a = v[0].position, b = v[1].position, d = v[3].position;
+    if (std::fabs(a.y - b.y) < kAligned && std::fabs(a.x - d.x) < kAligned && b.x > a.x &&
+        d.y > a.y) {
+        SDL_FRect dst{a.x, a.y, b.x - a.x, d.y - a.y};
+        if (texture) {
+            SDL_SetTextureColorMod(texture, color.r, color.g, color.b);
+            SDL_SetTextureAlphaMod(texture, color.a);
+            SDL_RenderCopyF(renderer_, texture, nullptr, &dst);
+            SDL_SetTextureColorMod(texture, 255, 255, 255);
+            SDL_SetTextureAlphaMod(texture, 255);
+        } else {
+            SDL_SetRenderDrawColor(renderer_, color.r, color.g, color.b, color.a);
+            SDL_RenderFillRectF(renderer_, &dst);
+        }
+        return;
+    }
+    static constexpr int kIndices[6] = {0, 1, 2, 0, 2, 3};
     SDL_RenderGeometry(renderer_, texture, v, 4, kIndices, 6);
 }
 
