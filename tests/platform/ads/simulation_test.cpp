@@ -1,0 +1,306 @@
+// The simulated ad providers, driven through their interfaces with no game code on top.
+#include "platform/ads/simulation.hpp"
+#include "platform/backend/headless/headless.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+using namespace candy;
+using namespace candy::ads;
+
+namespace {
+
+class Sim {
+public:
+    explicit Sim(const nlohmann::json& config)
+    {
+        folder_ = std::filesystem::temp_directory_path() /
+                  ("candy-adsim-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+        std::filesystem::create_directories(folder_);
+        EngineOptions eo;
+        eo.assets = folder_;
+        eo.echo_log = false;
+        engine_ = std::make_unique<Engine>(eo);
+        install_ad_simulation(*engine_, config);
+        headless_ = std::make_unique<Headless>(*engine_);
+    }
+    ~Sim()
+    {
+        headless_.reset();
+        engine_.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(folder_, ec);
+    }
+    Engine& engine() { return *engine_; }
+    Headless& headless() { return *headless_; }
+    Providers& p() { return providers(engine_->world()); }
+    Simulation& sim() { return *Simulation::of(*engine_); }
+    void run(float seconds) { headless_->run_seconds(seconds); }
+    void step() { headless_->step(); }
+
+    // An interstitial whose events are written down as "loaded" / "failed: message" / ...
+    std::shared_ptr<PrimaryInterstitial> interstitial(std::vector<std::string>& events)
+    {
+        auto ad = p().primary->create_interstitial("unit");
+        ad->on(AdEvent::Loaded, [&events](const void*, const AdEventData&) { events.push_back("loaded"); });
+        ad->on(AdEvent::FailedToLoad,
+               [&events](const void*, const AdEventData& d) { events.push_back("failed: " + d.message); });
+        ad->on(AdEvent::Closed, [&events](const void*, const AdEventData&) { events.push_back("closed"); });
+        return ad;
+    }
+
+private:
+    std::filesystem::path folder_;
+    std::unique_ptr<Engine> engine_;
+    std::unique_ptr<Headless> headless_;
+};
+
+}  // namespace
+
+TEST(AdSimulation, ALoadSettlesAfterItsLatencyByFillReachabilityAndUnitId)
+{
+    struct Case {
+        const char* what;
+        nlohmann::json config;
+        bool online;
+        const char* unit;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"fill", {{"primary", {{"interstitial", {{"latency", 0.5}}}}}}, true, "unit", "loaded"},
+        {"no fill",
+         {{"primary", {{"interstitial", {{"latency", 0.5}, {"fill", false}, {"message", "Nothing to show"}}}}}},
+         true, "unit", "failed: Nothing to show"},
+        {"offline", {{"primary", {{"interstitial", {{"latency", 0.5}}}}}}, false, "unit",
+         "failed: Network Error: the device is not connected"},
+        {"empty unit id", {{"primary", {{"interstitial", {{"latency", 0.5}}}}}}, true, "",
+         "failed: Invalid request: the ad unit id is empty"},
+    };
+    for (const Case& c : cases) {
+        Sim s(c.config);
+        s.sim().set_reachable(c.online);
+        std::vector<std::string> events;
+        auto ad = s.p().primary->create_interstitial(c.unit);
+        ad->on(AdEvent::Loaded, [&](const void* sender, const AdEventData&) {
+            EXPECT_EQ(sender, ad.get());
+            events.push_back("loaded");
+        });
+        ad->on(AdEvent::FailedToLoad, [&](const void*, const AdEventData& d) { events.push_back("failed: " + d.message); });
+        ad->load(AdRequest::plain());
+        s.run(0.45f);
+        EXPECT_TRUE(events.empty()) << c.what;
+        s.run(0.1f);
+        EXPECT_EQ(events, std::vector<std::string>{c.expected}) << c.what;
+        EXPECT_EQ(ad->is_loaded(), c.expected == "loaded") << c.what;
+    }
+}
+
+TEST(AdSimulation, ASeededChanceRepeatsFromRunToRun)
+{
+    auto outcomes = [](std::uint32_t seed) {
+        Sim s({{"seed", seed}, {"primary", {{"interstitial", {{"latency", 0}, {"fill", 0.5}}}}}});
+        std::vector<std::string> events;
+        for (int i = 0; i < 24; ++i) {
+            auto ad = s.interstitial(events);
+            ad->load(AdRequest::plain());
+            s.step();
+            s.step();
+        }
+        return events;
+    };
+    auto a = outcomes(7);
+    EXPECT_EQ(a, outcomes(7));
+    EXPECT_EQ(a.size(), 24u);
+    EXPECT_NE(std::count(a.begin(), a.end(), "loaded"), 0);
+    EXPECT_NE(std::count(a.begin(), a.end(), "loaded"), 24);
+}
+
+TEST(AdSimulation, ABadConfigurationNamesTheKey)
+{
+    const std::pair<nlohmann::json, std::string> cases[] = {
+        {{{"primary", {{"interstitial", {{"latency", -1}}}}}}, "\"primary.interstitial.latency\""},
+        {{{"primary", {{"popup", {}}}}}, "\"primary.popup\""},
+        {{{"video", {{"fill", 2}}}}, "\"video.fill\""},
+        {{{"close_after", "soon"}}, "\"close_after\""},
+        {{{"bannerz", true}}, "\"bannerz\""},
+        {nlohmann::json::array(), "must be a JSON object"},
+    };
+    for (const auto& [config, key] : cases) {
+        EngineOptions eo;
+        eo.assets = std::filesystem::temp_directory_path();
+        eo.echo_log = false;
+        Engine engine(eo);
+        try {
+            install_ad_simulation(engine, config);
+            ADD_FAILURE() << config.dump() << " was taken";
+        } catch (const InputError& e) {
+            EXPECT_NE(std::string(e.what()).find(key), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST(AdSimulation, ScriptEventsSettleLoadsCloseAdsAndCutTheNetwork)
+{
+    Sim s({{"manual", true}, {"close_after", nullptr}});
+    std::vector<std::string> events;
+    auto ad = s.interstitial(events);
+    ad->load(AdRequest::plain());
+    s.run(10);
+    EXPECT_TRUE(events.empty());  // a manual load waits for its event
+
+    handle_ads_event(s.engine(), {{"load_now", "primary.interstitial"}});
+    s.step();
+    ASSERT_EQ(events, std::vector<std::string>{"loaded"});
+    ad->show();
+    s.run(10);
+    EXPECT_EQ(s.sim().showing(), AdKind::PrimaryInterstitial);  // stays until closed
+    handle_ads_event(s.engine(), {{"close", true}});
+    s.step();
+    EXPECT_EQ(events.back(), "closed");
+
+    handle_ads_event(s.engine(), {{"offline", true}});
+    EXPECT_FALSE(s.engine().system().reachable());
+    handle_ads_event(s.engine(), {{"reachability", true}});
+    EXPECT_TRUE(s.engine().system().reachable());
+
+    auto next = s.interstitial(events);
+    next->load(AdRequest::plain());
+    handle_ads_event(s.engine(), {{"fail_now", "all"}, {"message", "Try later"}});
+    s.step();
+    EXPECT_EQ(events.back(), "failed: Try later");
+}
+
+TEST(AdSimulation, AMalformedScriptEventIsReportedAndChangesNothing)
+{
+    Sim s(nlohmann::json{{"manual", true}});
+    std::vector<std::string> events;
+    auto ad = s.interstitial(events);
+    ad->load(AdRequest::plain());
+    for (const nlohmann::json& bad :
+         {nlohmann::json{{"load_now", "primary.popup"}}, nlohmann::json{{"load_now", "all"}, {"explode", true}},
+          nlohmann::json{{"offline", "yes"}}, nlohmann::json(42)}) {
+        handle_ads_event(s.engine(), bad);
+        s.step();
+    }
+    EXPECT_TRUE(events.empty());
+    EXPECT_TRUE(s.engine().system().reachable());
+    EXPECT_EQ(s.engine().log().lines().size(), 4u);
+    handle_ads_event(s.engine(), {{"close", true}});  // nothing on screen
+    EXPECT_EQ(s.engine().log().lines().size(), 5u);
+}
+
+TEST(AdSimulation, APrimaryEventIsHandedOverFromTheNetworksOwnThread)
+{
+    Sim s(nlohmann::json{{"manual", true}});
+    std::vector<std::string> events;
+    auto ad = s.interstitial(events);
+    ad->load(AdRequest::plain());
+    s.sim().load_now(AdKind::PrimaryInterstitial);
+    std::thread::id ran_on;
+    ad->on(AdEvent::Loaded, [&](const void*, const AdEventData&) { ran_on = std::this_thread::get_id(); });
+    // The frame hook hands the report to the network's thread, which posts it; the hand-over
+    // waits for it, so it runs at the same frame's posted-work step, on the main loop.
+    s.step();
+    EXPECT_EQ(ran_on, std::this_thread::get_id());
+    EXPECT_EQ(events, std::vector<std::string>{"loaded"});
+    EXPECT_NE(s.sim().primary_thread(), std::this_thread::get_id());
+}
+
+TEST(AdSimulation, FullScreenAdsShowTheirCloseButtonAfterAMomentAndATapOnItCloses)
+{
+    Sim s({{"manual", true}, {"close_button", 1.0}, {"close_after", nullptr}});
+    std::vector<std::string> events;
+    auto ad = s.interstitial(events);
+    ad->load(AdRequest::plain());
+    s.sim().load_now();
+    s.step();
+    ad->show();
+    auto close_button = [&] {
+        for (const auto& d : s.engine().draw_list().overlay)
+            if (d.kind == DrawKind::UiText && d.text == "X") return true;
+        return false;
+    };
+    s.run(0.5f);
+    EXPECT_FALSE(close_button());
+    s.headless().press_screen({50, 50});  // a tap beside the button closes nothing
+    s.step();
+    s.headless().release();
+    s.run(0.6f);
+    EXPECT_TRUE(close_button());
+    EXPECT_EQ(s.sim().showing(), AdKind::PrimaryInterstitial);
+    EXPECT_FALSE(s.engine().input().state().pointer_down);
+
+    s.headless().press_screen({650, 80});
+    s.step();
+    EXPECT_FALSE(s.engine().input().state().pointer_down);  // the game under it never sees it
+    s.headless().release();
+    s.step();
+    EXPECT_EQ(s.sim().showing(), std::nullopt);
+    EXPECT_EQ(events.back(), "closed");
+}
+
+TEST(AdSimulation, ARewardedVideoCountsDownRewardsAndClosesOnItsOwn)
+{
+    Sim s({{"manual", true}, {"video_seconds", 2.0}, {"close_after", 1.0}, {"reward", {{"type", "stars"}, {"amount", 3}}}});
+    auto video = s.p().primary->rewarded_video();
+    EXPECT_EQ(video, s.p().primary->rewarded_video());  // one object for the whole run
+    std::vector<std::string> events;
+    for (AdEvent e : {AdEvent::Opening, AdEvent::Started, AdEvent::Rewarded, AdEvent::Closed})
+        video->on(e, [&events, e](const void*, const AdEventData& d) {
+            events.push_back(std::to_string(static_cast<int>(e)) + d.reward_type);
+        });
+    video->load(AdRequest::plain(), "unit");
+    s.sim().load_now();
+    s.step();
+    video->show();
+    s.run(1.9f);
+    EXPECT_EQ(events, (std::vector<std::string>{"2", "3"}));
+    s.run(0.2f);
+    EXPECT_EQ(events.back(), "4stars");
+    s.run(1.0f);
+    EXPECT_EQ(events.back(), "5");
+    EXPECT_EQ(s.sim().showing(), std::nullopt);
+}
+
+TEST(AdSimulation, SecondaryCallbacksStopWithTheirObjectAndAfterDisposal)
+{
+    Sim s(nlohmann::json{{"manual", true}});
+    GameObject& owner = s.engine().world().create_object("owner");
+    int loaded = 0;
+    auto kept = s.p().secondary->create_interstitial_ad("placement");
+    auto orphan = s.p().secondary->create_interstitial_ad("placement");
+    auto disposed = s.p().secondary->create_interstitial_ad("placement");
+    for (auto& ad : {kept, orphan, disposed}) {
+        ad->set_callbacks({.loaded = [&] { ++loaded; }});
+        ad->load();
+    }
+    kept->register_with(s.engine().world().create_object("stays"));
+    orphan->register_with(owner);
+    s.engine().world().destroy(owner);
+    disposed->dispose();
+    s.sim().load_now();
+    s.step();
+    s.step();
+    EXPECT_EQ(loaded, 1);
+}
+
+TEST(AdSimulation, TheDumpAndTheOverlayShowTheBannerWhereItIs)
+{
+    Sim s(nlohmann::json{{"manual", true}});
+    auto banner = s.p().primary->create_banner("unit", BannerSize::Standard, BannerPlace::Bottom);
+    banner->load(AdRequest::plain());
+    s.sim().load_now();
+    s.step();
+    nlohmann::json ads = s.engine().dump()["ads"];
+    EXPECT_EQ(ads["banner_shown"], true);
+    EXPECT_EQ(ads["banners"][0]["position"], "bottom");
+    const DrawItem& strip = s.engine().draw_list().overlay.at(0);
+    EXPECT_EQ(strip.y + strip.h, 1280);
+    EXPECT_EQ(strip.w, 640);
+    banner->hide();
+    s.step();
+    EXPECT_EQ(s.engine().dump()["ads"]["banner_shown"], false);
+    EXPECT_TRUE(s.engine().draw_list().overlay.empty());
+}
