@@ -4,6 +4,7 @@
 #include "core/GameManager.hpp"
 #include "core/SpriteButton.hpp"
 #include "core/scene_checker.hpp"
+#include "platform/ads/simulation.hpp"
 #include "platform/audio/audio.hpp"
 #include "platform/render/render.hpp"
 #include "platform/tween/tween.hpp"
@@ -83,7 +84,17 @@ protected:
     {
         candy::test::GameOptions o;
         o.assets = assets.dir();
+        // Interstitials load at once and close as soon as they are shown, so that the taps
+        // after one reach the game.
+        o.ads = {{"primary", {{"interstitial", {{"latency", 0.1}}}}},
+                 {"close_button", 0.0},
+                 {"close_after", 0.0}};
         return o;
+    }
+    int interstitials_shown()
+    {
+        auto* sim = candy::ads::Simulation::of(game.engine());
+        return sim ? sim->shown_count(candy::ads::AdKind::PrimaryInterstitial) : -1;
     }
 
     void SetUp() override
@@ -322,13 +333,19 @@ TEST_F(MouldStage, NextShowsTheLoadingPanelEveryTimeAndHandsOverToDecoration)
     game.tap(kNextPlace);
     ASSERT_TRUE(game.run_until([&] { return loading_panel().active_self(); }, 0.5f));
     EXPECT_EQ(plays("click"), clicks);  // the click comes with the interstitial, 0.3 s later
+    EXPECT_EQ(interstitials_shown(), 0);
     game.run_seconds(0.35f);
     EXPECT_EQ(plays("click"), clicks + 1);
+    EXPECT_EQ(interstitials_shown(), 1);
 
-    tap(kNextPlace);  // "next" stays live: the sequence runs again
+    // "next" stays live: the sequence runs again and asks for another interstitial (the
+    // first one's successor has loaded by now).
+    game.run_seconds(1.2f);
+    tap(kNextPlace);
     EXPECT_EQ(plays("click"), clicks + 2);
+    EXPECT_EQ(interstitials_shown(), 2);
 
-    EXPECT_TRUE(game.run_until_scene("decoration", 4.0f));
+    EXPECT_TRUE(game.run_until_scene("decoration", 3.0f));
 }
 
 TEST_F(MouldStage, BackKeyGoesToTheKitchenAtOnceEvenDuringTheHandOver)
