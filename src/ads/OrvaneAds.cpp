@@ -2,6 +2,13 @@
 
 #include "ads/AdsManager.hpp"
 
+namespace {
+
+// The facade forwards every request to the manager on its own object.
+void check(const OrvaneAds& ads, candy::SceneCheck& s) { s.object(ads.object().name(), "AdsManager"); }
+
+}  // namespace
+
 void OrvaneAds::reflect(candy::Reflect<OrvaneAds>& r)
 {
     r.field("AndroidAppID", &OrvaneAds::AndroidAppID)
@@ -27,7 +34,8 @@ void OrvaneAds::reflect(candy::Reflect<OrvaneAds>& r)
         .op("Show_Mediation_Interstatial", &OrvaneAds::Show_Mediation_Interstatial)
         .op("Show_Zelvo_video_Ad", &OrvaneAds::Show_Zelvo_video_Ad)
         .op("ShowBanner", &OrvaneAds::show_banner_at)
-        .op("Show_Mediation_Banner", &OrvaneAds::show_mediation_banner_at);
+        .op("Show_Mediation_Banner", &OrvaneAds::show_mediation_banner_at)
+        .check(&check);
 }
 
 // [SECTION] The live facade

@@ -313,7 +313,7 @@ struct Simulation::Impl : PrimaryNetwork, SecondaryNetwork, VideoService,
     };
     mutable std::map<std::string, Placement, std::less<>> placements;
     std::shared_ptr<PrimaryRewardedVideo> rewarded;
-    std::function<std::optional<bool>()> rewarded_loaded;  // for the dump
+    std::array<int, kAdKinds> loaded{};  // ads loaded and not shown (nor let go) yet
 
     bool reachable() const { return engine.system().reachable(); }
 
@@ -582,8 +582,17 @@ public:
         : sim_(std::move(sim)), kind_(kind), unit_(std::move(unit))
     {
     }
+    ~SimPrimaryAd() override { set_loaded(false); }
     HandlerId on(AdEvent e, AdHandler h) override { return handlers_.add(e, std::move(h)); }
     bool is_loaded() const override { return loaded_; }
+
+    // Keeps the simulation's count of loaded ads for the dump.
+    void set_loaded(bool on)
+    {
+        if (on == loaded_) return;
+        loaded_ = on;
+        if (auto s = sim_.lock()) s->loaded[index(kind_)] += on ? 1 : -1;
+    }
 
     void remove(HandlerId id) { handlers_.remove(id); }
 
@@ -599,7 +608,7 @@ public:
         s->start_job(kind_, unit, [self](bool ok, const std::string& message) {
             self->loading_ = false;
             if (ok) {
-                self->loaded_ = true;
+                self->set_loaded(true);
                 self->report(AdEvent::Loaded, {});
             } else {
                 self->report(AdEvent::FailedToLoad, {.message = message});
@@ -611,7 +620,7 @@ public:
     {
         auto s = sim_.lock();
         if (!s || !loaded_) return;
-        loaded_ = false;
+        set_loaded(false);
         ++s->shown[index(kind_)];
         report(AdEvent::Opening, {});
         auto self = this->shared_from_this();
@@ -668,6 +677,13 @@ public:
         : sim_(std::move(sim)), kind_(kind), placement_(std::move(placement))
     {
     }
+    ~SimSecondaryAd() override { set_loaded(false); }
+    void set_loaded(bool on)
+    {
+        if (on == loaded_) return;
+        loaded_ = on;
+        if (auto s = sim_.lock()) s->loaded[index(kind_)] += on ? 1 : -1;
+    }
     void register_with(GameObject& object) override
     {
         registered_ = object.ref();
@@ -686,7 +702,7 @@ public:
             self->loading_ = false;
             if (self->disposed_) return;
             if (ok) {
-                self->loaded_ = true;
+                self->set_loaded(true);
                 self->deliver([](SecondaryCallbacks& c) { if (c.loaded) c.loaded(); });
             } else {
                 self->deliver([message](SecondaryCallbacks& c) { if (c.failed) c.failed(message); });
@@ -696,7 +712,7 @@ public:
     void dispose() override
     {
         disposed_ = true;
-        loaded_ = false;
+        set_loaded(false);
         visible_ = false;
     }
     bool disposed() const override { return disposed_; }
@@ -722,7 +738,7 @@ public:
     {
         auto s = sim_.lock();
         if (!s || !loaded_ || disposed_) return;
-        loaded_ = false;
+        set_loaded(false);
         ++s->shown[index(kind_)];
         deliver([](SecondaryCallbacks& c) { if (c.impression) c.impression(); });
         auto self = this->shared_from_this();
@@ -804,11 +820,6 @@ std::shared_ptr<PrimaryRewardedVideo> Simulation::Impl::rewarded_video()
     if (!rewarded) {
         auto r = std::make_shared<SimRewarded>(weak_from_this(), AdKind::PrimaryRewarded, "");
         rewarded = r;
-        std::weak_ptr<SimRewarded> weak = r;
-        rewarded_loaded = [weak]() -> std::optional<bool> {
-            auto r = weak.lock();
-            return r ? std::optional<bool>(r->is_loaded()) : std::nullopt;
-        };
     }
     return rewarded;
 }
@@ -860,8 +871,12 @@ nlohmann::json Simulation::Impl::state() const
     j["loads_pending"] = pending_j;
     j["primary_initialized"] = primary_initialized;
     j["video_initialized"] = video_initialized;
-    if (rewarded_loaded)
-        if (auto l = rewarded_loaded()) j["rewarded_loaded"] = *l;
+    nlohmann::json loaded_j;
+    for (AdKind k : {AdKind::PrimaryInterstitial, AdKind::PrimaryRewarded, AdKind::SecondaryInterstitial,
+                     AdKind::SecondaryRewarded})
+        loaded_j[kKindNames[index(k)]] = loaded[index(k)];
+    loaded_j["video"] = std::count_if(placements.begin(), placements.end(), [](const auto& p) { return p.second.ready; });
+    j["loaded"] = loaded_j;
     nlohmann::json ready = nlohmann::json::object();
     for (const auto& [name, p] : placements) ready[name] = p.ready;
     j["video_ready"] = ready;

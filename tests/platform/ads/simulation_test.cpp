@@ -293,14 +293,21 @@ TEST(AdSimulation, TheDumpAndTheOverlayShowTheBannerWhereItIs)
     banner->load(AdRequest::plain());
     s.sim().load_now();
     s.step();
+    auto interstitial = s.p().primary->create_interstitial("unit");
+    interstitial->load(AdRequest::plain());
+    s.sim().load_now();
+    s.step();
     nlohmann::json ads = s.engine().dump()["ads"];
+    EXPECT_EQ(ads["loaded"]["primary.interstitial"], 1);
     EXPECT_EQ(ads["banner_shown"], true);
     EXPECT_EQ(ads["banners"][0]["position"], "bottom");
     const DrawItem& strip = s.engine().draw_list().overlay.at(0);
     EXPECT_EQ(strip.y + strip.h, 1280);
     EXPECT_EQ(strip.w, 640);
     banner->hide();
+    interstitial.reset();  // let go of while loaded: no longer counted
     s.step();
     EXPECT_EQ(s.engine().dump()["ads"]["banner_shown"], false);
+    EXPECT_EQ(s.engine().dump()["ads"]["loaded"]["primary.interstitial"], 0);
     EXPECT_TRUE(s.engine().draw_list().overlay.empty());
 }
