@@ -276,6 +276,9 @@ TEST(Painter, RasterisesArtOncePerSizeOnThisOutput)
 
     painter.draw(list, 360, 640);  // the window's scale changed
     EXPECT_EQ(painter.rasterisations(), 4);
+    painter.draw(list, 0, 0);  // minimised and back: nothing is lost
+    painter.draw(list, 360, 640);
+    EXPECT_EQ(painter.rasterisations(), 4);
 
     list.world.push_back(sprite({0, 0}, kRed, 0));
     list.world.back().sprite = "missing";

@@ -289,6 +289,9 @@ void Painter::draw(const DrawList& list, int output_width, int output_height)
     output_w_ = output_width;
     output_h_ = output_height;
     viewport_ = fit_viewport(output_width, output_height);
+    // A minimised window has no pixels: nothing to draw, and its art stays rasterised for
+    // when it comes back.
+    if (viewport_.w <= 0 || viewport_.h <= 0) return;
     set_scale(list);
 
     SDL_RenderSetClipRect(renderer_, nullptr);
