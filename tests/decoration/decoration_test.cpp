@@ -406,19 +406,19 @@ TEST_F(DecorationStage, TheFourthBiteBringsHomeAndLaterBitesStillLeaveMarks)
     EXPECT_TRUE(game.run_until_scene("mainpage", 1.0f));
 }
 
-// A screen point whose ray starts exactly on the world coordinate (x or y) given, or nothing
-// if no pixel position lands on it.
+// A screen point near `world` whose ray starts exactly on its x (or y), or nothing when no
+// float pointer position lands on that coordinate.
 std::optional<Vec2> screen_exactly_at(const candy::Camera& cam, Vec2 world, bool along_x)
 {
-    Vec2 s = cam.world_to_screen({world.x, world.y, 0});
-    float& axis = along_x ? s.x : s.y;
-    float want = along_x ? world.x : world.y;
-    for (int i = 0; i < 2000; ++i) {
-        Vec3 o = cam.screen_ray(s).origin;
-        float got = along_x ? o.x : o.y;
-        if (got == want) return s;
-        bool up = along_x ? got < want : got > want;  // screen y grows downwards
-        axis = std::nextafter(axis, up ? 1e9f : -1e9f);
+    const Vec2 start = cam.world_to_screen({world.x, world.y, 0});
+    const float want = along_x ? world.x : world.y;
+    for (float direction : {1e9f, -1e9f}) {
+        Vec2 s = start;
+        float& axis = along_x ? s.x : s.y;
+        for (int i = 0; i < 400; ++i, axis = std::nextafter(axis, direction)) {
+            Vec3 o = cam.screen_ray(s).origin;
+            if ((along_x ? o.x : o.y) == want) return s;
+        }
     }
     return std::nullopt;
 }
@@ -433,16 +433,24 @@ TEST_F(DecorationStage, PressesExactlyOnTheBiteAreasBoundsTakeNoBite)
         bool along_x;
     } bounds[] = {{{-0.77f, 1.5f}, true}, {{2.34f, 1.5f}, true}, {{0.6f, -0.51f}, false},
                   {{0.6f, 3.79f}, false}};
+    int pressed = 0;
     for (const Bound& b : bounds) {
         auto screen = screen_exactly_at(*cam, b.at, b.along_x);
-        if (!screen) continue;  // no pixel lands exactly on it: nothing to press
+        if (!screen) continue;  // no pointer position lands exactly on it: nothing to press
+        ++pressed;
         game.headless().press_screen(*screen);
         game.step();
         game.release();
         game.run_seconds(0.1f);
     }
+    // Some bounds lie between two neighbouring pointer positions and cannot be pressed at all.
+    ASSERT_GT(pressed, 0) << "no bound could be pressed exactly";
     EXPECT_EQ(GameManager::Instance().eat, 0);
     EXPECT_FALSE(game.log().contains("mask"));
+    // Just inside every bound, the same presses bite.
+    for (Vec2 in : {Vec2{-0.76f, 1.5f}, Vec2{2.33f, 1.5f}, Vec2{0.6f, -0.5f}, Vec2{0.6f, 3.78f}})
+        tap(in, 0.1f);
+    EXPECT_EQ(GameManager::Instance().eat, 4);
 }
 
 TEST_F(DecorationStage, BackKeyReturnsToTheMould)
