@@ -18,9 +18,8 @@ using candy::Vec3;
 
 namespace {
 
-// How a family's items are named, which grid offers them and where its flag lives. The colour
-// grid closes to (0, 0, 1) and the others to (0, 0, 0): both are gone from sight, and the grids
-// keep that difference from the scene they were built for.
+// How a family's items are named, which grid offers them and where its flag lives. A selection
+// closes the colour grid to (0, 0, 1) and the others to (0, 0, 0); either way it is out of sight.
 struct Family {
     const char* object_prefix;
     int count;
