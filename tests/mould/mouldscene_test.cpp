@@ -359,4 +359,15 @@ TEST_F(MouldStage, BackKeyGoesToTheKitchenAtOnceEvenDuringTheHandOver)
     EXPECT_TRUE(game.run_until_scene("kitchenScene", 0.1f));
 }
 
+TEST_F(MouldStage, ABackPressThatBroughtThePlayerHereDoesNotGoOnToTheKitchen)
+{
+    game.start("mouldscene");
+    game.back_key(0.2f);  // still held from the decoration stage's back press
+    game.run_seconds(0.5f);
+    EXPECT_EQ(game.scene(), "mouldscene");
+
+    game.back_key();  // a new press leaves at once
+    EXPECT_TRUE(game.run_until_scene("kitchenScene", 0.1f));
+}
+
 }  // namespace
