@@ -102,3 +102,20 @@ void Drag::on_release()
     ActionUpEvent.raise();
     object().set_position(GameManager::Instance().is_old_position);
 }
+
+// [SECTION] Scene check
+
+// The stage adds its Drags at run time; a scene that places one from the start needs the same.
+void Drag::check(const Drag& d, candy::SceneCheck& s)
+{
+    const candy::GameObject& o = d.object();
+    if (!o.get<candy::BoxCollider>())
+        s.problem("Drag on \"" + o.name() + "\" has no BoxCollider to be pressed through");
+    s.object("Main Camera", "Camera");
+    if (lid_aside_for(o.name())) s.object("panlid");
+    for (const DropArea& area : kDropAreas)
+        if (o.name() == area.name) {
+            s.object("Candyobject", "kitchenscript");
+            if (area.sends_cap_away) s.object("lid");
+        }
+}

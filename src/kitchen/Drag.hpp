@@ -49,7 +49,9 @@ public:
     static constexpr const char* kTypeName = "Drag";
     static void reflect(candy::Reflect<Drag>& r)
     {
-        r.field("screenPoint", &Drag::screenPoint).field("offset", &Drag::offset);
+        r.field("screenPoint", &Drag::screenPoint)
+            .field("offset", &Drag::offset)
+            .check(&Drag::check);
     }
 
     // Its z is the depth of the pointer's world point; nothing writes it, so it stays 0.
@@ -64,6 +66,8 @@ public:
     void on_press() override;
     void on_drag() override;
     void on_release() override;
+
+    static void check(const Drag& d, candy::SceneCheck& s);
 
 private:
     candy::Vec3 pointer_in_world() const;

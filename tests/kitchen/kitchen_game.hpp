@@ -1,11 +1,12 @@
-// The kitchen to play in a test: the real kitchen scene, art and sounds, an ads object as the
-// splash scene would have left it, and empty stand-ins for "mainpage" and "mouldscene" so that
-// a hand-over can be seen to happen whatever state those scenes are in.
+// The kitchen to play in a test: the real splash scene (which leaves the ads object and the
+// music behind) and kitchen scene, art and sounds, and empty stand-ins for "mainpage" and
+// "mouldscene" so that a hand-over can be seen to happen whatever state those scenes are in.
 #pragma once
 
 #include "core/GameManager.hpp"
 #include "kitchen/Drag.hpp"
 #include "kitchen/kitchenscript.hpp"
+#include "platform/ads/simulation.hpp"
 #include "platform/audio/audio.hpp"
 #include "platform/input/input.hpp"
 #include "platform/render/render.hpp"
@@ -37,7 +38,9 @@ inline std::filesystem::path kitchen_assets()
         fs::create_directories(d / "scenes");
         fs::create_directory_symlink(src / "art", d / "art");
         fs::create_directory_symlink(src / "sounds", d / "sounds");
-        fs::create_symlink(src / "scenes" / "kitchenScene.json", d / "scenes" / "kitchenScene.json");
+        for (const char* real : {"splash", "kitchenScene"})
+            fs::create_symlink(src / "scenes" / (std::string(real) + ".json"),
+                               d / "scenes" / (std::string(real) + ".json"));
         for (const char* other : {"mainpage", "mouldscene"})
             std::ofstream(d / "scenes" / (std::string(other) + ".json"))
                 << R"({"name": ")" << other << R"(", "objects": []})";
@@ -48,14 +51,26 @@ inline std::filesystem::path kitchen_assets()
 
 class KitchenGame : public ::testing::Test {
 public:
-    void SetUp() override
+    void SetUp() override { restart(); }
+
+    // A fresh game in the kitchen, with this ad simulation.
+    void restart(nlohmann::json ads = nlohmann::json::object())
     {
         candy::test::GameOptions options;
         options.assets = kitchen_assets();
+        options.ads = std::move(ads);
+        game_.reset();
         game_ = std::make_unique<candy::test::GameFixture>(options);
-        add_ads_object();
-        game_->start("kitchenScene");
+        game_->start("splash");
         game_->step();
+        world().load_scene("kitchenScene");
+        game_->step();  // the kitchen replaces the splash at the end of this frame
+        game_->step();  // and starts in this one
+    }
+    nlohmann::json ads_state()
+    {
+        candy::ads::Simulation* sim = candy::ads::Simulation::of(game_->engine());
+        return sim ? sim->state() : nlohmann::json();
     }
 
     candy::test::GameFixture& game() { return *game_; }
@@ -116,19 +131,6 @@ public:
     }
 
 private:
-    // The splash scene normally leaves the ads object behind for the rest of the run.
-    void add_ads_object()
-    {
-        const candy::ComponentRegistry* registry = world().registry();
-        const candy::TypeInfo* facade = registry->find("OrvaneAds");
-        const candy::TypeInfo* manager = registry->find("AdsManager");
-        if (!facade || !manager) return;
-        GameObject& ads = world().create_object("ads");
-        ads.add(*facade);
-        ads.add(*manager);
-        world().keep_across_loads(ads);
-    }
-
     std::unique_ptr<candy::test::GameFixture> game_;
 };
 

@@ -2,8 +2,11 @@
 // cooking clock, Next, and the back key.
 #include "kitchen_game.hpp"
 
+#include "app/registry.hpp"
+#include "core/scene_checker.hpp"
 #include "platform/tween/tween.hpp"
 
+#include <sstream>
 #include <vector>
 
 namespace kitchen_test {
@@ -30,6 +33,10 @@ TEST_F(KitchenGame, PlaysFromTheSugarToTheMouldStage)
     run_until_draggable("spoon", 2.0f);
     expect_near(pos("sugar"), {1.89f, -0.18f, sugar_z}, "sugar arrived");
     EXPECT_NEAR(world().time(), 1.2f, 0.1f);
+    nlohmann::json ads = ads_state();
+    EXPECT_EQ(ads["banners"], nlohmann::json::parse(
+                                  R"([{"network": "primary", "position": "bottom", "size": "standard"}])"))
+        << ads.dump();
 
     // Spoon into the pan: it snaps in the frame it enters, and stirring starts.
     carry("spoon", {0.0f, 0.5f});
@@ -172,16 +179,23 @@ TEST_F(KitchenGame, LongFrameAcrossZeroStillReadsZero)
 
 // [SECTION] Leaving the kitchen
 
+// Each press asks for an interstitial (here one loads quickly and closes at once, so both can
+// show), while the loading bar hands over only once.
 TEST_F(KitchenGame, NextTwiceClicksTwiceButHandsOverOnce)
 {
+    restart({{"primary", {{"interstitial", {{"latency", 0.1}}}}},
+             {"close_button", 0.0},
+             {"close_after", 0.0}});
+    game().run_seconds(0.5f);  // the first interstitial loads
     obj("Next").set_position({2.21f, -2.58f, 0});
     int loads = 0;
     world().on_scene_loaded([&](const std::string&) { ++loads; });
     game().tap({2.21f, -2.58f});
-    game().run_seconds(0.6f);
+    game().run_seconds(1.7f);  // shown at 0.5 s; the next one is asked for a second later
     game().tap({2.21f, -2.58f});
-    game().run_seconds(1.0f);
+    game().run_seconds(0.8f);
     EXPECT_EQ(plays("nextclick"), 2);
+    EXPECT_EQ(ads_state()["shown"]["primary.interstitial"], 2) << ads_state().dump();
     EXPECT_TRUE(game().run_until_scene("mouldscene", 4.0f));
     game().run_seconds(1.0f);
     EXPECT_EQ(loads, 1);
@@ -220,9 +234,12 @@ TEST_F(KitchenGame, BackKeyAtAnyStepGoesToTheMainPageAndALaterVisitStartsOver)
         game().run_seconds(0.1f);
         EXPECT_EQ(loads - before, 1) << "straight there, once";
 
+        int banners_asked = ads_state()["loads_requested"]["primary.banner"];
         world().load_scene("kitchenScene");
         ASSERT_TRUE(game().run_until_scene("kitchenScene", 0.2f));
         game().step();
+        EXPECT_EQ(ads_state()["loads_requested"]["primary.banner"], banners_asked + 1)
+            << "every visit asks for its bottom banner";
         EXPECT_EQ(clock_text(), "00 : 10");
         EXPECT_TRUE(gm().i_time);
         EXPECT_FALSE(gm().p_sugar);
@@ -240,6 +257,25 @@ TEST_F(KitchenGame, StaleHandOverFlagDoesNotSkipTheKitchen)
     EXPECT_EQ(game().scene(), "kitchenScene");
     EXPECT_FALSE(world().pending_scene());
     EXPECT_EQ(game().store().get_int("load"), 0);
+}
+
+// [SECTION] The scene file
+
+TEST(KitchenScene, CheckerFindsNothingMissing)
+{
+    candy::ComponentRegistry registry;
+    candy::register_all_components(registry);
+    std::ostringstream out;
+    std::filesystem::path only_kitchen = kitchen_assets() / "check";
+    std::filesystem::create_directories(only_kitchen / "scenes");
+    for (const char* link : {"art", "sounds"})
+        if (!std::filesystem::exists(only_kitchen / link))
+            std::filesystem::create_directory_symlink(kitchen_assets() / link, only_kitchen / link);
+    std::filesystem::copy_file(kitchen_assets() / "scenes" / "kitchenScene.json",
+                               only_kitchen / "scenes" / "kitchenScene.json",
+                               std::filesystem::copy_options::overwrite_existing);
+    EXPECT_EQ(candy::check_scenes(only_kitchen, registry, out), 0) << out.str();
+    EXPECT_NE(out.str().find("1 scenes checked"), std::string::npos) << out.str();
 }
 
 }  // namespace
