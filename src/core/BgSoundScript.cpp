@@ -1,3 +1,6 @@
 #include "core/BgSoundScript.hpp"
 
-void BgSoundScript::on_start() { world().keep_across_loads(object()); }
+void BgSoundScript::on_start()
+{
+    world().keep_across_loads(object());
+}

@@ -31,7 +31,8 @@ void SpriteButton::reflect(Reflect<SpriteButton>& r)
         .field("pressedWaitTime", &SpriteButton::pressedWaitTime);
     r.check([](const SpriteButton& b, SceneCheck& check) {
         const Audio* audio = b.world().services().find<Audio>();
-        for (const std::string* clip : {&b.buttonDownSound, &b.buttonUpSound, &b.buttonPressedSound})
+        for (const std::string* clip :
+             {&b.buttonDownSound, &b.buttonUpSound, &b.buttonPressedSound})
             if (audio && !clip->empty() && !audio->has_clip(*clip))
                 check.problem("no sound \"" + *clip + "\"");
         GameObject* target = b.targetObject.get();
@@ -71,11 +72,16 @@ void SpriteButton::on_start()
         box.size.z = 0.2f;
     }
 
-    bool has_sound = !buttonDownSound.empty() || !buttonUpSound.empty() || !buttonPressedSound.empty();
-    if (has_sound && !object().get<AudioSource>()) object().add<AudioSource>().play_on_awake = false;
+    bool has_sound =
+        !buttonDownSound.empty() || !buttonUpSound.empty() || !buttonPressedSound.empty();
+    if (has_sound && !object().get<AudioSource>())
+        object().add<AudioSource>().play_on_awake = false;
 }
 
-void SpriteButton::on_enable() { buttonDown = false; }
+void SpriteButton::on_enable()
+{
+    buttonDown = false;
+}
 
 // [SECTION] Press detection
 
@@ -116,7 +122,8 @@ bool SpriteButton::hits(Vec2 screen) const
     const Camera* cam = camera();
     auto* own = object().get<BoxCollider>();
     if (!cam || !own) return false;
-    return own->raycast(cam->screen_ray(screen), std::numeric_limits<float>::infinity()).has_value();
+    return own->raycast(cam->screen_ray(screen), std::numeric_limits<float>::infinity())
+        .has_value();
 }
 
 std::optional<Vec2> SpriteButton::pointer(int finger) const
@@ -128,7 +135,8 @@ std::optional<Vec2> SpriteButton::pointer(int finger) const
     }
     for (const Touch& t : in.touches)
         if (t.finger_id == finger) {
-            if (t.phase == TouchPhase::Ended || t.phase == TouchPhase::Cancelled) return std::nullopt;
+            if (t.phase == TouchPhase::Ended || t.phase == TouchPhase::Cancelled)
+                return std::nullopt;
             return t.position;
         }
     return std::nullopt;
@@ -189,7 +197,8 @@ Sequence SpriteButton::press(int finger)
 
     if (held_over_) {
         if (scales)
-            for (float s = real_time(); !scale_step(targetScale, 1.0f, base, s);) co_await next_frame();
+            for (float s = real_time(); !scale_step(targetScale, 1.0f, base, s);)
+                co_await next_frame();
         play(buttonPressedSound);
         if (targetObject && !ActionUp.empty()) {
             if (itemNumber != 0)

@@ -47,6 +47,7 @@ void exit_script::exit_btns(int btn)
             log("more");
             system.open_url(links::developer_page());
             break;
-        default: break;
+        default:
+            break;
     }
 }

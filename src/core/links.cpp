@@ -6,8 +6,17 @@
 
 namespace links {
 
-const char* store_page() { return CANDY_STORE_LINK; }
-const char* developer_page() { return CANDY_DEVELOPER_LINK; }
-const char* privacy_policy() { return CANDY_PRIVACY_LINK; }
+const char* store_page()
+{
+    return CANDY_STORE_LINK;
+}
+const char* developer_page()
+{
+    return CANDY_DEVELOPER_LINK;
+}
+const char* privacy_policy()
+{
+    return CANDY_PRIVACY_LINK;
+}
 
 }  // namespace links

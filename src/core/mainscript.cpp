@@ -19,8 +19,7 @@ void mainscript::reflect(Reflect<mainscript>& r)
         .op("moregames", &mainscript::moregames)
         .op("PrivacyPolicy", &mainscript::PrivacyPolicy);
     r.check([](const mainscript& m, SceneCheck& check) {
-        if (m.object().child_count() < 2)
-            check.problem("no loading panel (a second child)");
+        if (m.object().child_count() < 2) check.problem("no loading panel (a second child)");
         check.object("Tital", "SpriteRenderer");
         check.object("Play", "SpriteRenderer");
         check.object("Play", "SpriteButton");
@@ -64,8 +63,14 @@ Sequence mainscript::loadscene()
 #endif
 }
 
-void mainscript::rateus() { world().services().get<System>().open_url(links::store_page()); }
-void mainscript::moregames() { world().services().get<System>().open_url(links::developer_page()); }
+void mainscript::rateus()
+{
+    world().services().get<System>().open_url(links::store_page());
+}
+void mainscript::moregames()
+{
+    world().services().get<System>().open_url(links::developer_page());
+}
 void mainscript::PrivacyPolicy()
 {
     world().services().get<System>().open_url(links::privacy_policy());

@@ -98,7 +98,8 @@ public:
             if (!sprite.empty() && !art.has(collection, sprite))
                 report("no sprite \"" + sprite + "\" in collection \"" + collection + "\"");
         };
-        if (auto* s = dynamic_cast<const SpriteRenderer*>(&c)) need_sprite(s->collection, s->sprite());
+        if (auto* s = dynamic_cast<const SpriteRenderer*>(&c))
+            need_sprite(s->collection, s->sprite());
         if (auto* m = dynamic_cast<const MeshRenderer*>(&c)) need_sprite(m->collection, m->sprite);
         if (auto* i = dynamic_cast<const UIImage*>(&c)) need_sprite(i->collection, i->sprite);
         if (auto* k = dynamic_cast<const SpriteMask*>(&c)) need_sprite(k->collection, k->sprite);
@@ -189,8 +190,7 @@ int check_scenes(const std::filesystem::path& assets, const ComponentRegistry& r
         }
     }
     for (const std::string& p : problems) out << p << '\n';
-    if (problems.empty())
-        out << scenes.size() << " scenes checked, nothing missing\n";
+    if (problems.empty()) out << scenes.size() << " scenes checked, nothing missing\n";
     return problems.empty() ? 0 : 1;
 }
 

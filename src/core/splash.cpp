@@ -4,7 +4,10 @@
 
 using namespace candy;
 
-void splash::on_start() { world().services().get<Store>().set_int("load", 0); }
+void splash::on_start()
+{
+    world().services().get<Store>().set_int("load", 0);
+}
 
 void splash::on_update()
 {

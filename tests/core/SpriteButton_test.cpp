@@ -40,8 +40,8 @@ struct SoundsOnlyAssets {
     SoundsOnlyAssets()
     {
         std::filesystem::create_directories(dir / "scenes");
-        std::filesystem::create_directory_symlink(std::filesystem::path(CANDY_ASSETS_DIR) / "sounds",
-                                                  dir / "sounds");
+        std::filesystem::create_directory_symlink(
+            std::filesystem::path(CANDY_ASSETS_DIR) / "sounds", dir / "sounds");
     }
     ~SoundsOnlyAssets()
     {
@@ -269,8 +269,8 @@ TEST(SpriteButton, TouchFollowsItsOwnFinger)
     s.headless->touch_end(4);
     s.steps(6);
     EXPECT_EQ(s.calls(), (std::vector<std::string>{"down", "up"}));
-    EXPECT_EQ(s.sounds(),
-              (std::vector<std::string>{"button_down", "button_up", "button_down", "button_pressed"}));
+    EXPECT_EQ(s.sounds(), (std::vector<std::string>{"button_down", "button_up", "button_down",
+                                                    "button_pressed"}));
 }
 
 }  // namespace

@@ -17,7 +17,10 @@ using candy::test::GameFixture;
 
 namespace {
 
-float bar_fill(GameFixture& game) { return game.find("bar").require<UIImage>().fill_amount(); }
+float bar_fill(GameFixture& game)
+{
+    return game.find("bar").require<UIImage>().fill_amount();
+}
 
 // The main page as a player reaches it: through the splash, whose persistent objects come
 // along. The Play button has slid into place after a second.
@@ -114,8 +117,8 @@ TEST(MainPage, PlayShowsThePanelAfterAClickAndLoadsTheKitchenOnceTheBarIsFull)
     open_main_page(game);
     GameObject& panel = *game.world().find_any("loadingpanel");
     game.tap({0.04f, 0.29f});
-    ASSERT_TRUE(game.run_until([&] { return game.find("click").require<AudioSource>().plays() == 1; },
-                               0.5f));
+    ASSERT_TRUE(game.run_until(
+        [&] { return game.find("click").require<AudioSource>().plays() == 1; }, 0.5f));
     float clicked = game.world().time();
     Simulation& ads = *Simulation::of(game.engine());
     ASSERT_TRUE(game.run_until(
@@ -171,13 +174,17 @@ TEST(MainPage, LinkButtonsOpenTheirPages)
     game.run_seconds(0.5f);
     game.tap({2.2f, -4.4f});  // Privacy
     game.run_seconds(0.5f);
-    EXPECT_EQ(game.engine().system().opened_urls(),
-              (std::vector<std::string>{CANDY_STORE_LINK, CANDY_DEVELOPER_LINK, CANDY_PRIVACY_LINK}));
+    EXPECT_EQ(
+        game.engine().system().opened_urls(),
+        (std::vector<std::string>{CANDY_STORE_LINK, CANDY_DEVELOPER_LINK, CANDY_PRIVACY_LINK}));
 }
 
 // [SECTION] Exit dialog
 
-Vec2 dialog_button(int number) { return {-1.65f + 1.1f * static_cast<float>(number - 1), -2.05f}; }
+Vec2 dialog_button(int number)
+{
+    return {-1.65f + 1.1f * static_cast<float>(number - 1), -2.05f};
+}
 
 void open_dialog(GameFixture& game)
 {

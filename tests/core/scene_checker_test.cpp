@@ -19,7 +19,8 @@ struct AssetFolder {
     fs::path root;
     explicit AssetFolder(const std::vector<fs::path>& scenes)
     {
-        root = fs::temp_directory_path() / ("candy-check-" + std::to_string(std::random_device{}()));
+        root =
+            fs::temp_directory_path() / ("candy-check-" + std::to_string(std::random_device{}()));
         fs::create_directories(root / "scenes");
         fs::create_directory_symlink(fs::path(CANDY_ASSETS_DIR) / "art", root / "art");
         fs::create_directory_symlink(fs::path(CANDY_ASSETS_DIR) / "sounds", root / "sounds");
@@ -69,14 +70,17 @@ TEST(SceneChecker, ReportsEachMissingThingWithSceneAndPlace)
 {
     fs::path fixtures = fs::path(CANDY_CORE_FIXTURES) / "broken";
     fs::path real = fs::path(CANDY_ASSETS_DIR) / "scenes";
-    AssetFolder folder({real / "splash.json", fixtures / "mainpage.json", fixtures / "garbled.json"});
+    AssetFolder folder(
+        {real / "splash.json", fixtures / "mainpage.json", fixtures / "garbled.json"});
     Result r = check(folder.root);
     EXPECT_EQ(r.code, 1);
     for (const char* expected : {
              "mainpage: main (mainscript): no object \"Tital\"",
              "mainpage: main (mainscript): object \"click\": no sound \"clank\"",
-             "mainpage: Play (SpriteButton): \"main\" has no operation \"loadscenes\" without argument",
-             "mainpage: exit/exit_rate (SpriteButton): \"main\" has no operation \"exit_btns\" without "
+             "mainpage: Play (SpriteButton): \"main\" has no operation \"loadscenes\" without "
+             "argument",
+             "mainpage: exit/exit_rate (SpriteButton): \"main\" has no operation \"exit_btns\" "
+             "without "
              "argument",
              "mainpage: Rate (SpriteRenderer): no sprite \"star\" in collection \"main\"",
              "mainpage: Privacy (SpriteButton): no sound \"boing\"",
