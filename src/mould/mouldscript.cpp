@@ -21,31 +21,61 @@ namespace {
 
 // How a chosen number becomes a sprite name. The decoration stage rebuilds the stick and
 // fill names from GameManager the same way, so these must not change on their own.
-std::string flavour_sprite(int flavour) { return "m_" + std::to_string(flavour); }
-std::string stick_sprite(int stick) { return "s" + std::to_string(stick); }
-std::string shape_sprite(int shape) { return "c" + std::to_string(shape) + "_"; }
+std::string flavour_sprite(int flavour)
+{
+    return "m_" + std::to_string(flavour);
+}
+std::string stick_sprite(int stick)
+{
+    return "s" + std::to_string(stick);
+}
+std::string shape_sprite(int shape)
+{
+    return "c" + std::to_string(shape) + "_";
+}
 std::string fill_sprite(int shape, int flavour)
 {
     return shape_sprite(shape) + std::to_string(flavour);
 }
-std::string layers_sprite(int flavour) { return "l_" + std::to_string(flavour); }
+std::string layers_sprite(int flavour)
+{
+    return "l_" + std::to_string(flavour);
+}
 
-std::string item_name(const char* family, int n) { return family + std::to_string(n); }
+std::string item_name(const char* family, int n)
+{
+    return family + std::to_string(n);
+}
 
 constexpr int kFlavours = 6;
 constexpr int kSticks = 6;
 constexpr int kShapes = 8;
 
-void play(GameObject& o) { o.require<candy::AudioSource>().play(); }
-void sparkle(GameObject& o) { o.require<candy::ParticleSystem>().play(); }
-void set_button(GameObject& o, bool on) { o.require<SpriteButton>().set_enabled(on); }
-void set_renderer(GameObject& o, bool on) { o.require<candy::SpriteRenderer>().set_enabled(on); }
+void play(GameObject& o)
+{
+    o.require<candy::AudioSource>().play();
+}
+void sparkle(GameObject& o)
+{
+    o.require<candy::ParticleSystem>().play();
+}
+void set_button(GameObject& o, bool on)
+{
+    o.require<SpriteButton>().set_enabled(on);
+}
+void set_renderer(GameObject& o, bool on)
+{
+    o.require<candy::SpriteRenderer>().set_enabled(on);
+}
 void set_sprite(GameObject& o, const std::string& name)
 {
     o.require<candy::SpriteRenderer>().set_sprite(name);
 }
 
-void scale_to(GameObject& o, candy::Vec3 to) { candy::tween_scale(o, {.to = to}); }
+void scale_to(GameObject& o, candy::Vec3 to)
+{
+    candy::tween_scale(o, {.to = to});
+}
 // The pulse that invites the next tap; a later scale_to on the same object ends it.
 void pulse(GameObject& o)
 {
@@ -105,9 +135,18 @@ void mouldscript::open_panel(const char* button, const char* panel, const char* 
     for (int n = 1; n <= items; ++n) pulse(find(item_name(item, n)));
 }
 
-void mouldscript::fruitbutton() { open_panel("b_fruit", "fruitbg", "f_", kFlavours); }
-void mouldscript::stickbutton() { open_panel("b_stick", "stickbg", "s_", kSticks); }
-void mouldscript::candybutton() { open_panel("b_candy", "candybg", "c_", kShapes); }
+void mouldscript::fruitbutton()
+{
+    open_panel("b_fruit", "fruitbg", "f_", kFlavours);
+}
+void mouldscript::stickbutton()
+{
+    open_panel("b_stick", "stickbg", "s_", kSticks);
+}
+void mouldscript::candybutton()
+{
+    open_panel("b_candy", "candybg", "c_", kShapes);
+}
 
 Sequence mouldscript::nextbutton()
 {
@@ -176,7 +215,9 @@ void mouldscript::pushbutton()
     play(find("s_machine"));
     set_renderer(layers, true);
     scale_to(layers, {1.2f, 1.2f, 1});
-    candy::tween_scale(find("DepthMask"), {.to = {1, 0, 1}, .time = 6.0f, .delay = 0.2f,
+    candy::tween_scale(find("DepthMask"), {.to = {1, 0, 1},
+                                           .time = 6.0f,
+                                           .delay = 0.2f,
                                            .on_complete = "mask",
                                            .complete_target = object().ref()});
     sparkle(find("star"));

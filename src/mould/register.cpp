@@ -2,4 +2,7 @@
 
 #include "mould/mouldscript.hpp"
 
-void register_mould_components(candy::ComponentRegistry& r) { r.add<mouldscript>(); }
+void register_mould_components(candy::ComponentRegistry& r)
+{
+    r.add<mouldscript>();
+}

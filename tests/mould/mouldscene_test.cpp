@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 
@@ -52,14 +53,16 @@ class StageAssets {
 public:
     StageAssets()
     {
-        dir_ = fs::temp_directory_path() /
-               ("mould-assets-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                "-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+        // Each test runs in a process of its own, several at once: the name must not repeat.
+        dir_ =
+            fs::temp_directory_path() / ("mould-assets-" + std::to_string(std::random_device{}()) +
+                                         "-" + std::to_string(counter_++));
         fs::create_directories(dir_ / "scenes");
         fs::path real = CANDY_ASSETS_DIR;
         fs::create_directory_symlink(real / "art", dir_ / "art");
         fs::create_directory_symlink(real / "sounds", dir_ / "sounds");
-        fs::create_symlink(real / "scenes" / "mouldscene.json", dir_ / "scenes" / "mouldscene.json");
+        fs::create_symlink(real / "scenes" / "mouldscene.json",
+                           dir_ / "scenes" / "mouldscene.json");
         for (const char* next : {"decoration", "kitchenScene"})
             std::ofstream(dir_ / "scenes" / (std::string(next) + ".json"))
                 << R"({"objects": [{"name": "Main Camera", "position": [0, 0, -10],
@@ -73,6 +76,7 @@ public:
     const fs::path& dir() const { return dir_; }
 
 private:
+    static inline int counter_ = 0;
     fs::path dir_;
 };
 
