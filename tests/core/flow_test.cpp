@@ -1,6 +1,7 @@
 // The real splash and main page played headless: the hand-over through the loading bar, the
 // music that lives on, the main page's links and the exit dialog.
 #include "ads/OrvaneAds.hpp"
+#include "core/GameManager.hpp"
 #include "core/SpriteButton.hpp"
 #include "core/loading.hpp"
 #include "platform/ads/simulation.hpp"
@@ -39,6 +40,29 @@ int bgsound_objects(GameFixture& game)
     int n = 0;
     game.world().for_each_object([&](GameObject& o) { n += o.name() == "bgsound"; });
     return n;
+}
+
+TEST(GameManager, OneInstanceThatOutlivesSceneLoads)
+{
+    GameManager& gm = GameManager::Instance();
+    EXPECT_EQ(&gm, &GameManager::Instance());
+    // Nothing in these scenes chooses a candy: the choices still read 0.
+    EXPECT_EQ(gm.fr, 0);
+    EXPECT_EQ(gm.candi, 0);
+    EXPECT_EQ(gm.stik, 0);
+
+    GameFixture game;
+    game.start("splash");
+    game.step();
+    gm.fr = 4;
+    gm.is_old_position = {1, 2, 3};
+    game.world().load_scene("mainpage");
+    game.run_frames(2);
+    ASSERT_EQ(game.scene(), "mainpage");
+    EXPECT_EQ(GameManager::Instance().fr, 4);
+    EXPECT_EQ(GameManager::Instance().is_old_position, (Vec3{1, 2, 3}));
+    gm.fr = 0;
+    gm.is_old_position = {};
 }
 
 TEST(Splash, BarSetsLoadOnItsTwoHundredAndFirstStepThenMainPageLoads)
