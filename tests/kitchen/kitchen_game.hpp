@@ -26,27 +26,37 @@ using candy::GameObject;
 using candy::Vec2;
 using candy::Vec3;
 
-// Built once per test program: links to the real art, sounds and kitchen scene.
+// Built once per test program: links to the real art, sounds and scenes, and the stand-ins.
+// The folder goes when the program ends.
 inline std::filesystem::path kitchen_assets()
 {
-    static const std::filesystem::path dir = [] {
-        namespace fs = std::filesystem;
-        fs::path src = CANDY_SOURCE_ASSETS;
-        fs::path d = fs::temp_directory_path() /
-                     ("candy-kitchen-assets-" + std::to_string(::getpid()));
-        fs::remove_all(d);
-        fs::create_directories(d / "scenes");
-        fs::create_directory_symlink(src / "art", d / "art");
-        fs::create_directory_symlink(src / "sounds", d / "sounds");
-        for (const char* real : {"splash", "kitchenScene"})
-            fs::create_symlink(src / "scenes" / (std::string(real) + ".json"),
-                               d / "scenes" / (std::string(real) + ".json"));
-        for (const char* other : {"mainpage", "mouldscene"})
-            std::ofstream(d / "scenes" / (std::string(other) + ".json"))
-                << R"({"name": ")" << other << R"(", "objects": []})";
-        return d;
-    }();
-    return dir;
+    namespace fs = std::filesystem;
+    struct Folder {
+        fs::path dir;
+        Folder()
+        {
+            fs::path src = CANDY_SOURCE_ASSETS;
+            dir = fs::temp_directory_path() /
+                  ("candy-kitchen-assets-" + std::to_string(::getpid()));
+            fs::remove_all(dir);
+            fs::create_directories(dir / "scenes");
+            fs::create_directory_symlink(src / "art", dir / "art");
+            fs::create_directory_symlink(src / "sounds", dir / "sounds");
+            for (const char* real : {"splash", "kitchenScene"})
+                fs::create_symlink(src / "scenes" / (std::string(real) + ".json"),
+                                   dir / "scenes" / (std::string(real) + ".json"));
+            for (const char* other : {"mainpage", "mouldscene"})
+                std::ofstream(dir / "scenes" / (std::string(other) + ".json"))
+                    << R"({"name": ")" << other << R"(", "objects": []})";
+        }
+        ~Folder()
+        {
+            std::error_code ec;
+            fs::remove_all(dir, ec);  // removes the links, not what they point to
+        }
+    };
+    static const Folder folder;
+    return folder.dir;
 }
 
 class KitchenGame : public ::testing::Test {
