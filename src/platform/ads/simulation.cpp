@@ -917,8 +917,11 @@ void Simulation::Impl::overlay(DrawList& list) const
         if (!s) continue;
         std::string what = "ads/" + s->network + " banner";
         list.overlay.push_back(rect(s->x, s->y, s->w, s->h, {1.0f, 0.97f, 0.8f, 1}, what));
-        list.overlay.push_back(rect(s->x + 8, s->y + 8, 70, s->h - 16, {0.55f, 0.8f, 0.95f, 1}, what));
-        list.overlay.push_back(text(s->x + 90, s->y, s->w - 100, s->h, "Test ad: " + s->network + " banner",
+        DrawItem icon = rect(s->x + 12, s->y + 10, 80, 80, {1, 1, 1, 1}, what);
+        icon.collection = "ui";
+        icon.sprite = "sparkle";
+        list.overlay.push_back(icon);
+        list.overlay.push_back(text(s->x + 100, s->y, s->w - 110, s->h, "Test ad: " + s->network + " banner",
                                     30, ink, what));
     }
     for (const auto& s : screens) {
@@ -928,6 +931,10 @@ void Simulation::Impl::overlay(DrawList& list) const
         list.overlay.push_back(rect(80, 380, 560, 420, {0.98f, 0.85f, 0.9f, 1}, what));
         list.overlay.push_back(text(80, 420, 560, 80, video ? "Test video ad" : "Test interstitial ad", 44, ink, what));
         if (video) {
+            DrawItem icon = rect(290, 640, 140, 140, {1, 1, 1, 1}, what);
+            icon.collection = "ui";
+            icon.sprite = "rewarded";
+            list.overlay.push_back(icon);
             std::string line;
             if (s.countdown_over) {
                 line = "Thanks for watching";
