@@ -21,7 +21,7 @@ struct DropArea {
     const char* name;
     float x_greater, x_less, y_greater, y_less;
     Vec3 snap_local;
-    bool sends_cap_away;  // the milk carton's cap ("lid") flies off as it is opened
+    bool sends_cap_away;  // the milk carton's cap ("lid") is sent off as it is opened
     void (kitchenscript::*start)();
 };
 
@@ -48,15 +48,19 @@ std::optional<Vec3> lid_aside_for(const std::string& name)
     return std::nullopt;
 }
 
-candy::Input& input_of(const candy::World& world) { return world.services().get<candy::Input>(); }
+candy::Input& input_of(const candy::World& world)
+{
+    return world.services().get<candy::Input>();
+}
 
 }  // namespace
 
 Vec3 Drag::pointer_in_world() const
 {
     candy::Camera* camera = candy::main_camera(world());
-    if (!camera) throw candy::SceneError("the scene has no main camera to drag \"" +
-                                         object().name() + "\" through");
+    if (!camera)
+        throw candy::SceneError("the scene has no main camera to drag \"" + object().name() +
+                                "\" through");
     return camera->screen_to_world(input_of(world()).state().pointer, screenPoint.z);
 }
 

@@ -18,8 +18,14 @@ using candy::wait;
 
 namespace {
 
-void play(candy::GameObject& o) { o.require<candy::AudioSource>().play(); }
-void stop(candy::GameObject& o) { o.require<candy::AudioSource>().stop(); }
+void play(candy::GameObject& o)
+{
+    o.require<candy::AudioSource>().play();
+}
+void stop(candy::GameObject& o)
+{
+    o.require<candy::AudioSource>().stop();
+}
 
 // The pulse that invites the next tap.
 void pulse(candy::GameObject& o)
@@ -36,8 +42,8 @@ struct kitchenscript::Pour {
     float tilt;  // degrees about z; the milk pours from the left, so it tips the other way
     std::string stream;
     std::string sound;
-    float out_x;     // off screen, on the side the item came from
-    float lid_x;     // the lid's place on the pan (local)
+    float out_x;            // off screen, on the side the item came from
+    float lid_x;            // the lid's place on the pan (local)
     std::string next_item;  // slides in next; empty after the juice, which lights the burner
     std::string next_ready;
 };
@@ -45,8 +51,9 @@ struct kitchenscript::Pour {
 void kitchenscript::show_clock(const std::string& text)
 {
     candy::GameObject* clock = tm.get();
-    if (!clock) throw candy::SceneError("kitchenscript on \"" + object().name() +
-                                        "\" has no clock text (tm)");
+    if (!clock)
+        throw candy::SceneError("kitchenscript on \"" + object().name() +
+                                "\" has no clock text (tm)");
     clock->require<candy::UIText>().text = text;
 }
 
@@ -62,7 +69,8 @@ void kitchenscript::on_start()
     find("w_layer").require<candy::MeshRenderer>().set_enabled(false);
     find("juice").require<candy::BoxCollider>().set_enabled(false);
     find("j_layer").require<candy::MeshRenderer>().set_enabled(false);
-    candy::tween_move(find("sugar"), {.to = {1.89f, -0.18f, 0}, .axes = Axes::XY,
+    candy::tween_move(find("sugar"), {.to = {1.89f, -0.18f, 0},
+                                      .axes = Axes::XY,
                                       .on_complete = "drag_spoon",
                                       .complete_target = object().ref()});
     GameManager& gm = GameManager::Instance();
@@ -127,7 +135,8 @@ void kitchenscript::fade_sugar()
     play(find("p_sound"));
     candy::tween_move(find("panlid"),
                       {.to = {-0.77f, 0.13f, 0}, .axes = Axes::XY, .local = true, .delay = 0.4f});
-    candy::tween_move(find("milk"), {.to = {-2.54f, 0.85f, 0}, .axes = Axes::XY,
+    candy::tween_move(find("milk"), {.to = {-2.54f, 0.85f, 0},
+                                     .axes = Axes::XY,
                                      .on_complete = "drag_milk",
                                      .complete_target = object().ref()});
     GameManager::Instance().p_sugar = false;
@@ -165,15 +174,39 @@ Sequence kitchenscript::make_usable(std::string item)
     o.require<candy::BoxCollider>().set_enabled(true);
 }
 
-Sequence kitchenscript::drag_spoon() { return make_usable("spoon"); }
-Sequence kitchenscript::drag_milk() { return make_usable("milk"); }
-Sequence kitchenscript::drag_water() { return make_usable("water"); }
-Sequence kitchenscript::drag_juice() { return make_usable("juice"); }
+Sequence kitchenscript::drag_spoon()
+{
+    return make_usable("spoon");
+}
+Sequence kitchenscript::drag_milk()
+{
+    return make_usable("milk");
+}
+Sequence kitchenscript::drag_water()
+{
+    return make_usable("water");
+}
+Sequence kitchenscript::drag_juice()
+{
+    return make_usable("juice");
+}
 
-void kitchenscript::dragspoon() { start(d_spoon()); }
-void kitchenscript::dragmilk() { start(d_milk()); }
-void kitchenscript::dragwater() { start(d_water()); }
-void kitchenscript::dragjuice() { start(d_juice()); }
+void kitchenscript::dragspoon()
+{
+    start(d_spoon());
+}
+void kitchenscript::dragmilk()
+{
+    start(d_milk());
+}
+void kitchenscript::dragwater()
+{
+    start(d_water());
+}
+void kitchenscript::dragjuice()
+{
+    start(d_juice());
+}
 
 Sequence kitchenscript::d_spoon()
 {
@@ -204,10 +237,10 @@ Sequence kitchenscript::pour(Pour p)
     find("star").require<candy::ParticleSystem>().play();
     play(find("p_sound"));
     co_await wait(0.5f);
-    candy::tween_move(find("panlid"),
-                      {.to = {p.lid_x, 0.14f, 0}, .axes = Axes::XY, .local = true});
+    candy::tween_move(find("panlid"), {.to = {p.lid_x, 0.14f, 0}, .axes = Axes::XY, .local = true});
     if (!p.next_item.empty()) {
-        candy::tween_move(find(p.next_item), {.to = {2.46f, 0.18f, 0}, .axes = Axes::XY,
+        candy::tween_move(find(p.next_item), {.to = {2.46f, 0.18f, 0},
+                                              .axes = Axes::XY,
                                               .on_complete = p.next_ready,
                                               .complete_target = object().ref()});
         co_return;
@@ -218,22 +251,38 @@ Sequence kitchenscript::pour(Pour p)
 
 Sequence kitchenscript::d_milk()
 {
-    return pour({.item = "milk", .tilt = -20, .stream = "layer", .sound = "m_pouring",
-                 .out_x = -8, .lid_x = -0.83f, .next_item = "water",
+    return pour({.item = "milk",
+                 .tilt = -20,
+                 .stream = "layer",
+                 .sound = "m_pouring",
+                 .out_x = -8,
+                 .lid_x = -0.83f,
+                 .next_item = "water",
                  .next_ready = "drag_water"});
 }
 
 Sequence kitchenscript::d_water()
 {
-    return pour({.item = "water", .tilt = 20, .stream = "w_layer", .sound = "w_pouring",
-                 .out_x = 8, .lid_x = -0.77f, .next_item = "juice",
+    return pour({.item = "water",
+                 .tilt = 20,
+                 .stream = "w_layer",
+                 .sound = "w_pouring",
+                 .out_x = 8,
+                 .lid_x = -0.77f,
+                 .next_item = "juice",
                  .next_ready = "drag_juice"});
 }
 
 Sequence kitchenscript::d_juice()
 {
-    return pour({.item = "juice", .tilt = 20, .stream = "j_layer", .sound = "j_pouring",
-                 .out_x = 8, .lid_x = -0.77f, .next_item = "", .next_ready = ""});
+    return pour({.item = "juice",
+                 .tilt = 20,
+                 .stream = "j_layer",
+                 .sound = "j_pouring",
+                 .out_x = 8,
+                 .lid_x = -0.77f,
+                 .next_item = "",
+                 .next_ready = ""});
 }
 
 // Everything is in the pan: the flame lights and the oven button starts to pulse.

@@ -59,13 +59,13 @@ TEST_F(KitchenGame, ClampingRectanglesByTag)
     const Vec3 start{0.5f, 1.0f, 0.5f};
     const std::vector<Case> cases{
         {"", {4.5f, 0.0f}, {5.0f, 1.0f, 0.5f}},          // no tag: follows, keeps z
-        {"funyex", {4.5f, 0.0f}, {1.01f, 1.0f, 0}},       // x high
-        {"funyex", {0.0f, -4.0f}, {0.5f, -2.72f, 0}},     // y low
-        {"funyex", {-0.7f, 0.0f}, {-0.08f, 1.0f, 0}},     // x low
-        {"alphab", {0.0f, -1.635f}, {0.5f, -0.64f, 0}},   // held just under its own bound
+        {"funyex", {4.5f, 0.0f}, {1.01f, 1.0f, 0}},      // x high
+        {"funyex", {0.0f, -4.0f}, {0.5f, -2.72f, 0}},    // y low
+        {"funyex", {-0.7f, 0.0f}, {-0.08f, 1.0f, 0}},    // x low
+        {"alphab", {0.0f, -1.635f}, {0.5f, -0.64f, 0}},  // held just under its own bound
         {"alphab", {0.0f, -1.64f}, {0.5f, -0.64f, 0}},
-        {"colors", {-3.0f, 4.0f}, {-0.94f, 3.85f, 0}},    // corner: both coordinates
-        {"colors", {1.0f, 1.0f}, {1.5f, 2.0f, 0.5f}},     // inside: untouched
+        {"colors", {-3.0f, 4.0f}, {-0.94f, 3.85f, 0}},  // corner: both coordinates
+        {"colors", {1.0f, 1.0f}, {1.5f, 2.0f, 0.5f}},   // inside: untouched
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("tag \"") + c.tag + "\" to (" + std::to_string(c.pointer.x) +

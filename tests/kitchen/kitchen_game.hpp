@@ -36,8 +36,8 @@ inline std::filesystem::path kitchen_assets()
         Folder()
         {
             fs::path src = CANDY_SOURCE_ASSETS;
-            dir = fs::temp_directory_path() /
-                  ("candy-kitchen-assets-" + std::to_string(::getpid()));
+            dir =
+                fs::temp_directory_path() / ("candy-kitchen-assets-" + std::to_string(::getpid()));
             fs::remove_all(dir);
             fs::create_directories(dir / "scenes");
             fs::create_directory_symlink(src / "art", dir / "art");
@@ -95,7 +95,10 @@ public:
     {
         return obj(name).require<candy::SpriteRenderer>().sprite();
     }
-    bool playing(const std::string& name) { return obj(name).require<candy::AudioSource>().is_playing(); }
+    bool playing(const std::string& name)
+    {
+        return obj(name).require<candy::AudioSource>().is_playing();
+    }
     int plays(const std::string& name) { return obj(name).require<candy::AudioSource>().plays(); }
 
     // A component by its registered type name (the stage's buttons are the core's).

@@ -34,8 +34,9 @@ TEST_F(KitchenGame, PlaysFromTheSugarToTheMouldStage)
     expect_near(pos("sugar"), {1.89f, -0.18f, sugar_z}, "sugar arrived");
     EXPECT_NEAR(world().time(), 1.2f, 0.1f);
     nlohmann::json ads = ads_state();
-    EXPECT_EQ(ads["banners"], nlohmann::json::parse(
-                                  R"([{"network": "primary", "position": "bottom", "size": "standard"}])"))
+    EXPECT_EQ(ads["banners"],
+              nlohmann::json::parse(
+                  R"([{"network": "primary", "position": "bottom", "size": "standard"}])"))
         << ads.dump();
 
     // Spoon into the pan: it snaps in the frame it enters, and stirring starts.
@@ -128,9 +129,9 @@ TEST_F(KitchenGame, PlaysFromTheSugarToTheMouldStage)
         game().step();
         if (clock_text() != shown.back()) shown.push_back(clock_text());
     }
-    EXPECT_EQ(shown, (std::vector<std::string>{"00 : 10", "00 : 09", "00 : 08", "00 : 07", "00 : 06",
-                                                "00 : 05", "00 : 04", "00 : 03", "00 : 02",
-                                                "00 : 01", "00 : 00"}));
+    EXPECT_EQ(shown, (std::vector<std::string>{"00 : 10", "00 : 09", "00 : 08", "00 : 07",
+                                               "00 : 06", "00 : 05", "00 : 04", "00 : 03",
+                                               "00 : 02", "00 : 01", "00 : 00"}));
     EXPECT_NEAR(world().time() - clock_started, 9.0f, 0.05f);
     EXPECT_FALSE(button_on("of")) << "one cooking per visit";
     EXPECT_EQ(sprite("of"), "off");
