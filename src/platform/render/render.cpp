@@ -4,7 +4,8 @@
 #include <cmath>
 #include <fstream>
 #include <functional>
-#include <regex>
+#include <cctype>
+#include <cstdlib>
 
 namespace candy {
 
@@ -12,7 +13,44 @@ namespace candy {
 
 namespace {
 
+// The value of `name="..."` in an SVG's root tag (the name preceded by white space), if any.
+std::optional<std::string> attribute(const std::string& tag, std::string_view name)
+{
+    for (std::size_t at = tag.find(name); at != std::string::npos; at = tag.find(name, at + 1)) {
+        if (at == 0 || !std::isspace(static_cast<unsigned char>(tag[at - 1]))) continue;
+        std::size_t i = at + name.size();
+        while (i < tag.size() && std::isspace(static_cast<unsigned char>(tag[i]))) ++i;
+        if (i >= tag.size() || tag[i] != '=') continue;
+        ++i;
+        while (i < tag.size() && std::isspace(static_cast<unsigned char>(tag[i]))) ++i;
+        if (i >= tag.size() || (tag[i] != '"' && tag[i] != '\'')) continue;
+        std::size_t end = tag.find(tag[i], i + 1);
+        if (end == std::string::npos) return std::nullopt;
+        return tag.substr(i + 1, end - i - 1);
+    }
+    return std::nullopt;
+}
+
+// Numbers separated by white space or commas; a trailing "px" is allowed on a lone number.
+std::vector<float> numbers(const std::string& text)
+{
+    std::vector<float> out;
+    const char* p = text.c_str();
+    while (*p) {
+        while (*p && (std::isspace(static_cast<unsigned char>(*p)) || *p == ',')) ++p;
+        if (!*p) break;
+        char* end = nullptr;
+        float v = std::strtof(p, &end);
+        if (end == p) return {};
+        out.push_back(v);
+        p = end;
+        if (std::string_view(p).substr(0, 2) == "px") p += 2;
+    }
+    return out;
+}
+
 // The size of an SVG from its root element: width/height (plain or "px"), else the viewBox.
+// Read by hand: the art library reads every file's header whenever a game starts.
 std::optional<Vec2> svg_size(const std::filesystem::path& file)
 {
     std::ifstream in(file, std::ios::binary);
@@ -24,19 +62,18 @@ std::optional<Vec2> svg_size(const std::filesystem::path& file)
     if (open == std::string::npos) return std::nullopt;
     auto close = head.find('>', open);
     std::string tag = head.substr(open, close == std::string::npos ? std::string::npos : close - open);
-    auto number = [&](const char* attribute) -> std::optional<float> {
-        std::regex re(std::string("\\s") + attribute + "\\s*=\\s*[\"']\\s*([0-9.]+)\\s*(px)?\\s*[\"']");
-        std::smatch m;
-        if (!std::regex_search(tag, m, re)) return std::nullopt;
-        return std::stof(m[1].str());
+    auto one = [&](std::string_view name) -> std::optional<float> {
+        auto text = attribute(tag, name);
+        if (!text) return std::nullopt;
+        auto v = numbers(*text);
+        if (v.size() != 1) return std::nullopt;
+        return v[0];
     };
-    auto w = number("width"), h = number("height");
+    auto w = one("width"), h = one("height");
     if (w && h && *w > 0 && *h > 0) return Vec2{*w, *h};
-    std::regex box("viewBox\\s*=\\s*[\"']\\s*[-0-9.]+[\\s,]+[-0-9.]+[\\s,]+([0-9.]+)[\\s,]+([0-9.]+)");
-    std::smatch m;
-    if (std::regex_search(tag, m, box)) {
-        Vec2 v{std::stof(m[1].str()), std::stof(m[2].str())};
-        if (v.x > 0 && v.y > 0) return v;
+    if (auto box = attribute(tag, "viewBox")) {
+        auto v = numbers(*box);
+        if (v.size() == 4 && v[2] > 0 && v[3] > 0) return Vec2{v[2], v[3]};
     }
     return std::nullopt;
 }
