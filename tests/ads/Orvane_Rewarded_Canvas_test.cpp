@@ -15,7 +15,12 @@ struct ButtonWorld {
     {
         w.add_ads_object();
         button = &w.world().create_object("reward");
-        button->add<candy::UIImage>().color = {0.2f, 0.4f, 0.6f, 1};
+        auto& image = button->add<candy::UIImage>();
+        image.color = {0.2f, 0.4f, 0.6f, 1};
+        image.x = 40;
+        image.y = 40;
+        image.w = 180;
+        image.h = 180;
         auto& b = button->add<candy::UIButton>();
         b.on_click = "Show_Mediation_Rewarded_Ad";
         button->add<Orvane_Rewarded_Canvas>();
@@ -82,6 +87,23 @@ TEST(RewardedButton, APressShowsTheFirstReadyProvider)
     EXPECT_EQ(b.shown(AdKind::Video), 0);
     b.w.run_seconds(5.0f);
     EXPECT_EQ(b.requested(AdKind::SecondaryRewarded), 2);  // five seconds after its show
+}
+
+TEST(RewardedButton, ATapReachesItOnlyWhileItIsPressable)
+{
+    ButtonWorld b;
+    b.set_up();
+    auto tap = [&] {
+        b.w.headless().press_screen({130, 130});
+        b.w.step();
+        b.w.headless().release();
+        b.w.step();
+    };
+    tap();
+    EXPECT_EQ(b.shown(AdKind::PrimaryRewarded), 0);
+    b.w.load(AdKind::PrimaryRewarded);
+    tap();
+    EXPECT_EQ(b.shown(AdKind::PrimaryRewarded), 1);
 }
 
 TEST(RewardedButton, WithOnlyTheVideoServiceReadyAPressShowsItWithoutAWait)

@@ -7,6 +7,7 @@
 #include "ads/register.hpp"
 #include "platform/ads/simulation.hpp"
 #include "platform/backend/headless/headless.hpp"
+#include "platform/input/input.hpp"
 #include "platform/render/render.hpp"
 
 #include <gtest/gtest.h>
@@ -35,6 +36,7 @@ public:
                   ("candy-ads-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
         std::filesystem::create_directories(assets_);
         candy::register_render_components(registry_);
+        candy::register_input_components(registry_);
         register_ads_components(registry_);
         candy::EngineOptions eo;
         eo.assets = assets_;
@@ -74,6 +76,7 @@ public:
     candy::Engine& engine() { return *engine_; }
     candy::World& world() { return engine_->world(); }
     candy::Log& log() { return engine_->log(); }
+    candy::Headless& headless() { return *headless_; }
     candy::ads::Simulation& sim() { return *candy::ads::Simulation::of(*engine_); }
     void step(int frames = 1) { headless_->run_frames(frames); }
     void run_seconds(float s) { headless_->run_seconds(s); }
