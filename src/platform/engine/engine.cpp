@@ -67,6 +67,9 @@ Engine::Engine(EngineOptions options) : options_(std::move(options))
     s.set<Audio>(audio_.get());
     s.set<Tweens>(tweens_.get());
     s.set<Engine>(this);
+    world_.on_scene_loaded([this](const std::string&) {
+        if (input_.state().back_held) back_blocked_ = true;
+    });
 }
 
 Engine::~Engine() = default;
@@ -85,6 +88,12 @@ void Engine::add_dump_hook(std::string key, std::function<nlohmann::json()> hook
 
 void Engine::frame(float dt, float real_dt)
 {
+    // Every stage goes back one scene while the back key is held. A key still held when the
+    // new scene starts was meant for the old one: without this one press would run on through
+    // every stage to the main page. It counts again once it has been let go.
+    InputState& in = input_.state();
+    if (back_blocked_ && !in.back_held) back_blocked_ = false;
+    if (back_blocked_) in.back_held = false;
     world_.frame_begin(dt, real_dt);
     for (auto& hook : frame_hooks_) world_.guard(nullptr, "frame hook", [&] { hook(dt); });
     world_.frame_posted();

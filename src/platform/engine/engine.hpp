@@ -90,6 +90,7 @@ private:
     std::unique_ptr<Audio> audio_;
     std::unique_ptr<Tweens> tweens_;
     DrawList draw_list_;
+    bool back_blocked_ = false;  // the back key is held across a scene switch
     std::vector<std::function<void(float)>> frame_hooks_;
     std::vector<std::function<void(DrawList&)>> overlay_hooks_;
     std::vector<std::pair<std::string, std::function<nlohmann::json()>>> dump_hooks_;
