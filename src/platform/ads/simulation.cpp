@@ -340,9 +340,9 @@ struct Simulation::Impl : PrimaryNetwork, SecondaryNetwork, VideoService,
         std::vector<Job> waiting;
         for (auto& j : jobs) (j.forced || j.due <= now + 1e-9 ? due : waiting).push_back(std::move(j));
         jobs.swap(waiting);
-        std::stable_sort(due.begin(), due.end(), [](const Job& a, const Job& b) {
-            return !a.forced && !b.forced && a.due < b.due;
-        });
+        // Forced ones first, then by due time; equal ones in the order they were asked for.
+        auto key = [](const Job& j) { return j.forced ? -kNever : j.due; };
+        std::stable_sort(due.begin(), due.end(), [&](const Job& a, const Job& b) { return key(a) < key(b); });
         for (auto& j : due) {
             auto [ok, message] = outcome(j);
             j.settle(ok, message);
@@ -355,7 +355,7 @@ struct Simulation::Impl : PrimaryNetwork, SecondaryNetwork, VideoService,
             if (!kind || j.kind == *kind) j.forced = {ok, message};
     }
 
-    // Called on the network's thread: carries one event onto the main loop.
+    // Queues one event for the network's thread, which carries it onto the main loop.
     void report(std::function<void()> deliver)
     {
         World* w = &world;
