@@ -27,7 +27,8 @@ std::ostream& operator<<(std::ostream& o, Rgb c)
 
 // A white 100 x 100 square: one world unit, tinted by the item's colour.
 constexpr const char* kSquareSvg =
-    "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100\" height=\"100\" viewBox=\"0 0 100 100\">"
+    "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100\" height=\"100\" viewBox=\"0 0 100 "
+    "100\">"
     "<rect x=\"0\" y=\"0\" width=\"100\" height=\"100\" fill=\"#ffffff\"/></svg>\n";
 
 class ArtFolder {
@@ -40,7 +41,10 @@ public:
         std::ofstream(root_ / "art" / "fix" / "square.svg") << kSquareSvg;
         art_ = ArtLibrary(root_ / "art");
     }
-    ~ArtFolder() { if (!std::getenv("CANDY_KEEP_SHOTS")) fs::remove_all(root_); }
+    ~ArtFolder()
+    {
+        if (!std::getenv("CANDY_KEEP_SHOTS")) fs::remove_all(root_);
+    }
     const ArtLibrary& art() const { return art_; }
     fs::path file(const std::string& name) const { return root_ / name; }
 
@@ -94,7 +98,7 @@ DrawList fixture_list()
     DrawList list;
     list.clear = kClear;
     list.world.push_back(sprite({-1.5f, 3}, kRed, 0));
-    list.world.push_back(sprite({1.5f, 3}, {0, 1, 0, 0.5f}, 0));  // half see-through green
+    list.world.push_back(sprite({1.5f, 3}, {0, 1, 0, 0.5f}, 0));     // half see-through green
     list.world.push_back(sprite({0, 1}, kWhite, 0, {2, 2, 1}, 45));  // a diamond
     // The candy (order 5) with a mask over its right third, and a lower order behind it.
     DrawItem backdrop;
@@ -111,7 +115,7 @@ DrawList fixture_list()
     list.world.push_back(mask);
 
     list.ui.push_back(ui_rect(100, 1100, 400, 40, kWhite, 0.5f));  // a plain half-full bar
-    DrawItem bar = ui_rect(100, 1050, 400, 40, kOrange, 0.25f);   // an art bar a quarter full
+    DrawItem bar = ui_rect(100, 1050, 400, 40, kOrange, 0.25f);    // an art bar a quarter full
     bar.collection = "fix";
     bar.sprite = "square";
     list.ui.push_back(bar);
@@ -146,7 +150,8 @@ public:
     int h() const { return converted_->h; }
     Rgb at(int x, int y) const
     {
-        const auto* p = static_cast<const Uint8*>(converted_->pixels) + y * converted_->pitch + x * 4;
+        const auto* p =
+            static_cast<const Uint8*>(converted_->pixels) + y * converted_->pitch + x * 4;
         return {p[0], p[1], p[2]};
     }
     Rgb world(Vec2 p, int offset_x = 0) const
@@ -242,7 +247,8 @@ TEST(Screenshot, ReportsWhatItCannotDo)
 // [SECTION] The painter's art cache
 
 struct SoftwareTarget {
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 720, 1280, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* surface =
+        SDL_CreateRGBSurfaceWithFormat(0, 720, 1280, 32, SDL_PIXELFORMAT_ARGB8888);
     SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
     ~SoftwareTarget()
     {
@@ -295,11 +301,10 @@ TEST(Painter, FitsThePortraitGameIntoAnyOutput)
         sdl::Viewport want;
     };
     const Case cases[] = {
-        {720, 1280, {0, 0, 720, 1280}},
-        {1280, 1280, {280, 0, 720, 1280}},  // bars left and right
-        {720, 2000, {0, 360, 720, 1280}},   // bars above and below
-        {1080, 1920, {0, 0, 1080, 1920}},   // a high-DPI portrait screen, whole
-        {0, 100, {0, 0, 0, 0}},             // a minimised window
+        {720, 1280, {0, 0, 720, 1280}},   {1280, 1280, {280, 0, 720, 1280}},  // bars left and right
+        {720, 2000, {0, 360, 720, 1280}},  // bars above and below
+        {1080, 1920, {0, 0, 1080, 1920}},  // a high-DPI portrait screen, whole
+        {0, 100, {0, 0, 0, 0}},            // a minimised window
     };
     for (const Case& c : cases) {
         sdl::Viewport v = sdl::fit_viewport(c.w, c.h);

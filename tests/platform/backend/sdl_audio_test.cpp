@@ -49,7 +49,8 @@ protected:
                 loop_ = name;
                 loop_s_ = info->seconds;
             }
-            if (!info->loops && info->seconds > 0.05f && (short_.empty() || info->seconds < short_s_)) {
+            if (!info->loops && info->seconds > 0.05f &&
+                (short_.empty() || info->seconds < short_s_)) {
                 short_ = name;
                 short_s_ = info->seconds;
             }

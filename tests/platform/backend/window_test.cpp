@@ -159,7 +159,8 @@ protected:
         Uint32 p = 0;
         SDL_Rect one{x, y, 1, 1};
         SDL_RenderReadPixels(r, &one, SDL_PIXELFORMAT_ARGB8888, &p, 4);
-        return {static_cast<Uint8>(p >> 16), static_cast<Uint8>(p >> 8), static_cast<Uint8>(p), 255};
+        return {static_cast<Uint8>(p >> 16), static_cast<Uint8>(p >> 8), static_cast<Uint8>(p),
+                255};
     }
 
     // Pixels of the window's frame that differ from a software screenshot of the same draw list
@@ -175,7 +176,8 @@ protected:
             return 1000;
         }
         SDL_Surface* loaded = IMG_Load(file.string().c_str());
-        SDL_Surface* shot = loaded ? SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0) : nullptr;
+        SDL_Surface* shot =
+            loaded ? SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0) : nullptr;
         if (loaded) SDL_FreeSurface(loaded);
         if (!shot || shot->w != w || shot->h != h) {
             ADD_FAILURE() << "the screenshot cannot be read back";
@@ -184,11 +186,13 @@ protected:
         }
         long unlike = 0;
         for (int y = 0; y < h; ++y) {
-            const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(shot->pixels) + y * shot->pitch);
+            const auto* row = reinterpret_cast<const Uint32*>(
+                static_cast<const Uint8*>(shot->pixels) + y * shot->pitch);
             for (int x = 0; x < w; ++x) {
                 Uint32 a = row[x], b = shown[static_cast<std::size_t>(y) * w + x];
                 for (int shift : {0, 8, 16})
-                    if (std::abs(static_cast<int>((a >> shift) & 0xff) - static_cast<int>((b >> shift) & 0xff)) > 24) {
+                    if (std::abs(static_cast<int>((a >> shift) & 0xff) -
+                                 static_cast<int>((b >> shift) & 0xff)) > 24) {
                         ++unlike;
                         break;
                     }
@@ -287,19 +291,41 @@ TEST_F(Window, TheGamesQuitEndsTheLoop)
 
 TEST(WindowWithoutDisplay, SaysSoAndFails)
 {
-    ScopedEnv driver("SDL_VIDEODRIVER", "x11");
-    ScopedEnv display("DISPLAY", ":4242");  // no server there
-    ComponentRegistry registry;
-    EngineOptions options;
-    options.assets = fs::temp_directory_path();
-    options.registry = &registry;
-    options.echo_log = false;
-    Engine engine(options);
-    ::testing::internal::CaptureStderr();
-    int code = run_window(engine, {});
-    std::string said = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(code, 1);
-    EXPECT_NE(said.find("--headless"), std::string::npos) << said;
+    struct Case {
+        const char* what;
+        const char* driver;  // null: SDL picks
+        const char* display;
+    };
+    const Case cases[] = {
+        {"an X display that is not there", "x11", ":4242"},
+        {"no display at all (SDL would draw off screen)", nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        std::optional<ScopedEnv> driver, display, wayland;
+        driver.emplace("SDL_VIDEODRIVER", c.driver ? c.driver : "");
+        display.emplace("DISPLAY", c.display ? c.display : "");
+        wayland.emplace("WAYLAND_DISPLAY", "");
+        if (!c.driver) ::unsetenv("SDL_VIDEODRIVER");
+        if (!c.display) ::unsetenv("DISPLAY");
+        ::unsetenv("WAYLAND_DISPLAY");
+        ComponentRegistry registry;
+        EngineOptions options;
+        options.assets = fs::temp_directory_path();
+        options.registry = &registry;
+        options.echo_log = false;
+        Engine engine(options);
+        int frames = 0;
+        sdl::WindowHooks hooks;  // should a window open after all, it closes at once
+        hooks.drawn = [&](SDL_Renderer*, const sdl::Painter&) {
+            if (++frames == 1) engine.system().quit();
+        };
+        ::testing::internal::CaptureStderr();
+        int code = sdl::run_window(engine, {}, hooks);
+        std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(code, 1) << c.what;
+        EXPECT_EQ(frames, 0) << c.what;
+        EXPECT_NE(said.find("--headless"), std::string::npos) << c.what << ": " << said;
+    }
 }
 
 }  // namespace

@@ -30,11 +30,20 @@ Uint8 to_byte(float v)
     return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
 }
 
-SDL_Color to_sdl(Color c) { return {to_byte(c.r), to_byte(c.g), to_byte(c.b), to_byte(c.a)}; }
+SDL_Color to_sdl(Color c)
+{
+    return {to_byte(c.r), to_byte(c.g), to_byte(c.b), to_byte(c.a)};
+}
 
-Color times(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
+Color times(Color a, Color b)
+{
+    return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
+}
 
-int raster_size(float v) { return std::clamp(static_cast<int>(std::lround(v)), 1, kMaxRaster); }
+int raster_size(float v)
+{
+    return std::clamp(static_cast<int>(std::lround(v)), 1, kMaxRaster);
+}
 
 }  // namespace
 
@@ -74,8 +83,8 @@ Painter::Painter(SDL_Renderer* renderer, const ArtLibrary& art,
     premultiplied_mode_ = SDL_ComposeCustomBlendMode(
         SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD,
         SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
-    if (SDL_Texture* probe =
-            SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, 4, 4)) {
+    if (SDL_Texture* probe = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                               SDL_TEXTUREACCESS_TARGET, 4, 4)) {
         custom_blend_ = SDL_SetTextureBlendMode(probe, erase_mode_) == 0 &&
                         SDL_SetTextureBlendMode(probe, premultiplied_mode_) == 0 &&
                         SDL_SetRenderDrawBlendMode(renderer_, erase_mode_) == 0;
@@ -125,7 +134,7 @@ void Painter::clear_sprites()
 }
 
 const Painter::Texture& Painter::sprite_texture(const std::string& collection,
-                                                 const std::string& sprite, int w, int h)
+                                                const std::string& sprite, int w, int h)
 {
     w = std::clamp(w, 1, kMaxRaster);
     h = std::clamp(h, 1, kMaxRaster);
@@ -215,8 +224,8 @@ TTF_Font* Painter::font(int pixels)
     TTF_Font* f = TTF_OpenFont(CANDY_FONT_FILE, pixels);
     if (!f) {
         font_missing_ = true;
-        note_once(std::string("text: cannot open the font " CANDY_FONT_FILE " (") +
-                  SDL_GetError() + "); texts are not drawn (Debian: fonts-dejavu-core)");
+        note_once(std::string("text: cannot open the font " CANDY_FONT_FILE " (") + SDL_GetError() +
+                  "); texts are not drawn (Debian: fonts-dejavu-core)");
         return nullptr;
     }
     fonts_.emplace(pixels, f);
@@ -224,7 +233,7 @@ TTF_Font* Painter::font(int pixels)
 }
 
 const Painter::Texture& Painter::text_texture(const DrawItem& item, int pixels, int wrap,
-                                             std::string& key)
+                                              std::string& key)
 {
     key.clear();
     key += item.text;
@@ -377,7 +386,8 @@ void Painter::draw_world_item(const DrawItem& item)
     if (t.texture)
         draw_quad(item, t.texture, SDL_BLENDMODE_BLEND, to_sdl(item.color));
     else
-        draw_quad(item, placeholder(), SDL_BLENDMODE_BLEND, to_sdl(times(item.color, kPlaceholder)));
+        draw_quad(item, placeholder(), SDL_BLENDMODE_BLEND,
+                  to_sdl(times(item.color, kPlaceholder)));
 }
 
 void Painter::draw_world(const DrawList& list)
@@ -526,8 +536,8 @@ void Painter::draw_ui_item(const DrawItem& item)
         return;
     }
     // UI art is rasterised at the rectangle's size on this output: no stretching.
-    const Texture& t = sprite_texture(item.collection, item.sprite,
-                                      raster_size(item.w * ui_sx_), raster_size(item.h * ui_sy_));
+    const Texture& t = sprite_texture(item.collection, item.sprite, raster_size(item.w * ui_sx_),
+                                      raster_size(item.h * ui_sy_));
     SDL_Texture* texture = t.texture;
     SDL_Rect src{0, 0, t.w, t.h};
     if (!texture) {

@@ -80,7 +80,7 @@ private:
 
     Viewport viewport_;
     int output_w_ = 0, output_h_ = 0;
-    float world_ppu_ = 0;  // output pixels per world unit
+    float world_ppu_ = 0;          // output pixels per world unit
     float ui_sx_ = 0, ui_sy_ = 0;  // output pixels per reference pixel
     Vec2 camera_center_;
 
@@ -93,8 +93,8 @@ private:
 
     // Masks: what the masked orders are drawn into, then erased where the masks are opaque.
     SDL_Texture* layer_ = nullptr;
-    SDL_Texture* mask_layer_ = nullptr;    // CPU erasing: the masks' shapes
-    SDL_Texture* composite_ = nullptr;     // CPU erasing: the erased layer, uploaded
+    SDL_Texture* mask_layer_ = nullptr;  // CPU erasing: the masks' shapes
+    SDL_Texture* composite_ = nullptr;   // CPU erasing: the erased layer, uploaded
     int layer_w_ = 0, layer_h_ = 0;
     bool custom_blend_ = false;
     SDL_BlendMode erase_mode_ = SDL_BLENDMODE_NONE;

@@ -52,63 +52,63 @@ void EventInput::take_frame(const PointerMapping& mapping)
 bool EventInput::apply(const SDL_Event& e, const PointerMapping& m)
 {
     switch (e.type) {
-    case SDL_MOUSEMOTION:
-        state_.pointer = from_window(static_cast<float>(e.motion.x),
-                                     static_cast<float>(e.motion.y), m);
-        return true;
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP: {
-        if (e.button.button != SDL_BUTTON_LEFT) return true;
-        if (pointer_edge_) return false;
-        bool down = e.type == SDL_MOUSEBUTTONDOWN;
-        if (down == state_.pointer_held) return true;  // nothing changes
-        state_.pointer = from_window(static_cast<float>(e.button.x),
-                                     static_cast<float>(e.button.y), m);
-        state_.pointer_held = down;
-        (down ? state_.pointer_down : state_.pointer_up) = true;
-        pointer_edge_ = true;
-        return true;
-    }
-    case SDL_KEYDOWN:
-    case SDL_KEYUP: {
-        if (!is_back_key(e.key)) return true;
-        bool down = e.type == SDL_KEYDOWN;
-        if (down && e.key.repeat) return true;
-        if (down == state_.back_held) return true;
-        if (back_edge_) return false;
-        state_.back_held = down;
-        back_edge_ = true;
-        return true;
-    }
-    case SDL_FINGERDOWN:
-    case SDL_FINGERMOTION:
-    case SDL_FINGERUP: {
-        state_.multi_touch = true;
-        Vec2 p = from_finger(e.tfinger.x, e.tfinger.y, m);
-        auto it = fingers_.find(e.tfinger.fingerId);
-        if (e.type == SDL_FINGERDOWN) {
-            if (it != fingers_.end() && it->second.changed) return false;
-            if (!finger_ids_.count(e.tfinger.fingerId))
-                finger_ids_[e.tfinger.fingerId] = next_finger_id_++;
-            fingers_[e.tfinger.fingerId] = {p, TouchPhase::Began, true};
+        case SDL_MOUSEMOTION:
+            state_.pointer =
+                from_window(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y), m);
+            return true;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            if (e.button.button != SDL_BUTTON_LEFT) return true;
+            if (pointer_edge_) return false;
+            bool down = e.type == SDL_MOUSEBUTTONDOWN;
+            if (down == state_.pointer_held) return true;  // nothing changes
+            state_.pointer =
+                from_window(static_cast<float>(e.button.x), static_cast<float>(e.button.y), m);
+            state_.pointer_held = down;
+            (down ? state_.pointer_down : state_.pointer_up) = true;
+            pointer_edge_ = true;
             return true;
         }
-        if (it == fingers_.end()) return true;  // a finger we never saw go down
-        Finger& f = it->second;
-        if (e.type == SDL_FINGERMOTION) {
-            if (f.phase == TouchPhase::Ended) return false;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            if (!is_back_key(e.key)) return true;
+            bool down = e.type == SDL_KEYDOWN;
+            if (down && e.key.repeat) return true;
+            if (down == state_.back_held) return true;
+            if (back_edge_) return false;
+            state_.back_held = down;
+            back_edge_ = true;
+            return true;
+        }
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: {
+            state_.multi_touch = true;
+            Vec2 p = from_finger(e.tfinger.x, e.tfinger.y, m);
+            auto it = fingers_.find(e.tfinger.fingerId);
+            if (e.type == SDL_FINGERDOWN) {
+                if (it != fingers_.end() && it->second.changed) return false;
+                if (!finger_ids_.count(e.tfinger.fingerId))
+                    finger_ids_[e.tfinger.fingerId] = next_finger_id_++;
+                fingers_[e.tfinger.fingerId] = {p, TouchPhase::Began, true};
+                return true;
+            }
+            if (it == fingers_.end()) return true;  // a finger we never saw go down
+            Finger& f = it->second;
+            if (e.type == SDL_FINGERMOTION) {
+                if (f.phase == TouchPhase::Ended) return false;
+                f.position = p;
+                if (f.phase != TouchPhase::Began) f.phase = TouchPhase::Moved;
+                return true;
+            }
+            if (f.changed) return false;  // went down this frame: it comes up in the next
             f.position = p;
-            if (f.phase != TouchPhase::Began) f.phase = TouchPhase::Moved;
+            f.phase = TouchPhase::Ended;
+            f.changed = true;
             return true;
         }
-        if (f.changed) return false;  // went down this frame: it comes up in the next
-        f.position = p;
-        f.phase = TouchPhase::Ended;
-        f.changed = true;
-        return true;
-    }
-    default:
-        return true;
+        default:
+            return true;
     }
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -96,11 +97,33 @@ int run_window(Engine& engine, const WindowOptions& options, const WindowHooks& 
     SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
 
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+#if defined(__linux__) && !defined(__ANDROID__)
+    // No desktop session at all: say so before SDL's own probing prints lines of its own.
+    auto set = [](const char* name) {
+        const char* v = SDL_getenv(name);
+        return v && *v;
+    };
+    if (!(asked && *asked) && !set("DISPLAY") && !set("WAYLAND_DISPLAY")) {
+        std::fprintf(stderr,
+                     "candy: no display to open a window on; run with --headless instead\n");
+        return 1;
+    }
+#endif
     SdlVideo video;
     if (!video.ok) {
         std::fprintf(stderr,
                      "candy: no display to open a window on (%s); run with --headless instead\n",
                      SDL_GetError());
+        return 1;
+    }
+    // With no display SDL falls back to drawing off screen: a game nobody can see or stop.
+    // That is only right when someone asked for it by name.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver && !(asked && *asked) &&
+        (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+        std::fprintf(stderr,
+                     "candy: no display to open a window on; run with --headless instead\n");
         return 1;
     }
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
@@ -114,10 +137,9 @@ int run_window(Engine& engine, const WindowOptions& options, const WindowHooks& 
         return 1;
     }
     SDL_SetWindowMinimumSize(window.get(), 90, 160);
-    std::unique_ptr<SDL_Renderer, RendererDeleter> renderer(
-        SDL_CreateRenderer(window.get(), -1,
-                           SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC |
-                               SDL_RENDERER_TARGETTEXTURE));
+    std::unique_ptr<SDL_Renderer, RendererDeleter> renderer(SDL_CreateRenderer(
+        window.get(), -1,
+        SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE));
     if (!renderer) renderer.reset(SDL_CreateRenderer(window.get(), -1, SDL_RENDERER_PRESENTVSYNC));
     if (!renderer) renderer.reset(SDL_CreateRenderer(window.get(), -1, 0));
     if (!renderer) {
@@ -155,24 +177,24 @@ int run_window(Engine& engine, const WindowOptions& options, const WindowHooks& 
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
             switch (e.type) {
-            case SDL_QUIT:
-                running = false;
-                break;
-            case SDL_WINDOWEVENT:
-                if (e.window.event == SDL_WINDOWEVENT_CLOSE) running = false;
-                break;
-            case SDL_KEYDOWN:
-                if (e.key.keysym.sym == SDLK_F11 && !e.key.repeat) {
-                    fullscreen = !fullscreen;
-                    SDL_SetWindowFullscreen(window.get(),
-                                            fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+                case SDL_QUIT:
+                    running = false;
                     break;
-                }
-                input.push(e);
-                break;
-            default:
-                input.push(e);
-                break;
+                case SDL_WINDOWEVENT:
+                    if (e.window.event == SDL_WINDOWEVENT_CLOSE) running = false;
+                    break;
+                case SDL_KEYDOWN:
+                    if (e.key.keysym.sym == SDLK_F11 && !e.key.repeat) {
+                        fullscreen = !fullscreen;
+                        SDL_SetWindowFullscreen(window.get(),
+                                                fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+                        break;
+                    }
+                    input.push(e);
+                    break;
+                default:
+                    input.push(e);
+                    break;
             }
         }
         if (!running) break;
