@@ -401,11 +401,32 @@ struct Simulation::Impl : PrimaryNetwork, SecondaryNetwork, VideoService,
     static constexpr float kCloseX = 610, kCloseY = 40, kCloseSize = 80;
 
     // A tap on the close button closes the ad; no tap reaches the game under a full-screen ad.
-    void handle_pointer()
+    // The back key closes it too once its close button is up, as on a phone; a back press that
+    // began over an ad is kept from the game until it is let go:
+    //
+    //   back key         | ad on screen, button up | ad, no button | no ad
+    //   -----------------+-------------------------+---------------+----------------------
+    //   goes down        | closes it, kept         | kept          | the game's
+    //   held on          | kept                    | kept          | kept if it began over an ad
+    bool back_kept = false;
+    bool back_was_held = false;
+
+    void handle_input()
     {
-        if (screens.empty()) return;
         InputState& in = engine.input().state();
-        if (in.pointer_down && now >= screens.back().button_since) {
+        bool back_down = in.back_held && !back_was_held;
+        back_was_held = in.back_held;
+        if (!in.back_held) back_kept = false;
+        if (screens.empty()) {
+            if (back_kept) in.back_held = false;
+            return;
+        }
+        if (in.back_held) {
+            back_kept = true;
+            in.back_held = false;
+            if (back_down && now >= screens.back().button_since) close_top();
+        }
+        if (in.pointer_down && !screens.empty() && now >= screens.back().button_since) {
             Vec2 p = screen_to_reference(in.pointer, engine.input().screen_width(), engine.input().screen_height());
             if (p.x >= kCloseX && p.x <= kCloseX + kCloseSize && p.y >= kCloseY && p.y <= kCloseY + kCloseSize)
                 close_top();
@@ -418,7 +439,7 @@ struct Simulation::Impl : PrimaryNetwork, SecondaryNetwork, VideoService,
     void frame(float dt)
     {
         now += dt;
-        handle_pointer();
+        handle_input();
         settle_due_jobs();
         advance_screens();
         std::vector<std::function<void()>> work;

@@ -241,6 +241,37 @@ TEST(AdSimulation, FullScreenAdsShowTheirCloseButtonAfterAMomentAndATapOnItClose
     EXPECT_EQ(events.back(), "closed");
 }
 
+TEST(AdSimulation, TheBackKeyClosesAnAdOnceItsCloseButtonIsUpAndNeverReachesTheGame)
+{
+    Sim s({{"manual", true}, {"close_button", 1.0}, {"close_after", nullptr}});
+    std::vector<std::string> events;
+    auto ad = s.interstitial(events);
+    ad->load(AdRequest::plain());
+    s.sim().load_now();
+    s.step();
+    ad->show();
+    bool game_saw_back = false;
+    auto run = [&](float seconds) {
+        for (float t = 0; t < seconds; t += 1.0f / 60.0f) {
+            s.step();
+            game_saw_back = game_saw_back || s.engine().input().state().back_held;
+        }
+    };
+    s.headless().back_key(0.2f);
+    run(0.5f);
+    EXPECT_EQ(s.sim().showing(), AdKind::PrimaryInterstitial);  // no close button yet
+    run(0.6f);
+    s.headless().back_key(0.5f);  // closes it; the rest of the hold stays away from the game
+    run(0.8f);
+    EXPECT_EQ(s.sim().showing(), std::nullopt);
+    EXPECT_EQ(events.back(), "closed");
+    EXPECT_FALSE(game_saw_back);
+
+    s.headless().back_key(0.1f);  // with no ad up the game has it again
+    run(0.1f);
+    EXPECT_TRUE(game_saw_back);
+}
+
 TEST(AdSimulation, ARewardedVideoCountsDownRewardsAndClosesOnItsOwn)
 {
     Sim s({{"manual", true}, {"video_seconds", 2.0}, {"close_after", 1.0}, {"reward", {{"type", "stars"}, {"amount", 3}}}});
