@@ -20,6 +20,11 @@
 //   A latency of null (or "manual": true for all) leaves a load pending until a "load now" or
 //   "fail now" settles it.
 //
+// Over a full-screen ad the game gets no taps and no back key; a tap on the close button or
+// the back key (once the button is up) closes it. The dump's "ads" section: reachable,
+// banner_shown and banners (network, position, size), showing, and per kind: loaded, shown,
+// loads_requested, loads_pending.
+//
 // Script events ({"ads": {...}}), any combination:
 //   {"load_now": "primary.interstitial"}          settle pending loads (a kind, or "all")
 //   {"fail_now": "all", "message": "No fill"}
