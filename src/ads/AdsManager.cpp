@@ -48,7 +48,10 @@ AdsManager* AdsManager::instance()
 
 // The class-wide ads belong to the live manager's providers: they go with it. A world torn
 // down without destroy calls (the end of a run, a test) takes its manager with it too.
-AdsManager::~AdsManager() { on_destroy(); }
+AdsManager::~AdsManager()
+{
+    on_destroy();
+}
 
 void AdsManager::on_destroy()
 {
@@ -82,9 +85,15 @@ void AdsManager::on_start()
     Banner_Default();
 }
 
-candy::ads::Providers& AdsManager::providers() const { return candy::ads::providers(world()); }
+candy::ads::Providers& AdsManager::providers() const
+{
+    return candy::ads::providers(world());
+}
 
-bool AdsManager::reachable() const { return world().services().get<candy::System>().reachable(); }
+bool AdsManager::reachable() const
+{
+    return world().services().get<candy::System>().reachable();
+}
 
 candy::ads::AdHandler AdsManager::bind(Handler handler, const char* name)
 {
@@ -115,14 +124,38 @@ void AdsManager::Banner_Default()
     bannerView->hide();
 }
 
-void AdsManager::Banner_Top_Smart() { request_banner(BannerSize::Smart, BannerPlace::Top, true); }
-void AdsManager::Banner_Bottom_Smart() { request_banner(BannerSize::Smart, BannerPlace::Bottom, true); }
-void AdsManager::Banner_Top_Left() { request_banner(BannerSize::Standard, BannerPlace::TopLeft, true); }
-void AdsManager::Banner_Top_Right() { request_banner(BannerSize::Standard, BannerPlace::TopRight, true); }
-void AdsManager::Banner_Top_Center() { request_banner(BannerSize::Standard, BannerPlace::Top, true); }
-void AdsManager::Banner_Bottom_Left() { request_banner(BannerSize::Standard, BannerPlace::BottomLeft, true); }
-void AdsManager::Banner_Bottom_Center() { request_banner(BannerSize::Standard, BannerPlace::Bottom, true); }
-void AdsManager::Banner_Bottom_Right() { request_banner(BannerSize::Standard, BannerPlace::BottomRight, true); }
+void AdsManager::Banner_Top_Smart()
+{
+    request_banner(BannerSize::Smart, BannerPlace::Top, true);
+}
+void AdsManager::Banner_Bottom_Smart()
+{
+    request_banner(BannerSize::Smart, BannerPlace::Bottom, true);
+}
+void AdsManager::Banner_Top_Left()
+{
+    request_banner(BannerSize::Standard, BannerPlace::TopLeft, true);
+}
+void AdsManager::Banner_Top_Right()
+{
+    request_banner(BannerSize::Standard, BannerPlace::TopRight, true);
+}
+void AdsManager::Banner_Top_Center()
+{
+    request_banner(BannerSize::Standard, BannerPlace::Top, true);
+}
+void AdsManager::Banner_Bottom_Left()
+{
+    request_banner(BannerSize::Standard, BannerPlace::BottomLeft, true);
+}
+void AdsManager::Banner_Bottom_Center()
+{
+    request_banner(BannerSize::Standard, BannerPlace::Bottom, true);
+}
+void AdsManager::Banner_Bottom_Right()
+{
+    request_banner(BannerSize::Standard, BannerPlace::BottomRight, true);
+}
 
 void AdsManager::Hide_Banner()
 {
@@ -143,11 +176,12 @@ void AdsManager::Load_Interstitial()
 {
     interstitial = providers().primary->create_interstitial(OrvaneAds::interstatial_id);
     interstitial->on(AdEvent::Loaded, bind(&AdsManager::HandleOnAdLoaded, "HandleOnAdLoaded"));
-    interstitial->on(AdEvent::FailedToLoad, bind(&AdsManager::HandleOnAdFailedToLoad, "HandleOnAdFailedToLoad"));
+    interstitial->on(AdEvent::FailedToLoad,
+                     bind(&AdsManager::HandleOnAdFailedToLoad, "HandleOnAdFailedToLoad"));
     interstitial->on(AdEvent::Opening, bind(&AdsManager::HandleOnAdOpened, "HandleOnAdOpened"));
     interstitial->on(AdEvent::Closed, bind(&AdsManager::HandleOnAdClosed, "HandleOnAdClosed"));
-    interstitial->on(AdEvent::LeavingApplication,
-                     bind(&AdsManager::HandleOnAdLeavingApplication, "HandleOnAdLeavingApplication"));
+    interstitial->on(AdEvent::LeavingApplication, bind(&AdsManager::HandleOnAdLeavingApplication,
+                                                       "HandleOnAdLeavingApplication"));
     interstitial->load(ads_text::child_directed_request());
 }
 
@@ -159,7 +193,10 @@ void AdsManager::Show_Admob_Interstatial()
     }
 }
 
-void AdsManager::HandleOnAdLoaded(const void*, const AdEventData&) { log("HandleAdLoaded event received"); }
+void AdsManager::HandleOnAdLoaded(const void*, const AdEventData&)
+{
+    log("HandleAdLoaded event received");
+}
 
 void AdsManager::HandleOnAdFailedToLoad(const void*, const AdEventData& args)
 {
@@ -167,8 +204,14 @@ void AdsManager::HandleOnAdFailedToLoad(const void*, const AdEventData& args)
     if (reachable()) invoke("Load_Interstitial", 5.0f);
 }
 
-void AdsManager::HandleOnAdOpened(const void*, const AdEventData&) { log("HandleAdOpened event received"); }
-void AdsManager::HandleOnAdClosed(const void*, const AdEventData&) { log("HandleAdClosed event received"); }
+void AdsManager::HandleOnAdOpened(const void*, const AdEventData&)
+{
+    log("HandleAdOpened event received");
+}
+void AdsManager::HandleOnAdClosed(const void*, const AdEventData&)
+{
+    log("HandleAdClosed event received");
+}
 void AdsManager::HandleOnAdLeavingApplication(const void*, const AdEventData&)
 {
     log("HandleAdLeavingApplication event received");
@@ -183,15 +226,20 @@ void AdsManager::Load_RewardBasedVideo()
     if (reward_handlers_attached_) return;
     reward_handlers_attached_ = true;
     auto& v = *rewardBasedVideo;
-    v.on(AdEvent::Loaded, bind(&AdsManager::HandleRewardBasedVideoLoaded, "HandleRewardBasedVideoLoaded"));
-    v.on(AdEvent::FailedToLoad,
-         bind(&AdsManager::HandleRewardBasedVideoFailedToLoad, "HandleRewardBasedVideoFailedToLoad"));
-    v.on(AdEvent::Opening, bind(&AdsManager::HandleRewardBasedVideoOpened, "HandleRewardBasedVideoOpened"));
-    v.on(AdEvent::Started, bind(&AdsManager::HandleRewardBasedVideoStarted, "HandleRewardBasedVideoStarted"));
-    v.on(AdEvent::Rewarded, bind(&AdsManager::HandleRewardBasedVideoRewarded, "HandleRewardBasedVideoRewarded"));
-    v.on(AdEvent::Closed, bind(&AdsManager::HandleRewardBasedVideoClosed, "HandleRewardBasedVideoClosed"));
-    v.on(AdEvent::LeavingApplication,
-         bind(&AdsManager::HandleRewardBasedVideoLeftApplication, "HandleRewardBasedVideoLeftApplication"));
+    v.on(AdEvent::Loaded,
+         bind(&AdsManager::HandleRewardBasedVideoLoaded, "HandleRewardBasedVideoLoaded"));
+    v.on(AdEvent::FailedToLoad, bind(&AdsManager::HandleRewardBasedVideoFailedToLoad,
+                                     "HandleRewardBasedVideoFailedToLoad"));
+    v.on(AdEvent::Opening,
+         bind(&AdsManager::HandleRewardBasedVideoOpened, "HandleRewardBasedVideoOpened"));
+    v.on(AdEvent::Started,
+         bind(&AdsManager::HandleRewardBasedVideoStarted, "HandleRewardBasedVideoStarted"));
+    v.on(AdEvent::Rewarded,
+         bind(&AdsManager::HandleRewardBasedVideoRewarded, "HandleRewardBasedVideoRewarded"));
+    v.on(AdEvent::Closed,
+         bind(&AdsManager::HandleRewardBasedVideoClosed, "HandleRewardBasedVideoClosed"));
+    v.on(AdEvent::LeavingApplication, bind(&AdsManager::HandleRewardBasedVideoLeftApplication,
+                                           "HandleRewardBasedVideoLeftApplication"));
 }
 
 void AdsManager::Show_Rewarded_Video()
@@ -202,7 +250,10 @@ void AdsManager::Show_Rewarded_Video()
     }
 }
 
-bool AdsManager::is_reward_loaded() { return rewardBasedVideo && rewardBasedVideo->is_loaded(); }
+bool AdsManager::is_reward_loaded()
+{
+    return rewardBasedVideo && rewardBasedVideo->is_loaded();
+}
 
 void AdsManager::HandleRewardBasedVideoLoaded(const void*, const AdEventData&)
 {
@@ -227,8 +278,8 @@ void AdsManager::HandleRewardBasedVideoStarted(const void*, const AdEventData&)
 
 void AdsManager::HandleRewardBasedVideoRewarded(const void*, const AdEventData& args)
 {
-    log("HandleRewardBasedVideoRewarded event received for " + ads_text::amount(args.reward_amount) + " " +
-        args.reward_type);
+    log("HandleRewardBasedVideoRewarded event received for " +
+        ads_text::amount(args.reward_amount) + " " + args.reward_type);
 }
 
 void AdsManager::HandleRewardBasedVideoClosed(const void*, const AdEventData&)
@@ -251,24 +302,44 @@ void AdsManager::secondary_banner(BannerEdge edge)
     std::weak_ptr<int> alive = alive_;
     auto live = [alive] { return !alive.expired(); };
     adView->set_callbacks({
-        .loaded = [this, live, edge] {
-            if (!live()) return;
-            log("Banner loaded.");
-            if (adView) adView->show(edge);
-        },
-        .failed = [this, live](const std::string& error) {
-            if (live()) log("Banner failed to load with error: " + error);
-        },
-        .impression = [this, live] { if (live()) log("Banner logged impression."); },
-        .clicked = [this, live] { if (live()) log("Banner clicked."); },
+        .loaded =
+            [this, live, edge] {
+                if (!live()) return;
+                log("Banner loaded.");
+                if (adView) adView->show(edge);
+            },
+        .failed =
+            [this, live](const std::string& error) {
+                if (live()) log("Banner failed to load with error: " + error);
+            },
+        .impression =
+            [this, live] {
+                if (live()) log("Banner logged impression.");
+            },
+        .clicked =
+            [this, live] {
+                if (live()) log("Banner clicked.");
+            },
     });
     adView->load();
 }
 
-void AdsManager::FB_Banner_Top() { secondary_banner(BannerEdge::Top); }
-void AdsManager::FB_Banner_Bottom() { secondary_banner(BannerEdge::Bottom); }
-void AdsManager::ShowMediationBanner_Top() { secondary_banner(BannerEdge::Top); }
-void AdsManager::ShowMediationBanner_Bottom() { secondary_banner(BannerEdge::Bottom); }
+void AdsManager::FB_Banner_Top()
+{
+    secondary_banner(BannerEdge::Top);
+}
+void AdsManager::FB_Banner_Bottom()
+{
+    secondary_banner(BannerEdge::Bottom);
+}
+void AdsManager::ShowMediationBanner_Top()
+{
+    secondary_banner(BannerEdge::Top);
+}
+void AdsManager::ShowMediationBanner_Bottom()
+{
+    secondary_banner(BannerEdge::Bottom);
+}
 
 // [SECTION] Secondary interstitial
 
@@ -281,38 +352,49 @@ void AdsManager::FB_LoadInterstitial()
     std::weak_ptr<int> alive = alive_;
     auto live = [alive] { return !alive.expired(); };
     ad->set_callbacks({
-        .loaded = [this, live] {
-            if (!live()) return;
-            log("Interstitial ad loaded.");
-            isLoaded = true;
-            didClose = false;
-        },
-        .failed = [this, live, self](const std::string& error) {
-            if (!live()) return;
-            log("Interstitial ad failed to load with error: " + error);
-            // It can report nothing more; kept, failed ads would pile up while there is no fill.
-            if (auto failed = self.lock()) {
-                failed->dispose();
-                if (interstitialAd == failed) interstitialAd.reset();
-            }
-            if (reachable()) invoke("FB_LoadInterstitial", 5.0f);
-        },
-        .impression = [this, live] { if (live()) log("Interstitial ad logged impression."); },
-        .clicked = [this, live] { if (live()) log("Interstitial ad clicked."); },
-        .closed = [this, live, self] {
-            if (!live()) return;
-            log("Interstitial ad did close.");
-            didClose = true;
-            if (auto closed = self.lock()) {
-                closed->dispose();
-                if (interstitialAd == closed) interstitialAd.reset();
-            }
-        },
-        .activity_destroyed = [this, live] {
-            if (!live() || didClose) return;
-            log("Interstitial activity destroyed without being closed first.");
-            log("Game should resume.");
-        },
+        .loaded =
+            [this, live] {
+                if (!live()) return;
+                log("Interstitial ad loaded.");
+                isLoaded = true;
+                didClose = false;
+            },
+        .failed =
+            [this, live, self](const std::string& error) {
+                if (!live()) return;
+                log("Interstitial ad failed to load with error: " + error);
+                // It can report nothing more; kept, failed ads would pile up while there is no
+                // fill.
+                if (auto failed = self.lock()) {
+                    failed->dispose();
+                    if (interstitialAd == failed) interstitialAd.reset();
+                }
+                if (reachable()) invoke("FB_LoadInterstitial", 5.0f);
+            },
+        .impression =
+            [this, live] {
+                if (live()) log("Interstitial ad logged impression.");
+            },
+        .clicked =
+            [this, live] {
+                if (live()) log("Interstitial ad clicked.");
+            },
+        .closed =
+            [this, live, self] {
+                if (!live()) return;
+                log("Interstitial ad did close.");
+                didClose = true;
+                if (auto closed = self.lock()) {
+                    closed->dispose();
+                    if (interstitialAd == closed) interstitialAd.reset();
+                }
+            },
+        .activity_destroyed =
+            [this, live] {
+                if (!live() || didClose) return;
+                log("Interstitial activity destroyed without being closed first.");
+                log("Game should resume.");
+            },
     });
     ad->load();
 }

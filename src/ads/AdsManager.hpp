@@ -15,16 +15,16 @@ public:
     static void reflect(candy::Reflect<AdsManager>& r);
 
     // Class-wide: one of each for the whole process.
-    static inline std::shared_ptr<candy::ads::PrimaryBanner> bannerView;           // requested last
-    static inline std::shared_ptr<candy::ads::PrimaryInterstitial> interstitial;   // loaded last
+    static inline std::shared_ptr<candy::ads::PrimaryBanner> bannerView;          // requested last
+    static inline std::shared_ptr<candy::ads::PrimaryInterstitial> interstitial;  // loaded last
     static inline std::shared_ptr<candy::ads::PrimaryRewardedVideo> rewardBasedVideo;
     // The live manager, or null.
     static AdsManager* instance();
 
-    std::shared_ptr<candy::ads::SecondaryBanner> adView;               // created last
+    std::shared_ptr<candy::ads::SecondaryBanner> adView;                // created last
     std::shared_ptr<candy::ads::SecondaryInterstitial> interstitialAd;  // created last
-    bool isLoaded = false;   // the secondary interstitial has loaded and is not shown yet
-    bool didClose = false;   // the secondary interstitial has reported its close
+    bool isLoaded = false;  // the secondary interstitial has loaded and is not shown yet
+    bool didClose = false;  // the secondary interstitial has reported its close
     std::string placementId = "video";  // the video-ads service's placement
 
     ~AdsManager() override;
@@ -59,12 +59,14 @@ public:
     void Show_Rewarded_Video();
     bool is_reward_loaded();
     void HandleRewardBasedVideoLoaded(const void* sender, const candy::ads::AdEventData& args);
-    void HandleRewardBasedVideoFailedToLoad(const void* sender, const candy::ads::AdEventData& args);
+    void HandleRewardBasedVideoFailedToLoad(const void* sender,
+                                            const candy::ads::AdEventData& args);
     void HandleRewardBasedVideoOpened(const void* sender, const candy::ads::AdEventData& args);
     void HandleRewardBasedVideoStarted(const void* sender, const candy::ads::AdEventData& args);
     void HandleRewardBasedVideoRewarded(const void* sender, const candy::ads::AdEventData& args);
     void HandleRewardBasedVideoClosed(const void* sender, const candy::ads::AdEventData& args);
-    void HandleRewardBasedVideoLeftApplication(const void* sender, const candy::ads::AdEventData& args);
+    void HandleRewardBasedVideoLeftApplication(const void* sender,
+                                               const candy::ads::AdEventData& args);
 
     // [SECTION] Secondary network, mediation, video-ads service
     void FB_Banner_Top();
@@ -81,7 +83,8 @@ private:
     candy::ads::AdHandler bind(Handler handler, const char* name);
     candy::ads::Providers& providers() const;
     bool reachable() const;
-    void request_banner(candy::ads::BannerSize size, candy::ads::BannerPlace place, bool hide_previous);
+    void request_banner(candy::ads::BannerSize size, candy::ads::BannerPlace place,
+                        bool hide_previous);
     void secondary_banner(candy::ads::BannerEdge edge);
     void ShowAdWhenReady();
 

@@ -5,7 +5,10 @@
 namespace {
 
 // The facade forwards every request to the manager on its own object.
-void check(const OrvaneAds& ads, candy::SceneCheck& s) { s.object(ads.object().name(), "AdsManager"); }
+void check(const OrvaneAds& ads, candy::SceneCheck& s)
+{
+    s.object(ads.object().name(), "AdsManager");
+}
 
 }  // namespace
 
@@ -51,7 +54,10 @@ OrvaneAds& OrvaneAds::require_instance()
     throw candy::SceneError("there is no ads object (OrvaneAds) in the game");
 }
 
-OrvaneAds::~OrvaneAds() { on_destroy(); }
+OrvaneAds::~OrvaneAds()
+{
+    on_destroy();
+}
 
 void OrvaneAds::on_destroy()
 {
@@ -78,10 +84,19 @@ void OrvaneAds::on_create()
 
 // BannerPosition is a 32-bit int, so every number a scene sends is a value (most of them
 // unnamed, which the requests answer with their log line).
-void OrvaneAds::show_banner_at(int pos) { ShowBanner(static_cast<BannerPosition>(pos)); }
-void OrvaneAds::show_mediation_banner_at(int pos) { Show_Mediation_Banner(static_cast<BannerPosition>(pos)); }
+void OrvaneAds::show_banner_at(int pos)
+{
+    ShowBanner(static_cast<BannerPosition>(pos));
+}
+void OrvaneAds::show_mediation_banner_at(int pos)
+{
+    Show_Mediation_Banner(static_cast<BannerPosition>(pos));
+}
 
-AdsManager& OrvaneAds::manager() const { return object().require<AdsManager>(); }
+AdsManager& OrvaneAds::manager() const
+{
+    return object().require<AdsManager>();
+}
 
 // [SECTION] Requests from the stages
 
@@ -90,19 +105,40 @@ void OrvaneAds::ShowBanner(BannerPosition pos)
     AdsManager& m = manager();
     m.Hide_FB_Banner();
     switch (pos) {
-        case TopSmart: m.Banner_Top_Smart(); break;
-        case BottomSmart: m.Banner_Bottom_Smart(); break;
-        case TopLeft: m.Banner_Top_Left(); break;
-        case TopCcenter: m.Banner_Top_Center(); break;
-        case TopRight: m.Banner_Top_Right(); break;
-        case BottomLeft: m.Banner_Bottom_Left(); break;
-        case BottomRight: m.Banner_Bottom_Right(); break;
-        case BottomCenter: m.Banner_Bottom_Center(); break;
-        default: log("Default Banner"); break;
+        case TopSmart:
+            m.Banner_Top_Smart();
+            break;
+        case BottomSmart:
+            m.Banner_Bottom_Smart();
+            break;
+        case TopLeft:
+            m.Banner_Top_Left();
+            break;
+        case TopCcenter:
+            m.Banner_Top_Center();
+            break;
+        case TopRight:
+            m.Banner_Top_Right();
+            break;
+        case BottomLeft:
+            m.Banner_Bottom_Left();
+            break;
+        case BottomRight:
+            m.Banner_Bottom_Right();
+            break;
+        case BottomCenter:
+            m.Banner_Bottom_Center();
+            break;
+        default:
+            log("Default Banner");
+            break;
     }
 }
 
-void OrvaneAds::Hide_Banner() { manager().Hide_Banner(); }
+void OrvaneAds::Hide_Banner()
+{
+    manager().Hide_Banner();
+}
 
 void OrvaneAds::Default_Hide_Banner()
 {
@@ -111,8 +147,14 @@ void OrvaneAds::Default_Hide_Banner()
     m.Hide_Banner();
 }
 
-void OrvaneAds::Show_Interstatial() { manager().Show_Admob_Interstatial(); }
-void OrvaneAds::Show_Rewarded_Video() { manager().Show_Rewarded_Video(); }
+void OrvaneAds::Show_Interstatial()
+{
+    manager().Show_Admob_Interstatial();
+}
+void OrvaneAds::Show_Rewarded_Video()
+{
+    manager().Show_Rewarded_Video();
+}
 
 void OrvaneAds::Show_Mediation_Banner(BannerPosition pos)
 {
@@ -126,5 +168,11 @@ void OrvaneAds::Show_Mediation_Banner(BannerPosition pos)
     }
 }
 
-void OrvaneAds::Show_Mediation_Interstatial() { manager().ShowMediationInterstatial(); }
-void OrvaneAds::Show_Zelvo_video_Ad() { manager().Show_Zelvo_Video_Ad(); }
+void OrvaneAds::Show_Mediation_Interstatial()
+{
+    manager().ShowMediationInterstatial();
+}
+void OrvaneAds::Show_Zelvo_video_Ad()
+{
+    manager().Show_Zelvo_Video_Ad();
+}

@@ -32,14 +32,20 @@ void Orvane_Rewarded_Canvas::reflect(candy::Reflect<Orvane_Rewarded_Canvas>& r)
 
 // [SECTION] Life
 
-candy::ads::Providers& Orvane_Rewarded_Canvas::providers() const { return candy::ads::providers(world()); }
+candy::ads::Providers& Orvane_Rewarded_Canvas::providers() const
+{
+    return candy::ads::providers(world());
+}
 
 bool Orvane_Rewarded_Canvas::reachable() const
 {
     return world().services().get<candy::System>().reachable();
 }
 
-void Orvane_Rewarded_Canvas::on_start() { invoke("Initialize_Things", 1.0f); }
+void Orvane_Rewarded_Canvas::on_start()
+{
+    invoke("Initialize_Things", 1.0f);
+}
 
 // Gone with its scene: its handlers leave the shared rewarded-video object, and its secondary
 // video is released (it reports nothing more anyway, its object being gone).
@@ -53,7 +59,10 @@ void Orvane_Rewarded_Canvas::on_destroy()
     }
 }
 
-Orvane_Rewarded_Canvas::~Orvane_Rewarded_Canvas() { on_destroy(); }
+Orvane_Rewarded_Canvas::~Orvane_Rewarded_Canvas()
+{
+    on_destroy();
+}
 
 void Orvane_Rewarded_Canvas::detach()
 {
@@ -65,26 +74,31 @@ void Orvane_Rewarded_Canvas::detach()
 void Orvane_Rewarded_Canvas::attach(AdEvent event, Handler handler, const char* name)
 {
     std::weak_ptr<int> alive = alive_;
-    handlers_.push_back(rewardBasedVideo->on(event, [this, alive, handler, name](const void* s, const AdEventData& d) {
-        if (alive.expired()) return;
-        world().guard(this, name, [&] { (this->*handler)(s, d); });
-    }));
+    handlers_.push_back(rewardBasedVideo->on(
+        event, [this, alive, handler, name](const void* s, const AdEventData& d) {
+            if (alive.expired()) return;
+            world().guard(this, name, [&] { (this->*handler)(s, d); });
+        }));
 }
 
 void Orvane_Rewarded_Canvas::Initialize_Things()
 {
     rewardBasedVideo = providers().primary->rewarded_video();
     detach();  // set-up runs once a button, but never leave a second set attached
-    attach(AdEvent::Loaded, &Orvane_Rewarded_Canvas::HandleRewardBasedVideoLoaded, "HandleRewardBasedVideoLoaded");
+    attach(AdEvent::Loaded, &Orvane_Rewarded_Canvas::HandleRewardBasedVideoLoaded,
+           "HandleRewardBasedVideoLoaded");
     attach(AdEvent::FailedToLoad, &Orvane_Rewarded_Canvas::HandleRewardBasedVideoFailedToLoad,
            "HandleRewardBasedVideoFailedToLoad");
-    attach(AdEvent::Opening, &Orvane_Rewarded_Canvas::HandleRewardBasedVideoOpened, "HandleRewardBasedVideoOpened");
+    attach(AdEvent::Opening, &Orvane_Rewarded_Canvas::HandleRewardBasedVideoOpened,
+           "HandleRewardBasedVideoOpened");
     attach(AdEvent::Started, &Orvane_Rewarded_Canvas::HandleRewardBasedVideoStarted,
            "HandleRewardBasedVideoStarted");
     attach(AdEvent::Rewarded, &Orvane_Rewarded_Canvas::HandleRewardBasedVideoRewarded,
            "HandleRewardBasedVideoRewarded");
-    attach(AdEvent::Closed, &Orvane_Rewarded_Canvas::HandleRewardBasedVideoClosed, "HandleRewardBasedVideoClosed");
-    attach(AdEvent::LeavingApplication, &Orvane_Rewarded_Canvas::HandleRewardBasedVideoLeftApplication,
+    attach(AdEvent::Closed, &Orvane_Rewarded_Canvas::HandleRewardBasedVideoClosed,
+           "HandleRewardBasedVideoClosed");
+    attach(AdEvent::LeavingApplication,
+           &Orvane_Rewarded_Canvas::HandleRewardBasedVideoLeftApplication,
            "HandleRewardBasedVideoLeftApplication");
     RequestRewardBasedVideo();
     Load_FB_RewardedVideo();
@@ -94,7 +108,8 @@ void Orvane_Rewarded_Canvas::Initialize_Things()
 // Child-directed like every request of the game.
 void Orvane_Rewarded_Canvas::RequestRewardBasedVideo()
 {
-    if (rewardBasedVideo) rewardBasedVideo->load(ads_text::child_directed_request(), OrvaneAds::rewarded_id);
+    if (rewardBasedVideo)
+        rewardBasedVideo->load(ads_text::child_directed_request(), OrvaneAds::rewarded_id);
 }
 
 // [SECTION] Per frame
@@ -158,7 +173,8 @@ void Orvane_Rewarded_Canvas::HandleRewardBasedVideoLoaded(const void*, const AdE
     log("HandleRewardBasedVideoLoaded event received");
 }
 
-void Orvane_Rewarded_Canvas::HandleRewardBasedVideoFailedToLoad(const void*, const AdEventData& args)
+void Orvane_Rewarded_Canvas::HandleRewardBasedVideoFailedToLoad(const void*,
+                                                                const AdEventData& args)
 {
     log("HandleRewardBasedVideoFailedToLoad event received with message: " + args.message);
     if (reachable()) invoke("RequestRewardBasedVideo", 5.0f);
@@ -200,31 +216,41 @@ void Orvane_Rewarded_Canvas::Load_FB_RewardedVideo()
     std::weak_ptr<int> alive = alive_;
     auto live = [alive] { return !alive.expired(); };
     ad->set_callbacks({
-        .loaded = [this, live] {
-            if (!live()) return;
-            log("RewardedVideo ad loaded.");
-            isLoaded = true;
-        },
-        .failed = [this, live, self](const std::string& error) {
-            if (!live()) return;
-            log("RewardedVideo ad failed to load with error: " + error);
-            // It can report nothing more; kept, failed videos would pile up while there is no fill.
-            if (auto failed = self.lock()) {
-                failed->dispose();
-                if (rewardedVideoAd == failed) rewardedVideoAd.reset();
-            }
-            if (reachable()) invoke("Load_FB_RewardedVideo", 5.0f);
-        },
-        .impression = [this, live] { if (live()) log("RewardedVideo ad logged impression."); },
-        .clicked = [this, live] { if (live()) log("RewardedVideo ad clicked."); },
-        .closed = [this, live, self] {
-            if (!live()) return;
-            log("Rewarded video ad did close.");
-            if (auto closed = self.lock()) {
-                closed->dispose();
-                if (rewardedVideoAd == closed) rewardedVideoAd.reset();
-            }
-        },
+        .loaded =
+            [this, live] {
+                if (!live()) return;
+                log("RewardedVideo ad loaded.");
+                isLoaded = true;
+            },
+        .failed =
+            [this, live, self](const std::string& error) {
+                if (!live()) return;
+                log("RewardedVideo ad failed to load with error: " + error);
+                // It can report nothing more; kept, failed videos would pile up while there is no
+                // fill.
+                if (auto failed = self.lock()) {
+                    failed->dispose();
+                    if (rewardedVideoAd == failed) rewardedVideoAd.reset();
+                }
+                if (reachable()) invoke("Load_FB_RewardedVideo", 5.0f);
+            },
+        .impression =
+            [this, live] {
+                if (live()) log("RewardedVideo ad logged impression.");
+            },
+        .clicked =
+            [this, live] {
+                if (live()) log("RewardedVideo ad clicked.");
+            },
+        .closed =
+            [this, live, self] {
+                if (!live()) return;
+                log("Rewarded video ad did close.");
+                if (auto closed = self.lock()) {
+                    closed->dispose();
+                    if (rewardedVideoAd == closed) rewardedVideoAd.reset();
+                }
+            },
     });
     ad->load();
 }

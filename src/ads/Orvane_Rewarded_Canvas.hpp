@@ -31,12 +31,14 @@ public:
     void Show_Mediation_Rewarded_Ad();
 
     void HandleRewardBasedVideoLoaded(const void* sender, const candy::ads::AdEventData& args);
-    void HandleRewardBasedVideoFailedToLoad(const void* sender, const candy::ads::AdEventData& args);
+    void HandleRewardBasedVideoFailedToLoad(const void* sender,
+                                            const candy::ads::AdEventData& args);
     void HandleRewardBasedVideoOpened(const void* sender, const candy::ads::AdEventData& args);
     void HandleRewardBasedVideoStarted(const void* sender, const candy::ads::AdEventData& args);
     void HandleRewardBasedVideoRewarded(const void* sender, const candy::ads::AdEventData& args);
     void HandleRewardBasedVideoClosed(const void* sender, const candy::ads::AdEventData& args);
-    void HandleRewardBasedVideoLeftApplication(const void* sender, const candy::ads::AdEventData& args);
+    void HandleRewardBasedVideoLeftApplication(const void* sender,
+                                               const candy::ads::AdEventData& args);
 
 private:
     void Initialize_Things();

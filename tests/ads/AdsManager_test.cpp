@@ -11,7 +11,8 @@ namespace {
 // The ads object after its start-up, with the start-up's loads answered as the test wants.
 struct Started {
     AdsWorld w;
-    explicit Started(nlohmann::json config = {{"manual", true}}, Ids ids = {}) : w(std::move(config))
+    explicit Started(nlohmann::json config = {{"manual", true}}, Ids ids = {})
+        : w(std::move(config))
     {
         w.add_ads_object(ids);
         w.step();
@@ -19,7 +20,8 @@ struct Started {
     OrvaneAds& ads() { return OrvaneAds::require_instance(); }
 };
 
-nlohmann::json banner(const std::string& network, const std::string& position, const std::string& size)
+nlohmann::json banner(const std::string& network, const std::string& position,
+                      const std::string& size)
 {
     return nlohmann::json::array({{{"network", network}, {"position", position}, {"size", size}}});
 }
@@ -59,7 +61,10 @@ TEST(AdsStartUp, EmptyIdsStillRunEveryStepAndTheFailuresComeBackThroughTheHandle
     EXPECT_EQ(s.w.count("HandleFailedToReceiveAd event received with message: "
                         "Invalid request: the ad unit id is empty"),
               1u);
-    EXPECT_EQ(s.w.count("Interstitial ad failed to load with error: Invalid request: the ad unit id is empty"), 1u);
+    EXPECT_EQ(
+        s.w.count(
+            "Interstitial ad failed to load with error: Invalid request: the ad unit id is empty"),
+        1u);
     EXPECT_EQ(s.w.sim().loads_requested(AdKind::PrimaryBanner), 1);
 }
 
@@ -97,8 +102,9 @@ TEST(AdsStartUp, APrimaryEventFromTheNetworksThreadRunsOnTheMainLoop)
 {
     Started s;
     std::thread::id ran_on;
-    AdsManager::interstitial->on(candy::ads::AdEvent::Loaded,
-                                 [&](const void*, const candy::ads::AdEventData&) { ran_on = std::this_thread::get_id(); });
+    AdsManager::interstitial->on(
+        candy::ads::AdEvent::Loaded,
+        [&](const void*, const candy::ads::AdEventData&) { ran_on = std::this_thread::get_id(); });
     s.w.load(AdKind::PrimaryInterstitial);
     EXPECT_EQ(ran_on, std::this_thread::get_id());
     EXPECT_NE(s.w.sim().primary_thread(), std::this_thread::get_id());
@@ -113,9 +119,14 @@ TEST(AdsBanners, EachPositionRequestsItsBanner)
         const char* position;
         const char* size;
     };
-    const Case cases[] = {{0, "top", "smart"},         {1, "bottom", "smart"},      {2, "top-left", "standard"},
-                          {3, "top", "standard"},      {4, "top-right", "standard"}, {5, "bottom-left", "standard"},
-                          {6, "bottom-right", "standard"}, {7, "bottom", "standard"}};
+    const Case cases[] = {{0, "top", "smart"},
+                          {1, "bottom", "smart"},
+                          {2, "top-left", "standard"},
+                          {3, "top", "standard"},
+                          {4, "top-right", "standard"},
+                          {5, "bottom-left", "standard"},
+                          {6, "bottom-right", "standard"},
+                          {7, "bottom", "standard"}};
     Started s;
     for (const Case& c : cases) {
         s.ads().ShowBanner(static_cast<OrvaneAds::BannerPosition>(c.pos));
@@ -150,7 +161,7 @@ TEST(AdsBanners, ANewBannerReplacesTheShownOneWhichIsDestroyed)
     std::weak_ptr<candy::ads::PrimaryBanner> top = AdsManager::bannerView;
     s.ads().ShowBanner(OrvaneAds::BottomCenter);
     EXPECT_EQ(s.w.banners(), nlohmann::json::array());  // the top one is gone at once
-    EXPECT_TRUE(top.expired());                          // and released, not kept hidden
+    EXPECT_TRUE(top.expired());                         // and released, not kept hidden
     s.w.load(AdKind::PrimaryBanner);
     EXPECT_EQ(s.w.banners(), banner("primary", "bottom", "standard"));
 
@@ -295,7 +306,9 @@ TEST(AdsRewarded, TheRewardIsLoggedWithItsAmountInPlainDecimals)
                    Case{10, "HandleRewardBasedVideoRewarded event received for 10 coins"},
                    Case{0.1, "HandleRewardBasedVideoRewarded event received for 0.1 coins"},
                    Case{1e20, "HandleRewardBasedVideoRewarded event received for 1e+20 coins"}}) {
-        Started s({{"manual", true}, {"video_seconds", 0.5}, {"reward", {{"type", "coins"}, {"amount", c.amount}}}});
+        Started s({{"manual", true},
+                   {"video_seconds", 0.5},
+                   {"reward", {{"type", "coins"}, {"amount", c.amount}}}});
         AdsManager::instance()->Load_RewardBasedVideo();
         s.w.load(AdKind::PrimaryRewarded);
         s.ads().Show_Rewarded_Video();
@@ -314,7 +327,9 @@ TEST(AdsRewarded, EveryFailureStartsTheNextLoadAtOnceEvenOffline)
         EXPECT_EQ(s.w.sim().loads_requested(AdKind::PrimaryRewarded), i + 1);
         EXPECT_EQ(s.w.sim().pending_loads(AdKind::PrimaryRewarded), 1u);
     }
-    EXPECT_EQ(s.w.count("HandleRewardBasedVideoFailedToLoad event received with message: Network Error"), 3u);
+    EXPECT_EQ(
+        s.w.count("HandleRewardBasedVideoFailedToLoad event received with message: Network Error"),
+        3u);
 }
 
 // [SECTION] Secondary interstitial and mediation
@@ -346,11 +361,13 @@ TEST(AdsMediation, ClosingTheShownSecondaryInterstitialDisposesOnlyIt)
 {
     Started s;
     s.w.load(AdKind::SecondaryInterstitial);
-    std::shared_ptr<candy::ads::SecondaryInterstitial> shown = AdsManager::instance()->interstitialAd;
+    std::shared_ptr<candy::ads::SecondaryInterstitial> shown =
+        AdsManager::instance()->interstitialAd;
     AdsManager::instance()->FB_ShowInterstitial();
     AdsManager::instance()->FB_ShowInterstitial();  // isLoaded is false now
     EXPECT_EQ(s.w.sim().shown_count(AdKind::SecondaryInterstitial), 1);
-    EXPECT_EQ(s.w.sim().loads_requested(AdKind::SecondaryInterstitial), 2);  // the replacement, at once
+    EXPECT_EQ(s.w.sim().loads_requested(AdKind::SecondaryInterstitial),
+              2);  // the replacement, at once
 
     auto replacement = AdsManager::instance()->interstitialAd;
     s.w.sim().close_shown();
@@ -366,7 +383,8 @@ TEST(AdsMediation, ClosingTheShownSecondaryInterstitialDisposesOnlyIt)
 TEST(AdsMediation, AFailedSecondaryInterstitialIsDisposedAndRetriedWhileOnline)
 {
     Started s;
-    std::shared_ptr<candy::ads::SecondaryInterstitial> failed = AdsManager::instance()->interstitialAd;
+    std::shared_ptr<candy::ads::SecondaryInterstitial> failed =
+        AdsManager::instance()->interstitialAd;
     s.w.fail(AdKind::SecondaryInterstitial, "No fill");
     EXPECT_EQ(s.w.count("Interstitial ad failed to load with error: No fill"), 1u);
     EXPECT_TRUE(failed->disposed());

@@ -83,7 +83,7 @@ TEST(RewardedButton, APressShowsTheFirstReadyProvider)
     b.canvas().Show_Mediation_Rewarded_Ad();
     EXPECT_EQ(b.shown(AdKind::PrimaryRewarded), 1);
     EXPECT_EQ(b.requested(AdKind::PrimaryRewarded), 1);  // no request at the press
-    b.canvas().Show_Mediation_Rewarded_Ad();              // nothing ready: nothing happens
+    b.canvas().Show_Mediation_Rewarded_Ad();             // nothing ready: nothing happens
     EXPECT_EQ(b.shown(AdKind::Video), 0);
     b.w.run_seconds(5.0f);
     EXPECT_EQ(b.requested(AdKind::SecondaryRewarded), 2);  // five seconds after its show
@@ -142,7 +142,9 @@ TEST(RewardedButton, FailuresAreRetriedAfterFiveSecondsOnlyWhileOnline)
         b.w.set_online(online);
         b.w.fail(AdKind::PrimaryRewarded, "No fill");
         b.w.fail(AdKind::SecondaryRewarded, "No fill");
-        EXPECT_EQ(b.w.count("HandleRewardBasedVideoFailedToLoad event received with message: No fill"), 1u);
+        EXPECT_EQ(
+            b.w.count("HandleRewardBasedVideoFailedToLoad event received with message: No fill"),
+            1u);
         EXPECT_EQ(b.w.count("RewardedVideo ad failed to load with error: No fill"), 1u);
         b.w.run_seconds(5.1f);
         int expected = online ? 2 : 1;
@@ -179,5 +181,6 @@ TEST(RewardedButton, BothListenersHearTheSharedVideo)
     b.set_up();
     AdsManager::instance()->Load_RewardBasedVideo();
     b.w.fail(AdKind::PrimaryRewarded, "No fill");
-    EXPECT_EQ(b.w.count("HandleRewardBasedVideoFailedToLoad event received with message: No fill"), 2u);
+    EXPECT_EQ(b.w.count("HandleRewardBasedVideoFailedToLoad event received with message: No fill"),
+              2u);
 }

@@ -51,7 +51,8 @@ TEST(AdsInTheGame, TheSplashsAdsObjectServesTheWholeRun)
 TEST(AdsInTheGame, ANewRunStartsWithAFreshFacadeAndManager)
 {
     for (int run = 0; run < 2; ++run) {
-        candy::test::GameFixture game(options({{"primary", {{"interstitial", {{"latency", 0.2}}}}}}));
+        candy::test::GameFixture game(
+            options({{"primary", {{"interstitial", {{"latency", 0.2}}}}}}));
         game.start("splash");
         game.run_seconds(0.5f);
         ASSERT_NE(OrvaneAds::instance(), nullptr) << run;

@@ -43,7 +43,7 @@ enum class AdEvent {
     Loaded,
     FailedToLoad,
     Opening,
-    Started,  // rewarded video only
+    Started,   // rewarded video only
     Rewarded,  // rewarded video only
     Closed,
     LeavingApplication,
@@ -51,8 +51,8 @@ enum class AdEvent {
 
 // What an event carries; only the fields of its kind are set.
 struct AdEventData {
-    std::string message;      // FailedToLoad
-    std::string reward_type;  // Rewarded
+    std::string message;       // FailedToLoad
+    std::string reward_type;   // Rewarded
     double reward_amount = 0;  // Rewarded
 };
 
@@ -100,9 +100,10 @@ class PrimaryNetwork {
 public:
     virtual ~PrimaryNetwork() = default;
     virtual void initialize(const std::string& app_id) = 0;
-    virtual std::shared_ptr<PrimaryBanner> create_banner(const std::string& unit_id, BannerSize size,
-                                                         BannerPlace place) = 0;
-    virtual std::shared_ptr<PrimaryInterstitial> create_interstitial(const std::string& unit_id) = 0;
+    virtual std::shared_ptr<PrimaryBanner> create_banner(const std::string& unit_id,
+                                                         BannerSize size, BannerPlace place) = 0;
+    virtual std::shared_ptr<PrimaryInterstitial> create_interstitial(
+        const std::string& unit_id) = 0;
     // The same object on every call, for the whole process.
     virtual std::shared_ptr<PrimaryRewardedVideo> rewarded_video() = 0;
 };
@@ -153,8 +154,10 @@ class SecondaryNetwork {
 public:
     virtual ~SecondaryNetwork() = default;
     // The network's only banner size: full width, 50 pixels high.
-    virtual std::shared_ptr<SecondaryBanner> create_banner_view(const std::string& placement_id) = 0;
-    virtual std::shared_ptr<SecondaryInterstitial> create_interstitial_ad(const std::string& placement_id) = 0;
+    virtual std::shared_ptr<SecondaryBanner> create_banner_view(
+        const std::string& placement_id) = 0;
+    virtual std::shared_ptr<SecondaryInterstitial> create_interstitial_ad(
+        const std::string& placement_id) = 0;
     // Created with no reward data.
     virtual std::shared_ptr<SecondaryRewardedVideo> create_rewarded_video_ad(
         const std::string& placement_id) = 0;

@@ -26,15 +26,22 @@ Providers& providers(const World& world)
 
 namespace {
 
-constexpr std::array<const char*, kAdKinds> kKindNames = {
-    "primary.banner",   "primary.interstitial",   "primary.rewarded", "secondary.banner",
-    "secondary.interstitial", "secondary.rewarded", "video"};
+constexpr std::array<const char*, kAdKinds> kKindNames = {"primary.banner",
+                                                          "primary.interstitial",
+                                                          "primary.rewarded",
+                                                          "secondary.banner",
+                                                          "secondary.interstitial",
+                                                          "secondary.rewarded",
+                                                          "video"};
 
 constexpr double kNever = std::numeric_limits<double>::infinity();
 constexpr const char* kOfflineMessage = "Network Error: the device is not connected";
 constexpr const char* kNoUnitMessage = "Invalid request: the ad unit id is empty";
 
-int index(AdKind k) { return static_cast<int>(k); }
+int index(AdKind k)
+{
+    return static_cast<int>(k);
+}
 
 struct KindConfig {
     std::optional<double> latency = 1.0;  // none: waits for a "load now" / "fail now"
@@ -111,7 +118,8 @@ Config parse_config(const nlohmann::json& j)
             for (auto& [kind, kv] : v.items()) {
                 static const char* kinds[] = {"banner", "interstitial", "rewarded"};
                 auto it = std::find(std::begin(kinds), std::end(kinds), kind);
-                if (it == std::end(kinds)) bad(name + "." + kind, "is not an ad kind (banner, interstitial, rewarded)");
+                if (it == std::end(kinds))
+                    bad(name + "." + kind, "is not an ad kind (banner, interstitial, rewarded)");
                 read_kind(c.kinds[base + (it - std::begin(kinds))], kv, name + "." + kind);
             }
         } else if (name == "video") {
@@ -185,7 +193,10 @@ public:
         for (auto& r : reports) r();
 #endif
     }
-    std::thread::id id() const { return id_; }
+    std::thread::id id() const
+    {
+        return id_;
+    }
 
 private:
 #ifndef __EMSCRIPTEN__
@@ -234,7 +245,8 @@ public:
         std::vector<Item> copy = items_;
         for (const Item& i : copy) {
             if (i.event != e) continue;
-            bool still = std::any_of(items_.begin(), items_.end(), [&](const Item& x) { return x.id == i.id; });
+            bool still = std::any_of(items_.begin(), items_.end(),
+                                     [&](const Item& x) { return x.id == i.id; });
             if (still) i.handler(sender, d);
         }
     }
@@ -253,9 +265,12 @@ private:
 
 // [SECTION] The simulation's state
 
-struct Simulation::Impl : PrimaryNetwork, SecondaryNetwork, VideoService,
+struct Simulation::Impl : PrimaryNetwork,
+                          SecondaryNetwork,
+                          VideoService,
                           std::enable_shared_from_this<Simulation::Impl> {
-    Impl(Engine& e, Config c) : engine(e), world(e.world()), config(std::move(c)), rng(config.seed), handle(*this)
+    Impl(Engine& e, Config c)
+        : engine(e), world(e.world()), config(std::move(c)), rng(config.seed), handle(*this)
     {
     }
 
@@ -317,7 +332,8 @@ struct Simulation::Impl : PrimaryNetwork, SecondaryNetwork, VideoService,
 
     bool reachable() const { return engine.system().reachable(); }
 
-    void start_job(AdKind kind, std::string unit, std::function<void(bool, const std::string&)> settle)
+    void start_job(AdKind kind, std::string unit,
+                   std::function<void(bool, const std::string&)> settle)
     {
         const KindConfig& k = config.kinds[index(kind)];
         double due = k.latency ? now + *k.latency : kNever;
@@ -330,19 +346,23 @@ struct Simulation::Impl : PrimaryNetwork, SecondaryNetwork, VideoService,
         if (!reachable()) return {false, kOfflineMessage};
         if (j.kind != AdKind::Video && j.unit.empty()) return {false, kNoUnitMessage};
         const KindConfig& k = config.kinds[index(j.kind)];
-        bool fill = k.fill >= 1.0 || (k.fill > 0 && std::uniform_real_distribution<double>(0, 1)(rng) < k.fill);
-        return fill ? std::pair<bool, std::string>{true, ""} : std::pair<bool, std::string>{false, k.message};
+        bool fill = k.fill >= 1.0 ||
+                    (k.fill > 0 && std::uniform_real_distribution<double>(0, 1)(rng) < k.fill);
+        return fill ? std::pair<bool, std::string>{true, ""}
+                    : std::pair<bool, std::string>{false, k.message};
     }
 
     void settle_due_jobs()
     {
         std::vector<Job> due;
         std::vector<Job> waiting;
-        for (auto& j : jobs) (j.forced || j.due <= now + 1e-9 ? due : waiting).push_back(std::move(j));
+        for (auto& j : jobs)
+            (j.forced || j.due <= now + 1e-9 ? due : waiting).push_back(std::move(j));
         jobs.swap(waiting);
         // Forced ones first, then by due time; equal ones in the order they were asked for.
         auto key = [](const Job& j) { return j.forced ? -kNever : j.due; };
-        std::stable_sort(due.begin(), due.end(), [&](const Job& a, const Job& b) { return key(a) < key(b); });
+        std::stable_sort(due.begin(), due.end(),
+                         [&](const Job& a, const Job& b) { return key(a) < key(b); });
         for (auto& j : due) {
             auto [ok, message] = outcome(j);
             j.settle(ok, message);
@@ -427,8 +447,10 @@ struct Simulation::Impl : PrimaryNetwork, SecondaryNetwork, VideoService,
             if (back_down && now >= screens.back().button_since) close_top();
         }
         if (in.pointer_down && !screens.empty() && now >= screens.back().button_since) {
-            Vec2 p = screen_to_reference(in.pointer, engine.input().screen_width(), engine.input().screen_height());
-            if (p.x >= kCloseX && p.x <= kCloseX + kCloseSize && p.y >= kCloseY && p.y <= kCloseY + kCloseSize)
+            Vec2 p = screen_to_reference(in.pointer, engine.input().screen_width(),
+                                         engine.input().screen_height());
+            if (p.x >= kCloseX && p.x <= kCloseX + kCloseSize && p.y >= kCloseY &&
+                p.y <= kCloseY + kCloseSize)
                 close_top();
         }
         in.pointer_down = false;
@@ -463,8 +485,10 @@ struct Simulation::Impl : PrimaryNetwork, SecondaryNetwork, VideoService,
 
     // [SECTION] Secondary network
     std::shared_ptr<SecondaryBanner> create_banner_view(const std::string& placement_id) override;
-    std::shared_ptr<SecondaryInterstitial> create_interstitial_ad(const std::string& placement_id) override;
-    std::shared_ptr<SecondaryRewardedVideo> create_rewarded_video_ad(const std::string& placement_id) override;
+    std::shared_ptr<SecondaryInterstitial> create_interstitial_ad(
+        const std::string& placement_id) override;
+    std::shared_ptr<SecondaryRewardedVideo> create_rewarded_video_ad(
+        const std::string& placement_id) override;
 
     // [SECTION] Video-ads service
     void initialize(const std::string& id, bool /*test_mode*/) override
@@ -539,12 +563,18 @@ using Impl = Simulation::Impl;
 const char* place_name(BannerPlace p)
 {
     switch (p) {
-        case BannerPlace::Top: return "top";
-        case BannerPlace::Bottom: return "bottom";
-        case BannerPlace::TopLeft: return "top-left";
-        case BannerPlace::TopRight: return "top-right";
-        case BannerPlace::BottomLeft: return "bottom-left";
-        case BannerPlace::BottomRight: return "bottom-right";
+        case BannerPlace::Top:
+            return "top";
+        case BannerPlace::Bottom:
+            return "bottom";
+        case BannerPlace::TopLeft:
+            return "top-left";
+        case BannerPlace::TopRight:
+            return "top-right";
+        case BannerPlace::BottomLeft:
+            return "bottom-left";
+        case BannerPlace::BottomRight:
+            return "bottom-right";
     }
     return "?";
 }
@@ -578,12 +608,18 @@ public:
     {
         if (!loaded_ || hidden_ || destroyed_) return std::nullopt;
         float w = size_ == BannerSize::Smart ? 720 : kStandardWidth;
-        bool top = place_ == BannerPlace::Top || place_ == BannerPlace::TopLeft || place_ == BannerPlace::TopRight;
+        bool top = place_ == BannerPlace::Top || place_ == BannerPlace::TopLeft ||
+                   place_ == BannerPlace::TopRight;
         bool left = place_ == BannerPlace::TopLeft || place_ == BannerPlace::BottomLeft;
         bool right = place_ == BannerPlace::TopRight || place_ == BannerPlace::BottomRight;
         float x = left ? 0 : right ? 720 - w : (720 - w) / 2;
-        return Impl::BannerShown{"primary", place_name(place_), size_ == BannerSize::Smart ? "smart" : "standard",
-                                 x, top ? 0 : 1280 - kBannerHeight, w, kBannerHeight};
+        return Impl::BannerShown{"primary",
+                                 place_name(place_),
+                                 size_ == BannerSize::Smart ? "smart" : "standard",
+                                 x,
+                                 top ? 0 : 1280 - kBannerHeight,
+                                 w,
+                                 kBannerHeight};
     }
 
 private:
@@ -645,7 +681,8 @@ public:
         ++s->shown[index(kind_)];
         report(AdEvent::Opening, {});
         auto self = this->shared_from_this();
-        Impl::Screen screen{.kind = kind_, .close = [self](bool) { self->report(AdEvent::Closed, {}); }};
+        Impl::Screen screen{.kind = kind_,
+                            .close = [self](bool) { self->report(AdEvent::Closed, {}); }};
         if (kind_ == AdKind::PrimaryRewarded) {
             report(AdEvent::Started, {});
             screen.reward = [self, type = s->config.reward_type, amount = s->config.reward_amount] {
@@ -660,7 +697,8 @@ public:
         auto s = sim_.lock();
         if (!s) return;
         auto self = this->shared_from_this();
-        s->report([self, e, d] { self->handlers_.dispatch(static_cast<const Base*>(self.get()), e, d); });
+        s->report(
+            [self, e, d] { self->handlers_.dispatch(static_cast<const Base*>(self.get()), e, d); });
     }
 
     const std::string& unit() const { return unit_; }
@@ -685,7 +723,10 @@ class SimRewarded : public SimPrimaryAd<PrimaryRewardedVideo> {
 public:
     using SimPrimaryAd::SimPrimaryAd;
     void remove_handler(HandlerId id) override { remove(id); }
-    void load(const AdRequest& request, const std::string& unit_id) override { start_load(request, unit_id); }
+    void load(const AdRequest& request, const std::string& unit_id) override
+    {
+        start_load(request, unit_id);
+    }
     void show() override { start_show(); }
 };
 
@@ -724,9 +765,13 @@ public:
             if (self->disposed_) return;
             if (ok) {
                 self->set_loaded(true);
-                self->deliver([](SecondaryCallbacks& c) { if (c.loaded) c.loaded(); });
+                self->deliver([](SecondaryCallbacks& c) {
+                    if (c.loaded) c.loaded();
+                });
             } else {
-                self->deliver([message](SecondaryCallbacks& c) { if (c.failed) c.failed(message); });
+                self->deliver([message](SecondaryCallbacks& c) {
+                    if (c.failed) c.failed(message);
+                });
             }
         });
     }
@@ -761,10 +806,14 @@ public:
         if (!s || !loaded_ || disposed_) return;
         set_loaded(false);
         ++s->shown[index(kind_)];
-        deliver([](SecondaryCallbacks& c) { if (c.impression) c.impression(); });
+        deliver([](SecondaryCallbacks& c) {
+            if (c.impression) c.impression();
+        });
         auto self = this->shared_from_this();
         s->open_screen({.kind = kind_, .close = [self](bool) {
-                            self->deliver([](SecondaryCallbacks& c) { if (c.closed) c.closed(); });
+                            self->deliver([](SecondaryCallbacks& c) {
+                                if (c.closed) c.closed();
+                            });
                         }});
     }
 
@@ -793,15 +842,18 @@ public:
         if (!visible_) {
             visible_ = true;
             ++s->shown[index(kind_)];
-            deliver([](SecondaryCallbacks& c) { if (c.impression) c.impression(); });
+            deliver([](SecondaryCallbacks& c) {
+                if (c.impression) c.impression();
+            });
         }
     }
     std::optional<Impl::BannerShown> shown() const
     {
         if (!visible_ || disposed_) return std::nullopt;
         bool top = edge_ == BannerEdge::Top;
-        return Impl::BannerShown{"secondary", top ? "top" : "bottom", "50", 0,
-                                 top ? 0 : 1280 - kBannerHeight, 720, kBannerHeight};
+        return Impl::BannerShown{
+            "secondary", top ? "top" : "bottom", "50", 0, top ? 0 : 1280 - kBannerHeight,
+            720,         kBannerHeight};
     }
 };
 
@@ -819,8 +871,8 @@ public:
 
 }  // namespace
 
-std::shared_ptr<PrimaryBanner> Simulation::Impl::create_banner(const std::string& unit_id, BannerSize size,
-                                                               BannerPlace place)
+std::shared_ptr<PrimaryBanner> Simulation::Impl::create_banner(const std::string& unit_id,
+                                                               BannerSize size, BannerPlace place)
 {
     auto b = std::make_shared<SimBanner>(weak_from_this(), unit_id, size, place);
     std::weak_ptr<SimBanner> weak = b;
@@ -831,9 +883,11 @@ std::shared_ptr<PrimaryBanner> Simulation::Impl::create_banner(const std::string
     return b;
 }
 
-std::shared_ptr<PrimaryInterstitial> Simulation::Impl::create_interstitial(const std::string& unit_id)
+std::shared_ptr<PrimaryInterstitial> Simulation::Impl::create_interstitial(
+    const std::string& unit_id)
 {
-    return std::make_shared<SimInterstitial>(weak_from_this(), AdKind::PrimaryInterstitial, unit_id);
+    return std::make_shared<SimInterstitial>(weak_from_this(), AdKind::PrimaryInterstitial,
+                                             unit_id);
 }
 
 std::shared_ptr<PrimaryRewardedVideo> Simulation::Impl::rewarded_video()
@@ -845,9 +899,11 @@ std::shared_ptr<PrimaryRewardedVideo> Simulation::Impl::rewarded_video()
     return rewarded;
 }
 
-std::shared_ptr<SecondaryBanner> Simulation::Impl::create_banner_view(const std::string& placement_id)
+std::shared_ptr<SecondaryBanner> Simulation::Impl::create_banner_view(
+    const std::string& placement_id)
 {
-    auto b = std::make_shared<SimSecondaryBanner>(weak_from_this(), AdKind::SecondaryBanner, placement_id);
+    auto b = std::make_shared<SimSecondaryBanner>(weak_from_this(), AdKind::SecondaryBanner,
+                                                  placement_id);
     std::weak_ptr<SimSecondaryBanner> weak = b;
     banners.push_back([weak]() -> std::optional<BannerShown> {
         auto b = weak.lock();
@@ -856,15 +912,18 @@ std::shared_ptr<SecondaryBanner> Simulation::Impl::create_banner_view(const std:
     return b;
 }
 
-std::shared_ptr<SecondaryInterstitial> Simulation::Impl::create_interstitial_ad(const std::string& placement_id)
+std::shared_ptr<SecondaryInterstitial> Simulation::Impl::create_interstitial_ad(
+    const std::string& placement_id)
 {
-    return std::make_shared<SimSecondaryInterstitial>(weak_from_this(), AdKind::SecondaryInterstitial,
-                                                      placement_id);
+    return std::make_shared<SimSecondaryInterstitial>(weak_from_this(),
+                                                      AdKind::SecondaryInterstitial, placement_id);
 }
 
-std::shared_ptr<SecondaryRewardedVideo> Simulation::Impl::create_rewarded_video_ad(const std::string& placement_id)
+std::shared_ptr<SecondaryRewardedVideo> Simulation::Impl::create_rewarded_video_ad(
+    const std::string& placement_id)
 {
-    return std::make_shared<SimSecondaryRewarded>(weak_from_this(), AdKind::SecondaryRewarded, placement_id);
+    return std::make_shared<SimSecondaryRewarded>(weak_from_this(), AdKind::SecondaryRewarded,
+                                                  placement_id);
 }
 
 // [SECTION] What the player sees, and the dump
@@ -876,10 +935,12 @@ nlohmann::json Simulation::Impl::state() const
     nlohmann::json shown_banners = nlohmann::json::array();
     for (const auto& b : banners)
         if (auto s = b())
-            shown_banners.push_back({{"network", s->network}, {"position", s->position}, {"size", s->size}});
+            shown_banners.push_back(
+                {{"network", s->network}, {"position", s->position}, {"size", s->size}});
     j["banner_shown"] = !shown_banners.empty();
     j["banners"] = shown_banners;
-    j["showing"] = screens.empty() ? nlohmann::json(nullptr) : nlohmann::json(kKindNames[index(screens.back().kind)]);
+    j["showing"] = screens.empty() ? nlohmann::json(nullptr)
+                                   : nlohmann::json(kKindNames[index(screens.back().kind)]);
     nlohmann::json shown_j, requested_j, pending_j;
     for (int i = 0; i < kAdKinds; ++i) {
         shown_j[kKindNames[i]] = shown[i];
@@ -893,10 +954,11 @@ nlohmann::json Simulation::Impl::state() const
     j["primary_initialized"] = primary_initialized;
     j["video_initialized"] = video_initialized;
     nlohmann::json loaded_j;
-    for (AdKind k : {AdKind::PrimaryInterstitial, AdKind::PrimaryRewarded, AdKind::SecondaryInterstitial,
-                     AdKind::SecondaryRewarded})
+    for (AdKind k : {AdKind::PrimaryInterstitial, AdKind::PrimaryRewarded,
+                     AdKind::SecondaryInterstitial, AdKind::SecondaryRewarded})
         loaded_j[kKindNames[index(k)]] = loaded[index(k)];
-    loaded_j["video"] = std::count_if(placements.begin(), placements.end(), [](const auto& p) { return p.second.ready; });
+    loaded_j["video"] = std::count_if(placements.begin(), placements.end(),
+                                      [](const auto& p) { return p.second.ready; });
     j["loaded"] = loaded_j;
     nlohmann::json ready = nlohmann::json::object();
     for (const auto& [name, p] : placements) ready[name] = p.ready;
@@ -919,7 +981,8 @@ DrawItem rect(float x, float y, float w, float h, Color c, const std::string& wh
     return d;
 }
 
-DrawItem text(float x, float y, float w, float h, std::string t, float size, Color c, const std::string& what)
+DrawItem text(float x, float y, float w, float h, std::string t, float size, Color c,
+              const std::string& what)
 {
     DrawItem d = rect(x, y, w, h, c, what);
     d.kind = DrawKind::UiText;
@@ -942,15 +1005,17 @@ void Simulation::Impl::overlay(DrawList& list) const
         icon.collection = "ui";
         icon.sprite = "sparkle";
         list.overlay.push_back(icon);
-        list.overlay.push_back(text(s->x + 100, s->y, s->w - 110, s->h, "Test ad: " + s->network + " banner",
-                                    30, ink, what));
+        list.overlay.push_back(text(s->x + 100, s->y, s->w - 110, s->h,
+                                    "Test ad: " + s->network + " banner", 30, ink, what));
     }
     for (const auto& s : screens) {
         std::string what = std::string("ads/") + kKindNames[index(s.kind)];
-        bool video = s.kind != AdKind::PrimaryInterstitial && s.kind != AdKind::SecondaryInterstitial;
+        bool video =
+            s.kind != AdKind::PrimaryInterstitial && s.kind != AdKind::SecondaryInterstitial;
         list.overlay.push_back(rect(0, 0, 720, 1280, {0.16f, 0.14f, 0.24f, 1}, what));
         list.overlay.push_back(rect(80, 380, 560, 420, {0.98f, 0.85f, 0.9f, 1}, what));
-        list.overlay.push_back(text(80, 420, 560, 80, video ? "Test video ad" : "Test interstitial ad", 44, ink, what));
+        list.overlay.push_back(text(
+            80, 420, 560, 80, video ? "Test video ad" : "Test interstitial ad", 44, ink, what));
         if (video) {
             DrawItem icon = rect(290, 640, 140, 140, {1, 1, 1, 1}, what);
             icon.collection = "ui";
@@ -966,15 +1031,20 @@ void Simulation::Impl::overlay(DrawList& list) const
             list.overlay.push_back(text(80, 560, 560, 80, line, 40, ink, what));
         }
         if (now >= s.button_since) {
-            list.overlay.push_back(rect(kCloseX, kCloseY, kCloseSize, kCloseSize, {1, 1, 1, 0.9f}, what));
-            list.overlay.push_back(text(kCloseX, kCloseY, kCloseSize, kCloseSize, "X", 48, ink, what));
+            list.overlay.push_back(
+                rect(kCloseX, kCloseY, kCloseSize, kCloseSize, {1, 1, 1, 0.9f}, what));
+            list.overlay.push_back(
+                text(kCloseX, kCloseY, kCloseSize, kCloseSize, "X", 48, ink, what));
         }
     }
 }
 
 // [SECTION] The handle, installing, script events
 
-const char* kind_name(AdKind kind) { return kKindNames[index(kind)]; }
+const char* kind_name(AdKind kind)
+{
+    return kKindNames[index(kind)];
+}
 
 std::optional<AdKind> kind_from_name(const std::string& name)
 {
@@ -983,32 +1053,58 @@ std::optional<AdKind> kind_from_name(const std::string& name)
     return std::nullopt;
 }
 
-Simulation* Simulation::of(Engine& engine) { return engine.world().services().find<Simulation>(); }
+Simulation* Simulation::of(Engine& engine)
+{
+    return engine.world().services().find<Simulation>();
+}
 
-void Simulation::load_now(std::optional<AdKind> kind) { impl_.force(kind, true, ""); }
+void Simulation::load_now(std::optional<AdKind> kind)
+{
+    impl_.force(kind, true, "");
+}
 void Simulation::fail_now(std::optional<AdKind> kind, const std::string& message)
 {
     impl_.force(kind, false, message);
 }
-bool Simulation::close_shown() { return impl_.close_top(); }
+bool Simulation::close_shown()
+{
+    return impl_.close_top();
+}
 void Simulation::set_reachable(bool reachable)
 {
-    impl_.engine.system().set_reachability(reachable ? Reachability::ViaLocalArea : Reachability::NotReachable);
+    impl_.engine.system().set_reachability(reachable ? Reachability::ViaLocalArea
+                                                     : Reachability::NotReachable);
 }
 std::size_t Simulation::pending_loads(AdKind kind) const
 {
-    return std::count_if(impl_.jobs.begin(), impl_.jobs.end(), [&](const Impl::Job& j) { return j.kind == kind; });
+    return std::count_if(impl_.jobs.begin(), impl_.jobs.end(),
+                         [&](const Impl::Job& j) { return j.kind == kind; });
 }
-int Simulation::loads_requested(AdKind kind) const { return impl_.requested[index(kind)]; }
-bool Simulation::last_request_child_directed(AdKind kind) const { return impl_.last_child_directed[index(kind)]; }
-int Simulation::shown_count(AdKind kind) const { return impl_.shown[index(kind)]; }
+int Simulation::loads_requested(AdKind kind) const
+{
+    return impl_.requested[index(kind)];
+}
+bool Simulation::last_request_child_directed(AdKind kind) const
+{
+    return impl_.last_child_directed[index(kind)];
+}
+int Simulation::shown_count(AdKind kind) const
+{
+    return impl_.shown[index(kind)];
+}
 std::optional<AdKind> Simulation::showing() const
 {
     if (impl_.screens.empty()) return std::nullopt;
     return impl_.screens.back().kind;
 }
-std::thread::id Simulation::primary_thread() const { return impl_.thread.id(); }
-nlohmann::json Simulation::state() const { return impl_.state(); }
+std::thread::id Simulation::primary_thread() const
+{
+    return impl_.thread.id();
+}
+nlohmann::json Simulation::state() const
+{
+    return impl_.state();
+}
 
 void install_ad_simulation(Engine& engine, const nlohmann::json& config)
 {
@@ -1042,21 +1138,27 @@ void handle_ads_event(Engine& engine, const nlohmann::json& value)
     std::optional<AdKind> load_kind, fail_kind;
     for (auto& [key, v] : value.items()) {
         if (key == "load_now") {
-            if (!kind_of(v, load_kind)) return problem("\"load_now\" names an ad kind such as \"primary.interstitial\", or \"all\"");
+            if (!kind_of(v, load_kind))
+                return problem(
+                    "\"load_now\" names an ad kind such as \"primary.interstitial\", or \"all\"");
         } else if (key == "fail_now") {
-            if (!kind_of(v, fail_kind)) return problem("\"fail_now\" names an ad kind such as \"primary.interstitial\", or \"all\"");
+            if (!kind_of(v, fail_kind))
+                return problem(
+                    "\"fail_now\" names an ad kind such as \"primary.interstitial\", or \"all\"");
         } else if (key == "message") {
             if (!v.is_string()) return problem("\"message\" must be a text");
         } else if (key == "close" || key == "offline" || key == "reachability") {
             if (!v.is_boolean()) return problem("\"" + key + "\" must be true or false");
         } else {
-            return problem("\"" + key + "\" is not an ads event (load_now, fail_now, message, close, offline)");
+            return problem("\"" + key +
+                           "\" is not an ads event (load_now, fail_now, message, close, offline)");
         }
     }
     if (value.contains("reachability")) sim->set_reachable(value["reachability"].get<bool>());
     if (value.contains("offline")) sim->set_reachable(!value["offline"].get<bool>());
     if (value.contains("load_now")) sim->load_now(load_kind);
-    if (value.contains("fail_now")) sim->fail_now(fail_kind, value.value("message", std::string("No fill")));
+    if (value.contains("fail_now"))
+        sim->fail_now(fail_kind, value.value("message", std::string("No fill")));
     if (value.value("close", false) && !sim->close_shown()) problem("no ad is on screen to close");
 }
 

@@ -44,10 +44,13 @@ public:
     std::shared_ptr<PrimaryInterstitial> interstitial(std::vector<std::string>& events)
     {
         auto ad = p().primary->create_interstitial("unit");
-        ad->on(AdEvent::Loaded, [&events](const void*, const AdEventData&) { events.push_back("loaded"); });
-        ad->on(AdEvent::FailedToLoad,
-               [&events](const void*, const AdEventData& d) { events.push_back("failed: " + d.message); });
-        ad->on(AdEvent::Closed, [&events](const void*, const AdEventData&) { events.push_back("closed"); });
+        ad->on(AdEvent::Loaded,
+               [&events](const void*, const AdEventData&) { events.push_back("loaded"); });
+        ad->on(AdEvent::FailedToLoad, [&events](const void*, const AdEventData& d) {
+            events.push_back("failed: " + d.message);
+        });
+        ad->on(AdEvent::Closed,
+               [&events](const void*, const AdEventData&) { events.push_back("closed"); });
         return ad;
     }
 
@@ -71,11 +74,21 @@ TEST(AdSimulation, ALoadSettlesAfterItsLatencyByFillReachabilityAndUnitId)
     const Case cases[] = {
         {"fill", {{"primary", {{"interstitial", {{"latency", 0.5}}}}}}, true, "unit", "loaded"},
         {"no fill",
-         {{"primary", {{"interstitial", {{"latency", 0.5}, {"fill", false}, {"message", "Nothing to show"}}}}}},
-         true, "unit", "failed: Nothing to show"},
-        {"offline", {{"primary", {{"interstitial", {{"latency", 0.5}}}}}}, false, "unit",
+         {{"primary",
+           {{"interstitial",
+             {{"latency", 0.5}, {"fill", false}, {"message", "Nothing to show"}}}}}},
+         true,
+         "unit",
+         "failed: Nothing to show"},
+        {"offline",
+         {{"primary", {{"interstitial", {{"latency", 0.5}}}}}},
+         false,
+         "unit",
          "failed: Network Error: the device is not connected"},
-        {"empty unit id", {{"primary", {{"interstitial", {{"latency", 0.5}}}}}}, true, "",
+        {"empty unit id",
+         {{"primary", {{"interstitial", {{"latency", 0.5}}}}}},
+         true,
+         "",
          "failed: Invalid request: the ad unit id is empty"},
     };
     for (const Case& c : cases) {
@@ -87,7 +100,9 @@ TEST(AdSimulation, ALoadSettlesAfterItsLatencyByFillReachabilityAndUnitId)
             EXPECT_EQ(sender, ad.get());
             events.push_back("loaded");
         });
-        ad->on(AdEvent::FailedToLoad, [&](const void*, const AdEventData& d) { events.push_back("failed: " + d.message); });
+        ad->on(AdEvent::FailedToLoad, [&](const void*, const AdEventData& d) {
+            events.push_back("failed: " + d.message);
+        });
         ad->load(AdRequest::plain());
         s.run(0.45f);
         EXPECT_TRUE(events.empty()) << c.what;
@@ -178,9 +193,9 @@ TEST(AdSimulation, AMalformedScriptEventIsReportedAndChangesNothing)
     std::vector<std::string> events;
     auto ad = s.interstitial(events);
     ad->load(AdRequest::plain());
-    for (const nlohmann::json& bad :
-         {nlohmann::json{{"load_now", "primary.popup"}}, nlohmann::json{{"load_now", "all"}, {"explode", true}},
-          nlohmann::json{{"offline", "yes"}}, nlohmann::json(42)}) {
+    for (const nlohmann::json& bad : {nlohmann::json{{"load_now", "primary.popup"}},
+                                      nlohmann::json{{"load_now", "all"}, {"explode", true}},
+                                      nlohmann::json{{"offline", "yes"}}, nlohmann::json(42)}) {
         handle_ads_event(s.engine(), bad);
         s.step();
     }
@@ -199,7 +214,8 @@ TEST(AdSimulation, APrimaryEventIsHandedOverFromTheNetworksOwnThread)
     ad->load(AdRequest::plain());
     s.sim().load_now(AdKind::PrimaryInterstitial);
     std::thread::id ran_on;
-    ad->on(AdEvent::Loaded, [&](const void*, const AdEventData&) { ran_on = std::this_thread::get_id(); });
+    ad->on(AdEvent::Loaded,
+           [&](const void*, const AdEventData&) { ran_on = std::this_thread::get_id(); });
     // The frame hook hands the report to the network's thread, which posts it; the hand-over
     // waits for it, so it runs at the same frame's posted-work step, on the main loop.
     s.step();
@@ -274,7 +290,10 @@ TEST(AdSimulation, TheBackKeyClosesAnAdOnceItsCloseButtonIsUpAndNeverReachesTheG
 
 TEST(AdSimulation, ARewardedVideoCountsDownRewardsAndClosesOnItsOwn)
 {
-    Sim s({{"manual", true}, {"video_seconds", 2.0}, {"close_after", 1.0}, {"reward", {{"type", "stars"}, {"amount", 3}}}});
+    Sim s({{"manual", true},
+           {"video_seconds", 2.0},
+           {"close_after", 1.0},
+           {"reward", {{"type", "stars"}, {"amount", 3}}}});
     auto video = s.p().primary->rewarded_video();
     EXPECT_EQ(video, s.p().primary->rewarded_video());  // one object for the whole run
     std::vector<std::string> events;
