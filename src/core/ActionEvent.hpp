@@ -1,5 +1,5 @@
-// A list of callbacks without arguments, as the decoration stage's pointer handlers raise
-// them. Nothing in the game subscribes; the hooks are there for whoever wants to listen.
+// A list of callbacks without arguments, as the stages' drag handlers raise them on press,
+// move and release. Nothing in the game subscribes; the hooks are there for whoever listens.
 #pragma once
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 // stays where it is let go.
 #pragma once
 
-#include "decoration/ActionEvent.hpp"
+#include "core/ActionEvent.hpp"
 #include "platform/runtime/world.hpp"
 
 class Drag1 : public candy::Component {

@@ -2,7 +2,7 @@
 // FinalScene: no counting, no waiting for the decoration to be finished.
 #pragma once
 
-#include "decoration/ActionEvent.hpp"
+#include "core/ActionEvent.hpp"
 #include "decoration/FinalScene.hpp"
 #include "platform/runtime/world.hpp"
 

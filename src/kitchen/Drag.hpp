@@ -3,46 +3,13 @@
 // when let go anywhere else.
 #pragma once
 
+#include "core/ActionEvent.hpp"
 #include "platform/runtime/world.hpp"
 
 #include <cstdint>
 #include <functional>
 #include <utility>
 #include <vector>
-
-// A list of callbacks without arguments. Raising it calls a copy of the list, so a callback
-// may subscribe or unsubscribe while it runs.
-class DragEvent {
-public:
-    using Callback = std::function<void()>;
-    using Token = std::uint64_t;
-
-    Token subscribe(Callback callback)
-    {
-        callbacks_.emplace_back(++last_token_, std::move(callback));
-        return last_token_;
-    }
-    // Unknown tokens are ignored.
-    void unsubscribe(Token token)
-    {
-        for (auto it = callbacks_.begin(); it != callbacks_.end(); ++it)
-            if (it->first == token) {
-                callbacks_.erase(it);
-                return;
-            }
-    }
-    void raise() const
-    {
-        auto callbacks = callbacks_;
-        for (auto& [token, callback] : callbacks)
-            if (callback) callback();
-    }
-    std::size_t size() const { return callbacks_.size(); }
-
-private:
-    std::vector<std::pair<Token, Callback>> callbacks_;
-    Token last_token_ = 0;
-};
 
 class Drag : public candy::Component {
 public:
@@ -58,9 +25,9 @@ public:
     candy::Vec3 screenPoint;
     // Object minus pointer at the press: the item keeps its grip point under the finger.
     candy::Vec3 offset;
-    DragEvent ActionDownEvent;
-    DragEvent ActionMoveEvent;
-    DragEvent ActionUpEvent;
+    ActionEvent ActionDownEvent;
+    ActionEvent ActionMoveEvent;
+    ActionEvent ActionUpEvent;
 
     bool wants_pointer() const override { return true; }
     void on_press() override;
