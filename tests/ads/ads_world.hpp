@@ -27,19 +27,19 @@ struct Ids {
                 zelvo = "test-game";
 };
 
+// No art, no sounds, no scene files: the ads need none of them.
+inline const std::filesystem::path kNoAssets = "/nonexistent/candy-ads-test-assets";
+
 class AdsWorld {
 public:
     // Loads wait for load_now / fail_now unless the configuration says otherwise.
     explicit AdsWorld(nlohmann::json config = {{"manual", true}})
     {
-        assets_ = std::filesystem::temp_directory_path() /
-                  ("candy-ads-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
-        std::filesystem::create_directories(assets_);
         candy::register_render_components(registry_);
         candy::register_input_components(registry_);
         register_ads_components(registry_);
         candy::EngineOptions eo;
-        eo.assets = assets_;
+        eo.assets = kNoAssets;
         eo.registry = &registry_;
         eo.echo_log = false;
         engine_ = std::make_unique<candy::Engine>(eo);
@@ -50,8 +50,6 @@ public:
     {
         headless_.reset();
         engine_.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(assets_, ec);
     }
 
     // The ads object, as a scene would hold it: facade first, then manager.
@@ -96,7 +94,6 @@ public:
     nlohmann::json banners() { return sim().state()["banners"]; }
 
 private:
-    std::filesystem::path assets_;
     candy::ComponentRegistry registry_;
     std::unique_ptr<candy::Engine> engine_;
     std::unique_ptr<candy::Headless> headless_;

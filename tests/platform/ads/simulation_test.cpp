@@ -12,15 +12,15 @@ using namespace candy::ads;
 
 namespace {
 
+// No art, no sounds, no scene files: the simulation needs none of them.
+const std::filesystem::path kNoAssets = "/nonexistent/candy-adsim-test-assets";
+
 class Sim {
 public:
     explicit Sim(const nlohmann::json& config)
     {
-        folder_ = std::filesystem::temp_directory_path() /
-                  ("candy-adsim-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
-        std::filesystem::create_directories(folder_);
         EngineOptions eo;
-        eo.assets = folder_;
+        eo.assets = kNoAssets;
         eo.echo_log = false;
         engine_ = std::make_unique<Engine>(eo);
         install_ad_simulation(*engine_, config);
@@ -30,8 +30,6 @@ public:
     {
         headless_.reset();
         engine_.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(folder_, ec);
     }
     Engine& engine() { return *engine_; }
     Headless& headless() { return *headless_; }
@@ -55,7 +53,6 @@ public:
     }
 
 private:
-    std::filesystem::path folder_;
     std::unique_ptr<Engine> engine_;
     std::unique_ptr<Headless> headless_;
 };
@@ -144,7 +141,7 @@ TEST(AdSimulation, ABadConfigurationNamesTheKey)
     };
     for (const auto& [config, key] : cases) {
         EngineOptions eo;
-        eo.assets = std::filesystem::temp_directory_path();
+        eo.assets = kNoAssets;
         eo.echo_log = false;
         Engine engine(eo);
         try {
