@@ -171,7 +171,14 @@ int run(const Args& args)
     candy::Engine engine(options);
 
 #if CANDY_HAS_ADS_PROVIDERS
-    candy::ads::install_ad_simulation(engine, read_ads_config(args.ads));
+    nlohmann::json ads_config = read_ads_config(args.ads);
+    try {
+        candy::ads::install_ad_simulation(engine, ads_config);
+    } catch (const candy::InputError& e) {
+        // Name the file the setting came from, not only the setting.
+        if (!args.ads) throw;
+        throw candy::InputError(args.ads->string() + ": " + e.what());
+    }
 #endif
 
     if (args.mode == Args::Mode::Window) {
