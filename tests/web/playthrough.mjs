@@ -141,6 +141,24 @@ const frameMs = await page.evaluate(() => new Promise((resolve) => {
     requestAnimationFrame(tick);
 }));
 
+// The settings went to the browser's storage; after a reload the game starts again, and on
+// the main page Escape is the back key: the exit dialog's quit shows the goodbye screen.
+check(await page.evaluate(async () => (await indexedDB.databases()).some((d) => d.name === '/data')),
+      'the settings are kept in the browser storage');
+await page.reload();
+check(await waitFor('main page again', `Module.candyWeb && Module.candyWeb.dump().scene === 'mainpage'`),
+      'a reload starts the game again');
+await page.waitForTimeout(1500);
+await page.keyboard.down('Escape');
+await page.waitForTimeout(100);
+await page.keyboard.up('Escape');
+await page.waitForTimeout(1500);  // the dialog slides in
+const quit = await object('exit_quit');
+if (quit) await tap(quit.position);
+check(await waitFor('goodbye', `document.getElementById('goodbye').classList.contains('shown')`, 5000),
+      'Escape opens the exit dialog, and its quit shows the goodbye screen');
+await page.screenshot({path: path.join(shots, 'goodbye.png')});
+
 check(foreign.length === 0, 'the page asks no other host' + (foreign.length ? ': ' + foreign.join(', ') : ''));
 check(!log.some((l) => l.startsWith('page error')), 'no script errors');
 console.log(`web: first frame ${firstFrameMs} ms after navigation; kitchen frame ${frameMs.toFixed(1)} ms`);
