@@ -7,7 +7,9 @@ candy_extra_packages=(emscripten node-acorn binaryen chromium)
 # The browser test runs on Node with playwright-core from npm.
 command -v npm >/dev/null || candy_extra_packages+=(npm)
 source tools/setup.sh
-cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCANDY_SANITIZE=ON >/dev/null
+# Line tables are all a sanitizer report needs, and a fresh build on two cores is faster with them.
+cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
+    -DCANDY_SANITIZE=ON >/dev/null
 cmake --build build-test -j"$(nproc)"
 if [ -z "${DISPLAY:-}" ]; then
     Xvfb :99 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
