@@ -447,9 +447,11 @@ LETTERS = {
 
 
 def letter(ch, col, width=20):
+    # The ropes run from 12 to 88 on the grid and their outlines reach 16 past that, so the
+    # grid gets a margin of 10 all round: no letter is cut at the edge of its sprite.
     def draw(s, w, h):
-        k = w / 100.0
-        s.begin("scale(%s)" % num(k) if k != 1 else "translate(0 0)")
+        k = w / 120.0
+        s.begin("translate(%s %s) scale(%s)" % (num(10 * k), num(10 * k), num(k)))
         saved = s.ow
         s.ow = saved / k
         candy_stroke(s, LETTERS[ch], col, width)
