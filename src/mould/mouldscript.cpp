@@ -88,7 +88,6 @@ void pulse(GameObject& o)
 
 void mouldscript::on_start()
 {
-    back_released_ = !world().services().get<candy::Input>().state().back_held;
     object().child(1).set_active(false);
     world().services().get<candy::Store>().set_int("load", 0);
     pulse(find("b_fruit"));
@@ -113,14 +112,9 @@ void mouldscript::on_update()
         store.set_int("load", 0);
         world().load_scene("decoration");
     }
-    // The back key counts as held in every frame, and the scenes before and after this one
-    // leave on it too: a key still held from the decoration stage's back press would go on
-    // through here to the kitchen. So a key held since the scene started counts only once it
-    // has been let go.
-    if (!world().services().get<candy::Input>().state().back_held)
-        back_released_ = true;
-    else if (back_released_)
-        world().load_scene("kitchenScene");
+    // Held, not pressed: the stage leaves in any frame the key is down. A key still held from
+    // the press that brought the player here is kept from this scene by the engine.
+    if (world().services().get<candy::Input>().state().back_held) world().load_scene("kitchenScene");
 }
 
 // [SECTION] Panels

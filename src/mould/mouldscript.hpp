@@ -54,7 +54,5 @@ public:
     static void check(const mouldscript& m, candy::SceneCheck& s);
 
 private:
-    bool back_released_ = true;  // the back key has been up at some frame of this scene
-
     void open_panel(const char* button, const char* panel, const char* item, int items);
 };

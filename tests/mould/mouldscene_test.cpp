@@ -365,12 +365,22 @@ TEST_F(MouldStage, BackKeyGoesToTheKitchenAtOnceEvenDuringTheHandOver)
 
 TEST_F(MouldStage, ABackPressThatBroughtThePlayerHereDoesNotGoOnToTheKitchen)
 {
-    game.start("mouldscene");
-    game.back_key(0.2f);  // still held from the decoration stage's back press
-    game.run_seconds(0.5f);
+    // The decoration stage's back press: the key is down when this scene loads.
+    game.start("decoration");
+    game.back_key(0.5f);
+    game.step();
+    game.world().load_scene("mouldscene");
+    game.run_seconds(0.8f);
     EXPECT_EQ(game.scene(), "mouldscene");
 
     game.back_key();  // a new press leaves at once
+    EXPECT_TRUE(game.run_until_scene("kitchenScene", 0.1f));
+}
+
+TEST_F(MouldStage, BackKeyDownFromTheFirstFrameLeavesAtOnce)
+{
+    game.start("mouldscene");
+    game.back_key();
     EXPECT_TRUE(game.run_until_scene("kitchenScene", 0.1f));
 }
 
