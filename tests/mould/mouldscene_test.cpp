@@ -325,6 +325,24 @@ TEST_F(MouldStage, ASecondPressAfterUnmouldingRepeatsThePress)
     expect_near(find("next").position(), {kNextPlace.x, kNextPlace.y, -0.5f});
 }
 
+TEST_F(MouldStage, APressWhileTheMachineRunsKeepsTheFirstPressTimeline)
+{
+    start();
+    choose(2, 3, 4);
+    game.tap(kPushButton);
+    ASSERT_TRUE(game.run_until([&] { return shown("layers"); }, 1.0f));
+    const float pushed = game.world().time();
+    game.run_seconds(3.0f);
+    tap(kPushButton);  // the same mask tween again: dropped, the running one goes on
+    EXPECT_EQ(plays("s_machine"), 2);
+
+    ASSERT_TRUE(game.run_until([&] { return !shown("layers"); }, 4.0f));
+    EXPECT_NEAR(game.world().time() - pushed, 6.2f, 2.0f / 60.0f);
+    game.run_seconds(4.0f);  // no second mask from the second press
+    EXPECT_FALSE(shown("layers"));
+    EXPECT_FALSE(playing("s_machine"));
+}
+
 // [SECTION] Leaving the stage
 
 TEST_F(MouldStage, NextShowsTheLoadingPanelEveryTimeAndHandsOverToDecoration)
