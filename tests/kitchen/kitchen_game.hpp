@@ -63,14 +63,20 @@ class KitchenGame : public ::testing::Test {
 public:
     void SetUp() override { restart(); }
 
-    // A fresh game in the kitchen, with this ad simulation.
-    void restart(nlohmann::json ads = nlohmann::json::object())
+    // A fresh game in the kitchen, with this ad simulation; normally reached from the splash
+    // (which leaves the ads object behind), or started on its own.
+    void restart(nlohmann::json ads = nlohmann::json::object(), bool from_splash = true)
     {
         candy::test::GameOptions options;
         options.assets = kitchen_assets();
         options.ads = std::move(ads);
         game_.reset();
         game_ = std::make_unique<candy::test::GameFixture>(options);
+        if (!from_splash) {
+            game_->start("kitchenScene");
+            game_->step();
+            return;
+        }
         game_->start("splash");
         game_->step();
         world().load_scene("kitchenScene");
@@ -129,13 +135,18 @@ public:
     Vec3 carry(const std::string& name, Vec2 to)
     {
         Vec3 from = pos(name);
-        game_->press({from.x, from.y});
+        carry_from({from.x, from.y}, to);
+        return from;
+    }
+    // The same, pressing at `from`: whatever is there is picked up, gripped off-centre.
+    void carry_from(Vec2 from, Vec2 to)
+    {
+        game_->press(from);
         game_->step();
         game_->move({(from.x + to.x) / 2, (from.y + to.y) / 2});
         game_->step();
         game_->move(to);
         game_->step();
-        return from;
     }
     void let_go()
     {

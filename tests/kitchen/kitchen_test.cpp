@@ -39,9 +39,11 @@ TEST_F(KitchenGame, PlaysFromTheSugarToTheMouldStage)
                   R"([{"network": "primary", "position": "bottom", "size": "standard"}])"))
         << ads.dump();
 
-    // Spoon into the pan: it snaps in the frame it enters, and stirring starts.
-    carry("spoon", {0.0f, 0.5f});
+    // Spoon into the pan: it stands in the sugar's bag, so it is picked up where the bag
+    // arrived. It snaps in the frame it enters, its bowl in the pan, and stirring starts.
+    carry_from({1.89f, -0.18f}, {0.0f, 0.5f});
     expect_near(obj("spoon").local_position(), {-1.69f, 1.11f, 0}, "spoon snapped");
+    expect_near(pos("spoon"), {0.2f, 0.93f, 0}, "stirring over the pan");
     EXPECT_EQ(obj("spoon").get<Drag>(), nullptr);
     EXPECT_TRUE(cursor_visible()) << "the drop shows the pointer again";
     let_go();
@@ -247,6 +249,30 @@ TEST_F(KitchenGame, BackKeyAtAnyStepGoesToTheMainPageAndALaterVisitStartsOver)
         EXPECT_FALSE(draggable("spoon"));
         EXPECT_EQ(game().store().get_int("load"), 0);
     }
+}
+
+// Started on its own (no splash before it), the kitchen brings its own ads object, so it
+// asks for its banner with no scene error; after the splash that copy goes as a duplicate.
+TEST_F(KitchenGame, PlaysOnItsOwnWithItsOwnAdsObject)
+{
+    auto ads_objects = [&] {
+        int n = 0;
+        for (GameObject* root : world().roots()) n += root->name() == "ads";
+        return n;
+    };
+    EXPECT_EQ(ads_objects(), 1) << "the splash's ads object, not the kitchen's copy";
+
+    restart(nlohmann::json::object(), /*from_splash=*/false);
+    game().run_seconds(0.5f);
+    for (const std::string& line : game().log().lines())
+        EXPECT_EQ(line.find("scene error"), std::string::npos) << line;
+    EXPECT_EQ(ads_objects(), 1);
+    game().run_until([&] { return !ads_state()["banners"].empty(); }, 3.0f);
+    EXPECT_EQ(ads_state()["banners"],
+              nlohmann::json::parse(
+                  R"([{"network": "primary", "position": "bottom", "size": "standard"}])"))
+        << ads_state().dump();
+    run_until_draggable("spoon", 2.0f);
 }
 
 // A "load" left at 1 (an interrupted run) does not skip the kitchen.
