@@ -11,6 +11,7 @@
 #include "support/game.hpp"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <fstream>
@@ -51,7 +52,8 @@ Vec2 eight_grid(int n)
 // stage's neighbours, so that a hand-over lands somewhere that cannot fail on its own.
 class StageAssets {
 public:
-    StageAssets()
+    // `without`: an object of the real scene left out, wherever it sits in the tree.
+    explicit StageAssets(const std::string& without = "")
     {
         // Each test runs in a process of its own, several at once: the name must not repeat.
         dir_ =
@@ -61,8 +63,15 @@ public:
         fs::path real = CANDY_ASSETS_DIR;
         fs::create_directory_symlink(real / "art", dir_ / "art");
         fs::create_directory_symlink(real / "sounds", dir_ / "sounds");
-        fs::create_symlink(real / "scenes" / "mouldscene.json",
-                           dir_ / "scenes" / "mouldscene.json");
+        if (without.empty()) {
+            fs::create_symlink(real / "scenes" / "mouldscene.json",
+                               dir_ / "scenes" / "mouldscene.json");
+        } else {
+            nlohmann::json scene =
+                nlohmann::json::parse(std::ifstream(real / "scenes" / "mouldscene.json"));
+            drop(scene["objects"], without);
+            std::ofstream(dir_ / "scenes" / "mouldscene.json") << scene.dump();
+        }
         for (const char* next : {"decoration", "kitchenScene"})
             std::ofstream(dir_ / "scenes" / (std::string(next) + ".json"))
                 << R"({"objects": [{"name": "Main Camera", "position": [0, 0, -10],
@@ -76,6 +85,18 @@ public:
     const fs::path& dir() const { return dir_; }
 
 private:
+    static void drop(nlohmann::json& objects, const std::string& name)
+    {
+        for (auto it = objects.begin(); it != objects.end();) {
+            if (it->value("name", "") == name) {
+                it = objects.erase(it);
+                continue;
+            }
+            if (it->contains("children")) drop((*it)["children"], name);
+            ++it;
+        }
+    }
+
     static inline int counter_ = 0;
     fs::path dir_;
 };
@@ -274,6 +295,32 @@ TEST_F(MouldStage, AnItemTappedWhileItsPanelShrinksIsTheChoiceThatCounts)
     EXPECT_EQ(sprite("fruit"), "m_2");
     EXPECT_EQ(plays("selection"), 2);
     EXPECT_TRUE(button_on("b_stick"));
+}
+
+TEST(MouldSceneContent, AMissingObjectStopsTheChoiceAtTheStepThatNeedsIt)
+{
+    // No "fruit": the flavour choice gets as far as closing its panel, stores nothing and
+    // unlocks nothing, and the stage goes on.
+    StageAssets assets("fruit");
+    candy::test::GameOptions o;
+    o.assets = assets.dir();
+    candy::test::GameFixture game(o);
+    GameManager::Instance().fr = 0;
+    game.start("mouldscene");
+    game.run_seconds(1.2f);
+    game.tap(kFruitButton);
+    game.run_seconds(1.5f);
+    game.tap(six_grid(2));
+    game.run_seconds(1.5f);
+
+    EXPECT_EQ(game.find("selection").require<candy::AudioSource>().plays(), 1);
+    EXPECT_NEAR(game.find("fruitbg").local_scale().x, 0.0f, 0.01f);
+    EXPECT_EQ(GameManager::Instance().fr, 0);
+    EXPECT_FALSE(game.find("b_stick").require<SpriteButton>().enabled());
+    EXPECT_EQ(game.find("p_sound").require<candy::AudioSource>().plays(), 0);
+    EXPECT_TRUE(game.log().contains(
+        "scene error in Mouldobject mouldscript.s_mixture: object \"fruit\" not found"));
+    EXPECT_EQ(game.scene(), "mouldscene");
 }
 
 // [SECTION] Pressing and unmoulding
