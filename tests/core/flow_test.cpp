@@ -121,6 +121,27 @@ TEST(MainPage, StartsMusicPulsesAndSlidesPlayIn)
     EXPECT_EQ(music.plays(), 1);
 }
 
+// Started on its own (a headless run with --scene mainpage) there is no ads object and no
+// music: the page still animates and Play still leads on, with one line for each lack.
+TEST(MainPage, StartedWithoutTheSplashStillSlidesPlayInAndPlays)
+{
+    GameFixture game;
+    game.start("mainpage");
+    game.run_seconds(1.2f);
+    Vec3 play = game.find("Play").position();
+    EXPECT_NEAR(play.x, 0.04f, 1e-3f);
+    EXPECT_NEAR(play.y, 0.29f, 1e-2f);
+    EXPECT_TRUE(game.engine().tweens().running(game.find("Tital"), TweenKind::Scale));
+    EXPECT_EQ(game.log().count("mainpage: no ads object, so no banner to hide"), 1u);
+    EXPECT_EQ(
+        game.log().count("scene error in main mainscript.on_start: object \"bgsound\" not found"),
+        1u);
+
+    game.tap({0.04f, 0.29f});
+    game.run_seconds(0.6f);
+    EXPECT_TRUE(game.world().find_any("loadingpanel")->active_self());
+}
+
 TEST(MainPage, ComingBackDoesNotRestartOrDoubleTheMusic)
 {
     GameFixture game;
