@@ -203,6 +203,18 @@ TEST(AdsBanners, MediationBannerHidesThePrimaryAndAnswersOnlyTheSmartPositions)
     EXPECT_EQ(s.w.count("Banner logged impression."), 1u);
 }
 
+TEST(AdsBanners, AFailedSecondaryBannerIsLoggedAndNeitherRetriedNorReplaced)
+{
+    Started s;
+    AdsManager::instance()->FB_Banner_Bottom();
+    s.w.fail(AdKind::SecondaryBanner, "No fill");
+    EXPECT_EQ(s.w.count("Banner failed to load with error: No fill"), 1u);
+    s.w.run_seconds(6);
+    EXPECT_EQ(s.w.sim().loads_requested(AdKind::SecondaryBanner), 1);
+    EXPECT_EQ(s.w.sim().loads_requested(AdKind::PrimaryBanner), 1);  // only the default one
+    EXPECT_EQ(s.w.banners(), nlohmann::json::array());
+}
+
 TEST(AdsBanners, ASecondRequestWhileTheFirstLoadsShowsOnlyTheNewer)
 {
     Started s;

@@ -184,3 +184,25 @@ TEST(RewardedButton, BothListenersHearTheSharedVideo)
     EXPECT_EQ(b.w.count("HandleRewardBasedVideoFailedToLoad event received with message: No fill"),
               2u);
 }
+
+TEST(RewardedButton, ClosingTheShownSecondaryVideoDisposesOnlyIt)
+{
+    // The countdown and the close outlast the five seconds to the replacement's load.
+    ButtonWorld b({{"manual", true}, {"video_seconds", 6.0}, {"close_after", nullptr}});
+    b.set_up();
+    b.w.load(AdKind::SecondaryRewarded);
+    b.canvas().Show_Mediation_Rewarded_Ad();
+    ASSERT_EQ(b.w.sim().showing(), AdKind::SecondaryRewarded);
+    b.w.step();
+    EXPECT_EQ(b.w.count("RewardedVideo ad logged impression."), 1u);
+    b.w.run_seconds(5.0f);
+    ASSERT_EQ(b.requested(AdKind::SecondaryRewarded), 2);  // the replacement is loading
+
+    EXPECT_TRUE(b.w.sim().close_shown());
+    b.w.step();
+    EXPECT_EQ(b.w.count("Rewarded video ad did close."), 1u);
+    b.w.load(AdKind::SecondaryRewarded);
+    EXPECT_EQ(b.w.count("RewardedVideo ad loaded."), 2u);
+    b.canvas().Show_Mediation_Rewarded_Ad();
+    EXPECT_EQ(b.shown(AdKind::SecondaryRewarded), 2);
+}
