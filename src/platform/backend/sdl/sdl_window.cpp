@@ -190,6 +190,15 @@ int run_window(Engine& engine, const WindowOptions& options, const WindowHooks& 
                                                 fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
                         break;
                     }
+                    if (e.key.keysym.sym == SDLK_F9 && !e.key.repeat) {
+                        // The device's network, switched by hand: ads stop loading offline.
+                        System& sys = engine.system();
+                        bool online = !sys.reachable();
+                        sys.set_reachability(online ? Reachability::ViaLocalArea
+                                                    : Reachability::NotReachable);
+                        engine.log().write(online ? "network: online" : "network: offline");
+                        break;
+                    }
                     input.push(e);
                     break;
                 default:
