@@ -33,12 +33,7 @@ void mainscript::on_start()
     object().child(1).set_active(false);
     world().services().get<Store>().set_int("load", 0);
 #if CANDY_HAS_ADS
-    // The ads object comes with the splash. A main page started on its own has none, and then
-    // there is no banner to hide: say so and let the title and Play come in all the same.
-    if (OrvaneAds* ads = OrvaneAds::instance())
-        ads->Hide_Banner();
-    else
-        log("mainpage: no ads object, so no banner to hide");
+    OrvaneAds::require_instance().Hide_Banner();
 #endif
     tween_scale(find("Tital"), {.to = {1.2f, 1.2f, 1}, .loop = Loop::PingPong});
     tween_move(find("Play"), {.to = {0.04f, 0.29f, 0}, .axes = Axes::XY});

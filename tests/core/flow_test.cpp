@@ -121,8 +121,8 @@ TEST(MainPage, StartsMusicPulsesAndSlidesPlayIn)
     EXPECT_EQ(music.plays(), 1);
 }
 
-// Started on its own (a headless run with --scene mainpage) there is no ads object and no
-// music: the page still animates and Play still leads on, with one line for each lack.
+// Started on its own (a headless run with --scene mainpage) the page brings an ads object of
+// its own; only the music, which lives in the splash, is missing, and that is the last step.
 TEST(MainPage, StartedWithoutTheSplashStillSlidesPlayInAndPlays)
 {
     GameFixture game;
@@ -132,7 +132,6 @@ TEST(MainPage, StartedWithoutTheSplashStillSlidesPlayInAndPlays)
     EXPECT_NEAR(play.x, 0.04f, 1e-3f);
     EXPECT_NEAR(play.y, 0.29f, 1e-2f);
     EXPECT_TRUE(game.engine().tweens().running(game.find("Tital"), TweenKind::Scale));
-    EXPECT_EQ(game.log().count("mainpage: no ads object, so no banner to hide"), 1u);
     EXPECT_EQ(
         game.log().count("scene error in main mainscript.on_start: object \"bgsound\" not found"),
         1u);
@@ -140,6 +139,19 @@ TEST(MainPage, StartedWithoutTheSplashStillSlidesPlayInAndPlays)
     game.tap({0.04f, 0.29f});
     game.run_seconds(0.6f);
     EXPECT_TRUE(game.world().find_any("loadingpanel")->active_self());
+    EXPECT_EQ(Simulation::of(game.engine())->shown_count(AdKind::PrimaryInterstitial), 1);
+}
+
+// From the splash the page's own ads object is a duplicate and goes: one ads object lives on.
+TEST(MainPage, KeepsOneAdsObjectAcrossVisits)
+{
+    GameFixture game;
+    open_main_page(game);
+    game.world().load_scene("mainpage");
+    game.run_frames(3);
+    int n = 0;
+    game.world().for_each_object([&](GameObject& o) { n += o.name() == "ads"; });
+    EXPECT_EQ(n, 1);
 }
 
 TEST(MainPage, ComingBackDoesNotRestartOrDoubleTheMusic)
