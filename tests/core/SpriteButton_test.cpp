@@ -24,12 +24,22 @@ public:
     static constexpr const char* kTypeName = "Recorder";
     static void reflect(Reflect<Recorder>& r)
     {
-        r.op("down", &Recorder::down).op("up", &Recorder::up).op("pick", &Recorder::pick);
+        r.op("down", &Recorder::down)
+            .op("up", &Recorder::up)
+            .op("pick", &Recorder::pick)
+            .op("off", &Recorder::off);
     }
     void down() { calls.push_back("down"); }
     void up() { calls.push_back("up"); }
     void pick(int n) { calls.push_back("pick " + std::to_string(n)); }
+    // Switches the button that called it off, as a stage does with a button used once.
+    void off()
+    {
+        calls.push_back("off");
+        if (button) button->set_enabled(false);
+    }
     std::vector<std::string> calls;
+    Component* button = nullptr;
 };
 
 // The real sounds and no art: the button has no sprite, and reading the whole art library
@@ -255,6 +265,22 @@ TEST(SpriteButton, SwitchedOffIgnoresPressesAndSwitchingOnClearsIt)
     s.headless->tap({0, 0});
     s.steps(20);
     EXPECT_EQ(s.calls(), (std::vector<std::string>{"down", "up"}));
+}
+
+TEST(SpriteButton, SwitchedOffByItsOwnReleaseMessageFinishesThePress)
+{
+    ButtonScene s(1.1f, 0, "off");
+    s.target->button = s.sprite_button;
+    s.headless->tap({0, 0});
+    s.steps(8);
+    ASSERT_EQ(s.calls(), (std::vector<std::string>{"down", "off"}));
+    EXPECT_TRUE(s.sprite_button->buttonDown);  // the pause after the release still runs
+    s.steps(20);
+    EXPECT_FALSE(s.sprite_button->buttonDown);
+    EXPECT_EQ(s.button->local_scale(), (Vec3{2, 2, 1}));
+    s.headless->tap({0, 0});
+    s.steps(20);
+    EXPECT_EQ(s.calls().size(), 2u);
 }
 
 TEST(SpriteButton, TouchFollowsItsOwnFinger)
