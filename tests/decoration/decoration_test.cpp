@@ -485,9 +485,10 @@ TEST_F(DecorationStage, AddMaskPlacesAMaskOnlyInsideItsRectangle)
     EXPECT_TRUE(at_place);
 }
 
+// The bite object spans its whole rectangle, so a tap anywhere in it reaches it.
 TEST_F(DecorationStage, APressOnTheBiteObjectBitesAtOnceAndGivesThePointerBack)
 {
-    game.press({1.0f, -0.5f});
+    game.press({0.0f, -1.0f});
     game.step();
     EXPECT_EQ(masks(), 1);  // no need to finish the decoration first
     EXPECT_EQ(GameManager::Instance().eat, 0);
@@ -495,6 +496,19 @@ TEST_F(DecorationStage, APressOnTheBiteObjectBitesAtOnceAndGivesThePointerBack)
     game.release();
     game.step();
     EXPECT_TRUE(game.engine().input().cursor_visible());
+    bool at_place = false;
+    game.world().for_each_component<candy::SpriteMask>([&](candy::SpriteMask& m) {
+        Vec3 p = m.object().position();
+        at_place |= std::fabs(p.x) < 1e-3f && std::fabs(p.y + 1) < 1e-3f && p.z == 0;
+    });
+    EXPECT_TRUE(at_place);
+
+    // Its top edge at y = 0 is outside the rectangle: logged, nothing placed.
+    tap({0.0f, 0.0f}, 0.1f);
+    EXPECT_EQ(masks(), 1);
+    EXPECT_EQ(game.log().count("Rect Start"), 2u);
+    EXPECT_EQ(game.log().count("Rect End"), 2u);
+    EXPECT_EQ(game.log().count("In To The Rect Start"), 1u);
 }
 
 }  // namespace
