@@ -898,13 +898,6 @@ def exit_panel(s, w, h):
     ball(s, bx, by + 28, 8, P["blueberry"], shine=False)
 
 
-def tick_icon(s, cx, cy, r):
-    candy_stroke(s, "M%s %s L%s %s L%s %s" % (num(cx - r * 0.5), num(cy + r * 0.02),
-                                              num(cx - r * 0.12), num(cy + r * 0.4),
-                                              num(cx + r * 0.55), num(cy - r * 0.42)),
-                 "#FFFFFF", r * 0.28)
-
-
 def door_icon(s, cx, cy, r):
     o = s.ow
     s.rect(cx - r * 0.55, cy - r * 0.75, r * 0.8, r * 1.5, r * 0.15, fill=P["wood"],
@@ -930,8 +923,10 @@ def exit_quit(s, w, h):
 
 @sprite("main", "exit_close", 100, 100)
 def exit_close(s, w, h):
+    # Keep playing: the Play button's own arrow. A tick beside the door would read as
+    # "yes, leave" to a child asked whether to go.
     cx, cy, r = round_button(s, w, h, P["green"])
-    tick_icon(s, cx, cy, r)
+    play_icon(s, cx + r * 0.08, cy, r)
 
 
 @sprite("main", "exit_more", 100, 100)
