@@ -39,7 +39,7 @@ const char* kUsage =
     "      --log FILE                      the debug log, one line an entry\n"
     "      --data-dir DIR                  where the stored settings live\n"
     "      --assets DIR                    another asset folder than the built-in one\n"
-    "      --scene NAME                    start at this scene instead of the first\n"
+    "      --scene NAME                    start at this scene (after a frame of the splash)\n"
     "      --ads CONFIG                    the ad simulation (fill, latency, failures)\n";
 
 struct Args {
@@ -166,6 +166,7 @@ int run(const Args& args)
     options.data_dir = args.data_dir ? *args.data_dir : default_data_dir();
     options.log_file = args.log;
     options.registry = &registry;
+    options.first_scene = kFirstScene;
     if (!std::filesystem::is_directory(options.assets / "scenes"))
         throw candy::InputError(options.assets.string() + ": no scenes folder in the asset folder");
     candy::Engine engine(options);

@@ -41,6 +41,7 @@ GameFixture::GameFixture(GameOptions options)
     eo.data_dir = data_dir_;
     eo.registry = &registry_;
     eo.echo_log = options.echo_log;
+    eo.first_scene = options.first_scene;
     engine_ = std::make_unique<Engine>(eo);
 #if CANDY_HAS_ADS_PROVIDERS
     ads::install_ad_simulation(*engine_, options.ads);

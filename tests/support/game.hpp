@@ -24,6 +24,7 @@ struct GameOptions {
     bool echo_log = false;
     nlohmann::json ads = nlohmann::json::object();  // the ad simulation's configuration
     std::optional<std::filesystem::path> data_dir;   // default: a fresh temporary folder
+    std::string first_scene;  // as the program sets it: "splash"; empty: the scene alone
 };
 
 class GameFixture {

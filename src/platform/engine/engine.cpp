@@ -74,7 +74,16 @@ Engine::Engine(EngineOptions options) : options_(std::move(options))
 
 Engine::~Engine() = default;
 
-void Engine::start(const std::string& scene) { world_.load_scene_now(scene); }
+void Engine::start(const std::string& scene)
+{
+    const std::string& first = options_.first_scene;
+    if (!first.empty() && scene != first &&
+        std::filesystem::exists(options_.assets / "scenes" / (first + ".json"))) {
+        world_.load_scene_now(first);
+        frame(0.0f, 0.0f);
+    }
+    world_.load_scene_now(scene);
+}
 
 void Engine::add_frame_hook(std::function<void(float)> hook) { frame_hooks_.push_back(std::move(hook)); }
 void Engine::add_overlay_hook(std::function<void(DrawList&)> hook)

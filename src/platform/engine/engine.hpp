@@ -42,6 +42,10 @@ struct EngineOptions {
     bool echo_log = true;  // log lines to stderr as well
     int screen_width = 720;
     int screen_height = 1280;
+    // The scene a run begins with. Starting at another one, this one runs a frame of no time
+    // first, so that the objects living across scenes (the music, the ads) exist as they would
+    // for a player who came from it. Empty: the asked-for scene alone.
+    std::string first_scene;
 };
 
 class Engine {
@@ -60,7 +64,8 @@ public:
     const ArtLibrary& art() const { return art_; }
     const EngineOptions& options() const { return options_; }
 
-    // Loads the first scene; throws InputError (file and place) when it cannot.
+    // Loads the scene to start with (after one frame of `first_scene`, see EngineOptions);
+    // throws InputError (file and place) when it cannot.
     void start(const std::string& scene);
     // One frame of `dt` seconds of game time and `real_dt` of real time.
     void frame(float dt, float real_dt);

@@ -1,0 +1,57 @@
+// Starting a run at a later scene: the music and the ads that live across scenes are there,
+// as for a player who came from the splash.
+#include "support/game.hpp"
+
+#include "platform/audio/audio.hpp"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using candy::test::GameFixture;
+using candy::test::GameOptions;
+
+int count_named(candy::World& world, const std::string& name)
+{
+    int n = 0;
+    world.for_each_object([&](candy::GameObject& o) {
+        if (!o.destroyed() && o.name() == name && o.active_in_hierarchy()) ++n;
+    });
+    return n;
+}
+
+TEST(StartAtAScene, BringsTheObjectsThatLiveAcrossScenesAndNoSceneErrors)
+{
+    for (const char* scene : {"mainpage", "kitchenScene"}) {
+        SCOPED_TRACE(scene);
+        GameFixture game(GameOptions{.first_scene = "splash"});
+        game.start(scene);
+        game.run_seconds(1.0f);
+        EXPECT_EQ(game.scene(), scene);
+        EXPECT_EQ(game.world().frame_count(), 61u);  // the splash's frame of no time, then 60
+        EXPECT_NEAR(game.world().time(), 1.0f, 1e-3f);
+        auto* music = game.find("bgsound").get<candy::AudioSource>();
+        ASSERT_NE(music, nullptr);
+        // The main page starts the music; the kitchen finds it there, silent, as it would be
+        // for a player who skipped the main page.
+        EXPECT_EQ(music->is_playing(), std::string(scene) == "mainpage");
+        EXPECT_EQ(count_named(game.world(), "bgsound"), 1);
+        for (const auto& line : game.log().lines())
+            EXPECT_EQ(line.find("scene error"), std::string::npos) << line;
+    }
+}
+
+TEST(StartAtAScene, TheFirstSceneItselfAndAFolderWithoutItStartAlone)
+{
+    GameFixture game(GameOptions{.first_scene = "splash"});
+    game.start("splash");
+    game.step();
+    EXPECT_EQ(game.world().frame_count(), 1u);
+
+    GameFixture alone;  // no first scene: the kitchen as its file has it, without the music
+    alone.start("kitchenScene");
+    alone.step();
+    EXPECT_EQ(alone.find_or_null("bgsound"), nullptr);
+}
+
+}  // namespace
