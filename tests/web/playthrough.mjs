@@ -133,7 +133,9 @@ check(await logged('play', 5000, true), 'the spoon dropped into the pan starts s
 await page.waitForTimeout(800);
 await page.screenshot({path: path.join(shots, 'kitchen.png')});
 
-// Frame time in the kitchen, measured by the page itself over two seconds.
+// Frame time in the kitchen, measured by the page itself over two seconds: the interval
+// between animation frames, and the game's own share of each.
+await page.evaluate(() => Module.candyWeb.frameCost());
 const frameMs = await page.evaluate(() => new Promise((resolve) => {
     let n = 0;
     const t0 = performance.now();
@@ -143,6 +145,8 @@ const frameMs = await page.evaluate(() => new Promise((resolve) => {
 
 // The settings went to the browser's storage; after a reload the game starts again, and on
 // the main page Escape is the back key: the exit dialog's quit shows the goodbye screen.
+const gameMs = await page.evaluate(() => Module.candyWeb.frameCost());
+
 check(await page.evaluate(async () => (await indexedDB.databases()).some((d) => d.name === '/data')),
       'the settings are kept in the browser storage');
 await page.reload();
@@ -161,7 +165,8 @@ await page.screenshot({path: path.join(shots, 'goodbye.png')});
 
 check(foreign.length === 0, 'the page asks no other host' + (foreign.length ? ': ' + foreign.join(', ') : ''));
 check(!log.some((l) => l.startsWith('page error')), 'no script errors');
-console.log(`web: first frame ${firstFrameMs} ms after navigation; kitchen frame ${frameMs.toFixed(1)} ms`);
+console.log(`web: first frame ${firstFrameMs} ms after navigation; kitchen frame ${frameMs.toFixed(1)} ms ` +
+            `apart, the game's own share ${gameMs.toFixed(2)} ms`);
 if (failures.length) console.log('console:\n  ' + log.slice(-40).join('\n  '));
 await browser.close();
 server.close();

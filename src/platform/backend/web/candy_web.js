@@ -265,6 +265,7 @@ Module.candyWeb = (() => {
 
     let frames = 0;
     let saving = false, saveAgain = false;
+    let costSum = 0, costCount = 0;
     return {
         width() { fit(); return canvas.width; },
         height() { return canvas.height; },
@@ -351,5 +352,14 @@ Module.candyWeb = (() => {
             return [r.left + px * r.width / canvas.width, r.top + py * r.height / canvas.height];
         },
         dump() { return JSON.parse(UTF8ToString(Module._candy_web_dump())); },
+        // The game's own share of a frame (input, the frame, handing the list to the canvas),
+        // in milliseconds on average since the last call.
+        noteFrameCost(ms) { costSum += ms; ++costCount; },
+        frameCost() {
+            const avg = costCount ? costSum / costCount : 0;
+            costSum = 0;
+            costCount = 0;
+            return avg;
+        },
     };
 })();

@@ -249,10 +249,12 @@ void frame(void* arg)
     game.last_ms = now;
     dt = std::clamp(dt, 0.0, kMaxFrameSeconds);
 
+    const double started = now;
     game.input.poll(engine.input());
     EM_ASM({ Module.candyWeb.setCursor($0); }, engine.input().cursor_visible() ? 1 : 0);
     engine.frame(static_cast<float>(dt), static_cast<float>(dt));
     paint(engine.draw_list());
+    EM_ASM({ Module.candyWeb.noteFrameCost($0); }, emscripten_get_now() - started);
 
     if (engine.store().writes() != game.settings_writes) {
         game.settings_writes = engine.store().writes();
