@@ -13,9 +13,11 @@
 #include "core/scene_checker.hpp"
 #endif
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -35,6 +37,8 @@ const char* kUsage =
     "      --dump FILE                     write the game's state at the end\n"
     "      --screenshot FILE               write a PNG of the last frame\n"
     "  candy --check-scenes                report what the scenes lack\n"
+    "  candy --components                  every component type a scene file can use: its\n"
+    "                                      fields with their defaults, and its operations\n"
     "options for all:\n"
     "      --log FILE                      the debug log, one line an entry\n"
     "      --data-dir DIR                  where the stored settings live\n"
@@ -43,7 +47,7 @@ const char* kUsage =
     "      --ads CONFIG                    the ad simulation (fill, latency, failures)\n";
 
 struct Args {
-    enum class Mode { Window, Headless, CheckScenes } mode = Mode::Window;
+    enum class Mode { Window, Headless, CheckScenes, Components } mode = Mode::Window;
     std::optional<std::uint64_t> frames;
     std::optional<float> seconds;
     float dt = 1.0f / 60.0f;
@@ -80,6 +84,8 @@ Args parse(int argc, char** argv)
             a.mode = Args::Mode::Headless;
         } else if (f == "--check-scenes") {
             a.mode = Args::Mode::CheckScenes;
+        } else if (f == "--components") {
+            a.mode = Args::Mode::Components;
         } else if (f == "--frames") {
             auto n = number<long long>(f, value());
             if (n <= 0) throw UsageError{"--frames needs a number above 0"};
@@ -147,10 +153,46 @@ nlohmann::json read_ads_config(const std::optional<std::filesystem::path>& file)
 }
 #endif
 
+// Fields hold single-precision values: shown as written (0.2, not 0.20000000298023224).
+nlohmann::json tidy(nlohmann::json j)
+{
+    if (j.is_number_float()) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.7g", j.get<double>());
+        return std::strtod(text, nullptr);
+    }
+    if (j.is_array() || j.is_object())
+        for (auto& v : j) v = tidy(v);
+    return j;
+}
+
+// The reference for whoever writes scene files: each type's fields as a scene file writes them
+// (with the values a component starts with) and the operations buttons and tweens may call.
+int list_components(const candy::ComponentRegistry& registry, std::ostream& out)
+{
+    out << "Every component also takes \"enabled\" (true). Fields, then operations:\n";
+    for (const std::string& name : registry.names()) {
+        const candy::TypeInfo* info = registry.find(name);
+        out << name << '\n';
+        std::unique_ptr<candy::Component> sample = info->create ? info->create() : nullptr;
+        for (const auto& f : info->fields) {
+            out << "  " << f.name;
+            if (sample && f.write) out << " = " << tidy(f.write(*sample)).dump();
+            if (f.is_reference) out << "  (an object's name or path)";
+            out << '\n';
+        }
+        for (const auto& [op, o] : info->operations)
+            out << "  " << op << (o.arity ? "(int)" : "()") << (o.is_sequence ? "  sequence" : "")
+                << '\n';
+    }
+    return 0;
+}
+
 int run(const Args& args)
 {
     candy::ComponentRegistry registry;
     candy::register_all_components(registry);
+    if (args.mode == Args::Mode::Components) return list_components(registry, std::cout);
 
     if (args.mode == Args::Mode::CheckScenes) {
 #if CANDY_HAS_CORE
