@@ -365,10 +365,7 @@ void AdsManager::FB_LoadInterstitial()
                 log("Interstitial ad failed to load with error: " + error);
                 // It can report nothing more; kept, failed ads would pile up while there is no
                 // fill.
-                if (auto failed = self.lock()) {
-                    failed->dispose();
-                    if (interstitialAd == failed) interstitialAd.reset();
-                }
+                ads_text::dispose_spent(self, interstitialAd);
                 if (reachable()) invoke("FB_LoadInterstitial", 5.0f);
             },
         .impression =
@@ -384,10 +381,7 @@ void AdsManager::FB_LoadInterstitial()
                 if (!live()) return;
                 log("Interstitial ad did close.");
                 didClose = true;
-                if (auto closed = self.lock()) {
-                    closed->dispose();
-                    if (interstitialAd == closed) interstitialAd.reset();
-                }
+                ads_text::dispose_spent(self, interstitialAd);
             },
         .activity_destroyed =
             [this, live] {

@@ -228,10 +228,7 @@ void Orvane_Rewarded_Canvas::Load_FB_RewardedVideo()
                 log("RewardedVideo ad failed to load with error: " + error);
                 // It can report nothing more; kept, failed videos would pile up while there is no
                 // fill.
-                if (auto failed = self.lock()) {
-                    failed->dispose();
-                    if (rewardedVideoAd == failed) rewardedVideoAd.reset();
-                }
+                ads_text::dispose_spent(self, rewardedVideoAd);
                 if (reachable()) invoke("Load_FB_RewardedVideo", 5.0f);
             },
         .impression =
@@ -246,10 +243,7 @@ void Orvane_Rewarded_Canvas::Load_FB_RewardedVideo()
             [this, live, self] {
                 if (!live()) return;
                 log("Rewarded video ad did close.");
-                if (auto closed = self.lock()) {
-                    closed->dispose();
-                    if (rewardedVideoAd == closed) rewardedVideoAd.reset();
-                }
+                ads_text::dispose_spent(self, rewardedVideoAd);
             },
     });
     ad->load();

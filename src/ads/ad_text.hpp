@@ -3,6 +3,7 @@
 
 #include "platform/ads/ads.hpp"
 
+#include <memory>
 #include <string>
 
 namespace ads_text {
@@ -11,6 +12,17 @@ namespace ads_text {
 inline candy::ads::AdRequest child_directed_request()
 {
     return candy::ads::AdRequest::plain().tagged_for_child_directed_treatment();
+}
+
+// Disposes an ad that can report nothing more (it failed, or it closed), and forgets it if it
+// is still the current one; a newer ad in the slot is left alone.
+template <class Ad>
+void dispose_spent(const std::weak_ptr<Ad>& spent, std::shared_ptr<Ad>& current)
+{
+    if (auto ad = spent.lock()) {
+        ad->dispose();
+        if (current == ad) current.reset();
+    }
 }
 
 // A reward amount in general decimal notation: "2.5", "10" (shortest form that reads back).

@@ -1,23 +1,15 @@
 #include "decoration/Drag1.hpp"
 
 #include "core/DragClamp.hpp"
-#include "platform/input/input.hpp"
+#include "core/DragPointer.hpp"
 
 using candy::Vec3;
-
-namespace {
-
-candy::Input& input_of(const candy::World& world) { return world.services().get<candy::Input>(); }
-
-}  // namespace
+using drag_pointer::input_of;
 
 Vec3 Drag1::pointer_in_world() const
 {
-    candy::Camera* camera = candy::main_camera(world());
-    if (!camera)
-        throw candy::SceneError("the scene has no main camera to drag \"" + object().name() +
-                                "\" through");
-    return camera->screen_to_world(input_of(world()).state().pointer, screenPoint.z);
+    return drag_pointer::pointer_in_world(world(), screenPoint.z,
+                                          "drag \"" + object().name() + "\" through");
 }
 
 void Drag1::on_press()

@@ -1,12 +1,8 @@
 #include "decoration/EatScript.hpp"
 
-#include "platform/input/input.hpp"
+#include "core/DragPointer.hpp"
 
-namespace {
-
-candy::Input& input_of(const candy::World& world) { return world.services().get<candy::Input>(); }
-
-}  // namespace
+using drag_pointer::input_of;
 
 void EatScript::reflect(candy::Reflect<EatScript>& r)
 {
@@ -19,9 +15,7 @@ void EatScript::on_create() { fsScript = std::make_unique<FinalScene>(world()); 
 
 void EatScript::on_press()
 {
-    candy::Camera* camera = candy::main_camera(world());
-    if (!camera) throw candy::SceneError("the scene has no main camera to bite through");
-    offset = camera->screen_to_world(input_of(world()).state().pointer, screenPoint.z);
+    offset = drag_pointer::pointer_in_world(world(), screenPoint.z, "bite through");
     fsScript->AddMask(offset.x, offset.y);
     input_of(world()).set_cursor_visible(false);
     ActionDownEvent.raise();

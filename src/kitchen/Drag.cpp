@@ -1,6 +1,7 @@
 #include "kitchen/Drag.hpp"
 
 #include "core/DragClamp.hpp"
+#include "core/DragPointer.hpp"
 #include "core/GameManager.hpp"
 #include "kitchen/kitchenscript.hpp"
 #include "platform/input/input.hpp"
@@ -11,6 +12,7 @@
 #include <string>
 
 using candy::Vec3;
+using drag_pointer::input_of;
 
 namespace {
 
@@ -48,20 +50,12 @@ std::optional<Vec3> lid_aside_for(const std::string& name)
     return std::nullopt;
 }
 
-candy::Input& input_of(const candy::World& world)
-{
-    return world.services().get<candy::Input>();
-}
-
 }  // namespace
 
 Vec3 Drag::pointer_in_world() const
 {
-    candy::Camera* camera = candy::main_camera(world());
-    if (!camera)
-        throw candy::SceneError("the scene has no main camera to drag \"" + object().name() +
-                                "\" through");
-    return camera->screen_to_world(input_of(world()).state().pointer, screenPoint.z);
+    return drag_pointer::pointer_in_world(world(), screenPoint.z,
+                                          "drag \"" + object().name() + "\" through");
 }
 
 void Drag::on_press()

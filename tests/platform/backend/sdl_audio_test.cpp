@@ -1,5 +1,6 @@
 // The game's sound through the mixer, on SDL's dummy driver (no sound card needed).
 #include "platform/backend/sdl/sdl_audio.hpp"
+#include "scoped_env.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,27 +13,6 @@ namespace candy {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Sets an environment variable for one test and puts the old value back.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name)
-    {
-        if (const char* old = std::getenv(name)) old_ = old;
-        ::setenv(name, value, 1);
-    }
-    ~ScopedEnv()
-    {
-        if (old_)
-            ::setenv(name_, old_->c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 class Sound : public ::testing::Test {
 protected:

@@ -3,6 +3,7 @@
 // the back key. The window is 540 x 960 points, so a world point (x, y) is at window point
 // (270 + 96 x, 480 - 96 y).
 #include "platform/backend/sdl/sdl_window.hpp"
+#include "scoped_env.hpp"
 
 #include <SDL_image.h>
 #include <gtest/gtest.h>
@@ -31,27 +32,6 @@ struct Probe : Component {
         for (const Touch& t : in.touches)
             if (t.phase == TouchPhase::Began) ++touches_began;
     }
-};
-
-// Sets an environment variable for one test and puts the old value back.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name)
-    {
-        if (const char* old = std::getenv(name)) old_ = old;
-        ::setenv(name, value, 1);
-    }
-    ~ScopedEnv()
-    {
-        if (old_)
-            ::setenv(name_, old_->c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
 };
 
 class Window : public ::testing::Test {
