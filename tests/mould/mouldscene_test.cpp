@@ -224,6 +224,22 @@ TEST_F(MouldStage, OnlyTheFlavourButtonAnswersAtTheStartAndAStaleLoadIsCleared)
 
 // [SECTION] Panels and choices
 
+TEST_F(MouldStage, ShutPanelsTakeNoTapAtTheWindowCentreTheirItemsShrankOnto)
+{
+    start();
+    tap_and_wait({0.0f, 1.2f}, 1.0f);
+    GameManager& gm = GameManager::Instance();
+    EXPECT_EQ(gm.fr, 0);
+    EXPECT_EQ(gm.stik, 0);
+    EXPECT_EQ(gm.candi, 0);
+    EXPECT_FALSE(shown("stick"));
+    EXPECT_FALSE(shown("candy"));
+    EXPECT_FALSE(button_on("b_stick"));
+    EXPECT_FALSE(button_on("b_candy"));
+    EXPECT_FALSE(button_on("button"));
+    EXPECT_EQ(plays("selection"), 0);
+}
+
 TEST_F(MouldStage, FlavourPanelOpensOnceWithItsSixItemsPulsing)
 {
     start();

@@ -154,7 +154,9 @@ std::optional<float> BoxCollider::raycast(const Ray& ray, float max_distance) co
     float leave = max_distance;
     for (int i = 0; i < 3; ++i) {
         if (d[i] == 0.0f) {
-            if (o[i] < mn[i] || o[i] > mx[i]) return std::nullopt;
+            // A box with no width across the ray (a panel scaled shut collapses its items
+            // onto one point) is hit by nothing, not even through that point.
+            if (!(mn[i] < mx[i]) || o[i] < mn[i] || o[i] > mx[i]) return std::nullopt;
             continue;
         }
         float t0 = (mn[i] - o[i]) / d[i];

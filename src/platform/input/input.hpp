@@ -100,7 +100,8 @@ public:
     Vec3 center;
     Vec3 size{1, 1, 0.2f};
 
-    // Distance along the ray to the box, if it is hit within max_distance.
+    // Distance along the ray to the box, if it is hit within max_distance. A box with no
+    // width across the ray is hit by nothing.
     std::optional<float> raycast(const Ray& ray, float max_distance) const;
     // World-space box (min, max corners).
     std::pair<Vec3, Vec3> world_bounds() const;

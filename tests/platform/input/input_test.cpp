@@ -200,6 +200,17 @@ TEST_F(Pointer, RayCastsHitMissAndFindTheNearestEnabledCollider)
         EXPECT_NEAR(hit->distance, c.distance, 1e-4f) << c.what;
     }
 
+    // A box with no area across the ray is hit by nothing, not even through its exact point or
+    // edge; a flat one facing the camera is still there.
+    GameObject& shut = box("shut", {-2, -1, 0});
+    shut.set_local_scale({0, 0, 0});
+    EXPECT_FALSE(cast({-2, -1})) << "scaled to nothing";
+    shut.set_local_scale({1, 0, 1});
+    EXPECT_FALSE(cast({-2, -1})) << "squashed to a line";
+    shut.set_local_scale({1, 1, 0});
+    ASSERT_TRUE(cast({-2, -1})) << "flat, facing the camera";
+    EXPECT_NEAR(cast({-2, -1})->distance, 9.7f, 1e-4f);
+
     // A disabled collider and an inactive object are not there for the ray.
     near.require<BoxCollider>().set_enabled(false);
     EXPECT_EQ(&cast({0.4f, 0})->collider->object(), &far);
