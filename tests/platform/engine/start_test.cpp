@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 namespace {
 
 using candy::test::GameFixture;
@@ -52,6 +54,30 @@ TEST(StartAtAScene, TheFirstSceneItselfAndAFolderWithoutItStartAlone)
     alone.start("kitchenScene");
     alone.step();
     EXPECT_EQ(alone.find_or_null("bgsound"), nullptr);
+}
+
+TEST(StartAtAScene, ScriptEventsByFrameAndBySecondsEachComeWhenTheyMean)
+{
+    // Game time lags the frame count by the splash's frame here: second 1.0 is frame 61, and a
+    // frame-numbered event listed beside it must not wait for it.
+    GameFixture game(GameOptions{.first_scene = "splash"});
+    auto file = [&](const char* name) { return (game.data_dir() / name).string(); };
+    nlohmann::json script = {{{"at", 1.0}, {"dump", file("a.json")}},
+                             {{"frame", 60}, {"dump", file("b.json")}},
+                             {{"frame", 30}, {"dump", file("c.json")}},
+                             {{"at", 0.25}, {"dump", file("d.json")}}};
+    game.headless().schedule(candy::parse_input_script(script, "script"));
+    game.start("kitchenScene");
+    game.run_seconds(1.2f);
+    auto frame_of = [&](const char* name) {
+        std::ifstream in(file(name));
+        return nlohmann::json::parse(in).at("frame").get<int>();
+    };
+    EXPECT_EQ(frame_of("a.json"), 61);
+    EXPECT_EQ(frame_of("b.json"), 60);
+    EXPECT_EQ(frame_of("c.json"), 30);
+    EXPECT_EQ(frame_of("d.json"), 16);
+    EXPECT_TRUE(game.headless().problems().empty());
 }
 
 }  // namespace

@@ -74,14 +74,16 @@ void Headless::touch_end(int finger)
 
 void Headless::schedule(std::vector<ScriptEvent> events)
 {
-    // Stable by time, so events at the same moment keep the script's order.
-    for (auto& e : events) events_.push_back(std::move(e));
-    std::stable_sort(events_.begin() + static_cast<std::ptrdiff_t>(next_event_), events_.end(),
-                     [&](const ScriptEvent& a, const ScriptEvent& b) {
-                         double ta = a.at ? *a.at : static_cast<double>(*a.frame) * dt_;
-                         double tb = b.at ? *b.at : static_cast<double>(*b.frame) * dt_;
-                         return ta < tb;
-                     });
+    for (auto& e : events) {
+        auto& queue = e.at ? by_time_ : by_frame_;
+        queue.push_back({std::move(e), scheduled_++});
+    }
+    // Stable, so events at the same moment keep the script's order.
+    std::stable_sort(by_time_.begin() + static_cast<std::ptrdiff_t>(next_by_time_), by_time_.end(),
+                     [](const Pending& a, const Pending& b) { return *a.event.at < *b.event.at; });
+    std::stable_sort(by_frame_.begin() + static_cast<std::ptrdiff_t>(next_by_frame_),
+                     by_frame_.end(),
+                     [](const Pending& a, const Pending& b) { return *a.event.frame < *b.event.frame; });
 }
 
 namespace {
@@ -141,18 +143,20 @@ void Headless::step()
     World& w = engine_.world();
     double next_time = w.time_exact() + dt_;
     std::uint64_t next_frame = w.frame_count() + 1;
-    auto due = [&](const ScriptEvent& e) {
-        return e.at ? *e.at <= next_time + 1e-9 : *e.frame <= next_frame;
-    };
+    std::size_t t = next_by_time_, f = next_by_frame_;
+    auto time_due = [&] { return t < by_time_.size() && *by_time_[t].event.at <= next_time + 1e-9; };
+    auto frame_due = [&] { return f < by_frame_.size() && *by_frame_[f].event.frame <= next_frame; };
 
-    // Input events due by this frame; outputs (dumps, screenshots) wait for the frame's end.
+    // Input events due by this frame, in script order across the two queues; outputs (dumps,
+    // screenshots) wait for the frame's end.
     std::vector<const ScriptEvent*> outputs;
-    std::size_t i = next_event_;
-    for (; i < events_.size() && due(events_[i]); ++i) {
-        if (is_output(events_[i]))
-            outputs.push_back(&events_[i]);
+    while (time_due() || frame_due()) {
+        bool by_time = time_due() && (!frame_due() || by_time_[t].order < by_frame_[f].order);
+        const ScriptEvent& e = by_time ? by_time_[t++].event : by_frame_[f++].event;
+        if (is_output(e))
+            outputs.push_back(&e);
         else
-            apply(events_[i]);
+            apply(e);
     }
 
     if (tap_release_at_ && !down_pending_ && next_time + 1e-9 >= *tap_release_at_) {
@@ -188,7 +192,8 @@ void Headless::step()
     engine_.frame(dt_, real_dt_);
 
     for (const ScriptEvent* e : outputs) apply(*e);
-    next_event_ = i;
+    next_by_time_ = t;
+    next_by_frame_ = f;
 }
 
 void Headless::run_frames(std::uint64_t n)

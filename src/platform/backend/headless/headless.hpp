@@ -103,8 +103,19 @@ private:
         TouchPhase phase;
     };
     std::vector<FingerPlan> fingers_;
-    std::vector<ScriptEvent> events_;
-    std::size_t next_event_ = 0;
+    // Script events wait in two queues, one by seconds and one by frame number, since game
+    // time and the frame count need not agree (a run started at a later scene has the
+    // splash's frame of no time first). `order` is the place in the scripts, which settles
+    // events of both kinds that fall due in the same frame.
+    struct Pending {
+        ScriptEvent event;
+        std::uint64_t order;
+    };
+    std::vector<Pending> by_time_;
+    std::vector<Pending> by_frame_;
+    std::size_t next_by_time_ = 0;
+    std::size_t next_by_frame_ = 0;
+    std::uint64_t scheduled_ = 0;
     ScreenshotWriter screenshot_;
     std::function<void(const ScriptEvent&)> event_hook_;
     std::vector<std::string> problems_;
