@@ -776,9 +776,15 @@ void World::frame_end()
         scene = parse_scene(name);
     } catch (const InputError& e) {
         // A scene that cannot load leaves the player where they are.
-        log(std::string("cannot load scene: ") + e.what());
+        std::string line = std::string("cannot load scene: ") + e.what();
+        if (std::find(reported_load_failures_.begin(), reported_load_failures_.end(), line) ==
+            reported_load_failures_.end()) {
+            log(line);
+            reported_load_failures_.push_back(std::move(line));
+        }
         return;
     }
+    reported_load_failures_.clear();
     for (GameObject* r : roots())
         if (!r->persistent_) destroy(*r);
     for (ObjectId id : std::exchange(doomed_objects_, {}))

@@ -560,6 +560,9 @@ private:
     std::vector<std::uint64_t> doomed_components_;
     std::string scene_name_;
     std::optional<std::string> pending_scene_;
+    // Load failures logged since the last scene came in: a stage that asks again every frame
+    // while it waits gets each one reported once.
+    std::vector<std::string> reported_load_failures_;
     std::vector<std::function<void(const std::string&)>> scene_loaded_hooks_;
 
     float delta_time_ = 0;

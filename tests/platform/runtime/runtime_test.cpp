@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <random>
 
@@ -375,6 +376,23 @@ TEST_F(RuntimeTest, BadSceneDuringPlayKeepsTheCurrentScene)
     EXPECT_NE(world.find("a"), nullptr);
     ASSERT_FALSE(log.empty());
     EXPECT_NE(log.back().find("broken.json"), std::string::npos);
+
+    // A stage asks again every frame while it waits: the same failure is reported once, and
+    // another one gets its own line.
+    auto failures = [&] {
+        return std::count_if(log.begin(), log.end(), [](const std::string& l) {
+            return l.find("cannot load scene") != std::string::npos;
+        });
+    };
+    for (int i = 0; i < 30; ++i) {
+        world.load_scene("broken");
+        frame();
+    }
+    EXPECT_EQ(failures(), 1);
+    world.load_scene("missing");
+    frame();
+    EXPECT_EQ(failures(), 2);
+    EXPECT_EQ(world.scene_name(), "one");
 }
 
 TEST_F(RuntimeTest, ReferenceFieldsResolveByNameAndPath)
