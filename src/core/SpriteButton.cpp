@@ -2,6 +2,7 @@
 
 #include "platform/audio/audio.hpp"
 #include "platform/render/render.hpp"
+#include "platform/tween/tween.hpp"
 
 #include <limits>
 
@@ -155,12 +156,13 @@ std::optional<Vec2> SpriteButton::pointer(int finger) const
 bool SpriteButton::scale_step(float a, float b, Vec3 base, float start)
 {
     float t = real_time() - start;
-    if (t < scaleTime) {
-        object().set_local_scale(base * (a + (b - a) * t / scaleTime));
-        return false;
-    }
-    object().set_local_scale(base * b);
-    return true;
+    bool done = t >= scaleTime;
+    float factor = done ? b : a + (b - a) * t / scaleTime;
+    object().set_local_scale(base * factor);
+    // A pulse running on the button writes its scale after this in the frame; it takes the
+    // factor along, so the press shows over the pulse and the pulse keeps its own time.
+    if (auto* tweens = world().services().find<Tweens>()) tweens->set_scale_factor(object(), factor);
+    return done;
 }
 
 Sequence SpriteButton::press(int finger)

@@ -6,6 +6,7 @@
 #include "platform/audio/audio.hpp"
 #include "platform/backend/headless/headless.hpp"
 #include "platform/engine/engine.hpp"
+#include "platform/tween/tween.hpp"
 
 #include <gtest/gtest.h>
 
@@ -170,6 +171,34 @@ TEST(SpriteButton, GrowsWhileHeldFromItsOwnScale)
     EXPECT_FLOAT_EQ(s.button->local_scale().x, 2.2f);
     EXPECT_FLOAT_EQ(s.button->local_scale().z, 1.1f);
     EXPECT_EQ(s.calls(), std::vector<std::string>{"down"});
+}
+
+TEST(SpriteButton, APressShowsOverAPulseAndLeavesThePulsesTimingAlone)
+{
+    // A twin that pulses beside the button and is never pressed shows what the pulse alone
+    // writes in each frame.
+    ButtonScene s;
+    GameObject& twin = s.engine->world().create_object("twin");
+    twin.set_position({5, 0, 0});
+    twin.set_local_scale({2, 2, 1});
+    for (GameObject* o : {s.button, &twin})
+        tween_scale(*o, {.to = {2.4f, 2.4f, 1}, .loop = Loop::PingPong});
+    s.steps(20);
+    s.headless->press({0, 0});
+    s.steps(8);
+    for (int i = 0; i < 10; ++i) {  // held: the press rides on the pulse
+        EXPECT_NEAR(s.button->local_scale().x, twin.local_scale().x * 1.1f, 1e-4f) << i;
+        EXPECT_GT(s.button->local_scale().x, twin.local_scale().x + 0.1f) << i;
+        s.steps(1);
+    }
+    s.headless->release();
+    s.steps(6);
+    for (int i = 0; i < 60; ++i) {  // let go: the pulse as it would have been without the press
+        EXPECT_NEAR(s.button->local_scale().x, twin.local_scale().x, 1e-5f) << i;
+        EXPECT_NEAR(s.button->local_scale().z, 1.0f, 1e-5f) << i;
+        s.steps(1);
+    }
+    EXPECT_EQ(s.calls(), (std::vector<std::string>{"down", "up"}));
 }
 
 TEST(SpriteButton, TargetScaleOneKeepsTheSizeAndActsAtOnce)

@@ -54,6 +54,7 @@ struct Tween {
 struct Chain {
     std::uint32_t generation = 0;
     std::int32_t head = kNone;
+    float scale_factor = 1.0f;
 };
 
 const char* kind_name(TweenKind k)
@@ -125,7 +126,7 @@ struct Tweens::Impl {
     {
         if (id.index >= chains.size()) chains.resize(id.index + 1);
         Chain& c = chains[id.index];
-        if (c.generation != id.generation) c = {id.generation, kNone};
+        if (c.generation != id.generation) c = {id.generation, kNone, 1.0f};
         return c;
     }
 
@@ -210,10 +211,13 @@ struct Tweens::Impl {
                 t.to = end;
                 break;
             }
-            case TweenKind::Scale:
-                t.from = o.local_scale();
+            case TweenKind::Scale: {
+                // The tween's own values leave out the factor it writes them with.
+                float f = scale_factor(t.object);
+                t.from = f != 0.0f ? o.local_scale() * (1.0f / f) : o.local_scale();
                 t.to = r.to;
                 break;
+            }
             case TweenKind::Rotate:
                 t.from = {0, 0, o.world_rotation_z()};
                 t.to = {0, 0, r.to.z};
@@ -221,7 +225,13 @@ struct Tweens::Impl {
         }
     }
 
-    static void put(const Tween& t, GameObject& o, Vec3 v)
+    float scale_factor(ObjectId id) const
+    {
+        const Chain* c = chain_of(id);
+        return c ? c->scale_factor : 1.0f;
+    }
+
+    void put(const Tween& t, GameObject& o, Vec3 v) const
     {
         switch (t.request.kind) {
             case TweenKind::Move:
@@ -231,7 +241,7 @@ struct Tweens::Impl {
                     o.set_position(v);
                 break;
             case TweenKind::Scale:
-                o.set_local_scale(v);
+                o.set_local_scale(v * scale_factor(t.object));
                 break;
             case TweenKind::Rotate: {
                 // The angle is a world orientation; x and y rotation stay as they are.
@@ -244,14 +254,14 @@ struct Tweens::Impl {
         }
     }
 
-    static void put_eased(const Tween& t, GameObject& o)
+    void put_eased(const Tween& t, GameObject& o) const
     {
         float f = t.request.time > 0 ? static_cast<float>(t.elapsed / t.request.time) : 1.0f;
         put(t, o, t.from + (t.to - t.from) * t.request.ease(f));
     }
 
     // Moves a running tween to its `elapsed`; true when it has finished (landed).
-    static bool place(Tween& t, GameObject& o)
+    bool place(Tween& t, GameObject& o) const
     {
         const double time = t.request.time;
         if (t.request.loop == Loop::PingPong) {
@@ -366,6 +376,12 @@ void Tweens::request(GameObject& target, TweenRequest request)
 void Tweens::advance(float dt)
 {
     impl_->advance(dt);
+}
+
+void Tweens::set_scale_factor(const GameObject& target, float factor)
+{
+    if (target.destroyed()) return;
+    impl_->chain_for(target.id()).scale_factor = factor;
 }
 
 bool Tweens::running(const GameObject& target, TweenKind kind) const

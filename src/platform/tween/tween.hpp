@@ -47,6 +47,10 @@ public:
     explicit Tweens(World& world);
     void request(GameObject& target, TweenRequest request);
     void advance(float dt);
+    // A factor on the scale that the object's scale tweens write, whichever runs now or
+    // later: a sprite button held down shows its press over a pulse without taking the pulse's
+    // place. 1, the default, leaves them as they are.
+    void set_scale_factor(const GameObject& target, float factor);
     // Running (started, not delayed) tween of that kind on the object.
     bool running(const GameObject& target, TweenKind kind) const;
     // Delayed or running tweens on the object.

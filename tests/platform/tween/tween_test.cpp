@@ -214,6 +214,25 @@ TEST_F(TweenWorld, ScaleToOneEndsAPulse)
     EXPECT_EQ(of.local_scale(), (Vec3{1, 1, 1}));
 }
 
+TEST_F(TweenWorld, ScaleFactorRidesOnWhateverScaleTweenRunsAndStaysOutOfItsValues)
+{
+    // Held at 1.5 over its own (2, 2, 1), as a pressed button stands when a tween comes.
+    GameObject& of = object("of");
+    of.set_local_scale({3, 3, 1.5f});
+    tweens.set_scale_factor(of, 1.5f);
+    tween_scale(of, {.to = {4, 4, 1}, .time = 1.0f, .ease = ease_linear});
+    frame();
+    expect_vec(of.local_scale(), Vec3{2 + 2.0f / 60, 2 + 2.0f / 60, 1} * 1.5f);
+    frames(59);
+    expect_vec(of.local_scale(), {6, 6, 1.5f});
+    tweens.set_scale_factor(of, 1.0f);
+    tween_scale(of, {.to = {2, 2, 1}, .time = 1.0f, .ease = ease_linear});
+    frame();
+    expect_vec(of.local_scale(), {6 - 4.0f / 60, 6 - 4.0f / 60, 1.5f - 0.5f / 60});
+    frames(59);
+    expect_vec(of.local_scale(), {2, 2, 1});
+}
+
 TEST_F(TweenWorld, DelayedRequestIsJudgedAndReadsItsStartWhenTheDelayIsOver)
 {
     GameObject& spoon = object("spoon", {0, 0, 0});
