@@ -2,6 +2,7 @@
 #include "app/registry.hpp"
 #include "platform/backend/headless/headless.hpp"
 #include "platform/engine/engine.hpp"
+#include "platform/runtime/time.hpp"
 
 #if CANDY_HAS_ADS_PROVIDERS
 #include "platform/ads/simulation.hpp"
@@ -250,7 +251,7 @@ int run(const Args& args)
     engine.start(args.scene);
 
     std::uint64_t frames =
-        args.frames ? *args.frames : static_cast<std::uint64_t>(*args.seconds / args.dt + 1e-4);
+        args.frames ? *args.frames : candy::whole_frames(*args.seconds, args.dt);
     for (std::uint64_t i = 0; i < frames && !engine.system().quit_requested(); ++i) headless.step();
 
     int code = 0;

@@ -2,6 +2,7 @@
 
 #include "platform/render/render.hpp"
 #include "platform/runtime/errors.hpp"
+#include "platform/runtime/time.hpp"
 
 #include <algorithm>
 #include <array>
@@ -357,7 +358,7 @@ struct Simulation::Impl : PrimaryNetwork,
         std::vector<Job> due;
         std::vector<Job> waiting;
         for (auto& j : jobs)
-            (j.forced || j.due <= now + 1e-9 ? due : waiting).push_back(std::move(j));
+            (j.forced || j.due <= now + kTimeSlack ? due : waiting).push_back(std::move(j));
         jobs.swap(waiting);
         // Forced ones first, then by due time; equal ones in the order they were asked for.
         auto key = [](const Job& j) { return j.forced ? -kNever : j.due; };
@@ -406,7 +407,7 @@ struct Simulation::Impl : PrimaryNetwork,
             Screen& s = screens[i];
             bool video = s.kind == AdKind::PrimaryRewarded || s.kind == AdKind::SecondaryRewarded ||
                          s.kind == AdKind::Video;
-            if (video && !s.countdown_over && now - s.since + 1e-9 >= config.video_seconds) {
+            if (video && !s.countdown_over && now - s.since + kTimeSlack >= config.video_seconds) {
                 s.countdown_over = true;
                 s.button_since = now;
                 if (s.reward) s.reward();
@@ -414,7 +415,7 @@ struct Simulation::Impl : PrimaryNetwork,
         }
         if (!screens.empty() && config.close_after) {
             const Screen& top = screens.back();
-            if (now + 1e-9 >= top.button_since + *config.close_after) close_top();
+            if (now + kTimeSlack >= top.button_since + *config.close_after) close_top();
         }
     }
 
@@ -583,6 +584,8 @@ const char* place_name(BannerPlace p)
 // standard 320 x 50, smart the full width at 50 high.
 constexpr float kBannerHeight = 100;
 constexpr float kStandardWidth = 640;
+// The whole reference layout, which the smart banner spans and a full-screen ad covers.
+constexpr float kFullWidth = kReferenceWidth, kFullHeight = kReferenceHeight;
 
 class SimBanner : public PrimaryBanner, public std::enable_shared_from_this<SimBanner> {
 public:
@@ -607,17 +610,17 @@ public:
     std::optional<Impl::BannerShown> shown() const
     {
         if (!loaded_ || hidden_ || destroyed_) return std::nullopt;
-        float w = size_ == BannerSize::Smart ? 720 : kStandardWidth;
+        float w = size_ == BannerSize::Smart ? kFullWidth : kStandardWidth;
         bool top = place_ == BannerPlace::Top || place_ == BannerPlace::TopLeft ||
                    place_ == BannerPlace::TopRight;
         bool left = place_ == BannerPlace::TopLeft || place_ == BannerPlace::BottomLeft;
         bool right = place_ == BannerPlace::TopRight || place_ == BannerPlace::BottomRight;
-        float x = left ? 0 : right ? 720 - w : (720 - w) / 2;
+        float x = left ? 0 : right ? kFullWidth - w : (kFullWidth - w) / 2;
         return Impl::BannerShown{"primary",
                                  place_name(place_),
                                  size_ == BannerSize::Smart ? "smart" : "standard",
                                  x,
-                                 top ? 0 : 1280 - kBannerHeight,
+                                 top ? 0 : kFullHeight - kBannerHeight,
                                  w,
                                  kBannerHeight};
     }
@@ -852,8 +855,8 @@ public:
         if (!visible_ || disposed_) return std::nullopt;
         bool top = edge_ == BannerEdge::Top;
         return Impl::BannerShown{
-            "secondary", top ? "top" : "bottom", "50", 0, top ? 0 : 1280 - kBannerHeight,
-            720,         kBannerHeight};
+            "secondary", top ? "top" : "bottom", "50", 0, top ? 0 : kFullHeight - kBannerHeight,
+            kFullWidth,    kBannerHeight};
     }
 };
 
@@ -1012,7 +1015,7 @@ void Simulation::Impl::overlay(DrawList& list) const
         std::string what = std::string("ads/") + kKindNames[index(s.kind)];
         bool video =
             s.kind != AdKind::PrimaryInterstitial && s.kind != AdKind::SecondaryInterstitial;
-        list.overlay.push_back(rect(0, 0, 720, 1280, {0.16f, 0.14f, 0.24f, 1}, what));
+        list.overlay.push_back(rect(0, 0, kFullWidth, kFullHeight, {0.16f, 0.14f, 0.24f, 1}, what));
         list.overlay.push_back(rect(80, 380, 560, 420, {0.98f, 0.85f, 0.9f, 1}, what));
         list.overlay.push_back(text(
             80, 420, 560, 80, video ? "Test video ad" : "Test interstitial ad", 44, ink, what));

@@ -1,6 +1,7 @@
 #include "platform/audio/audio.hpp"
 
 #include "platform/audio/synth.hpp"
+#include "platform/runtime/time.hpp"
 
 #include <limits>
 #include <unordered_map>
@@ -13,9 +14,6 @@ namespace candy {
 // would sound, so that the game's checks of is-playing behave as they do with a real device.
 
 namespace {
-
-// The same slack as the world's waits: a 0.5 s clip ends on the 30th frame of 1/60 s.
-constexpr double kTimeSlack = 1e-6;
 
 class TimingDevice : public AudioDevice {
 public:

@@ -40,8 +40,8 @@ struct EngineOptions {
     std::optional<std::filesystem::path> log_file;
     const ComponentRegistry* registry = nullptr;
     bool echo_log = true;  // log lines to stderr as well
-    int screen_width = 720;
-    int screen_height = 1280;
+    int screen_width = kReferenceWidth;
+    int screen_height = kReferenceHeight;
     // The scene a run begins with. Starting at another one, this one runs a frame of no time
     // first, so that the objects living across scenes (the music, the ads) exist as they would
     // for a player who came from it. Empty: the asked-for scene alone.

@@ -14,25 +14,6 @@ void Input::set_screen_size(int width, int height)
     height_ = std::max(height, 1);
 }
 
-ScreenViewport game_viewport(int screen_width, int screen_height)
-{
-    ScreenViewport v;
-    if (screen_width <= 0 || screen_height <= 0) return v;
-    // Compared in integers so that an exact 9:16 screen is used whole, to the pixel; the
-    // window backend letterboxes with the same rounding.
-    long w = screen_width, h = screen_height;
-    if (w * 16 > h * 9) {
-        v.h = static_cast<float>(h);
-        v.w = static_cast<float>(std::max(1L, (h * 9 + 8) / 16));
-    } else {
-        v.w = static_cast<float>(w);
-        v.h = static_cast<float>(std::max(1L, (w * 16 + 4) / 9));
-    }
-    v.x = static_cast<float>((w - static_cast<long>(v.w)) / 2);
-    v.y = static_cast<float>((h - static_cast<long>(v.h)) / 2);
-    return v;
-}
-
 // [SECTION] Cameras
 
 namespace {
@@ -41,42 +22,33 @@ namespace {
 // default view (eye at z = -10, half-height 5, centred on the origin).
 struct View {
     Vec3 eye{0, 0, -10};
-    float half_height = 5.0f;
     float near_plane = 0.3f;
     float far_plane = 1000.0f;
-    ScreenViewport viewport;
-
-    float pixels_per_unit() const { return viewport.h / (2.0f * half_height); }
+    ScreenView screen;
 
     Vec3 to_world(Vec2 s, float depth) const
     {
-        float ppu = pixels_per_unit();
-        float cx = viewport.x + viewport.w * 0.5f, cy = viewport.y + viewport.h * 0.5f;
-        return {eye.x + (s.x - cx) / ppu, eye.y - (s.y - cy) / ppu, eye.z + near_plane + depth};
+        Vec2 p = screen.screen_to_world(s);
+        return {p.x, p.y, eye.z + near_plane + depth};
     }
-    Vec2 to_screen(Vec3 p) const
-    {
-        float ppu = pixels_per_unit();
-        float cx = viewport.x + viewport.w * 0.5f, cy = viewport.y + viewport.h * 0.5f;
-        return {cx + (p.x - eye.x) * ppu, cy - (p.y - eye.y) * ppu};
-    }
+    Vec2 to_screen(Vec3 p) const { return screen.world_to_screen({p.x, p.y}); }
 };
 
-ScreenViewport viewport_of(const World& world)
+SafeFrame frame_of(const World& world)
 {
-    if (const Input* in = world.services().find<Input>())
-        return game_viewport(in->screen_width(), in->screen_height());
-    return game_viewport(720, 1280);
+    if (const Input* in = world.services().find<Input>()) return in->safe_frame();
+    return SafeFrame{};
 }
 
 View view_of(const Camera& c)
 {
     View v;
     v.eye = c.object().position();
-    v.half_height = c.half_height > 0 ? c.half_height : 5.0f;
     v.near_plane = c.near_plane;
     v.far_plane = c.far_plane;
-    v.viewport = viewport_of(c.world());
+    v.screen = {.eye = {v.eye.x, v.eye.y},
+                .half_height = c.half_height > 0 ? c.half_height : kDefaultHalfHeight,
+                .frame = frame_of(c.world())};
     return v;
 }
 
@@ -84,7 +56,7 @@ View view_of(const World& world)
 {
     if (const Camera* c = main_camera(world)) return view_of(*c);
     View v;
-    v.viewport = viewport_of(world);
+    v.screen.frame = frame_of(world);
     return v;
 }
 
@@ -210,11 +182,6 @@ void call_components(World& world, GameObject* object, Hook hook, const char* na
     }
 }
 
-Vec2 to_reference(Vec2 screen, const ScreenViewport& v)
-{
-    return {(screen.x - v.x) * 720.0f / v.w, (screen.y - v.y) * 1280.0f / v.h};
-}
-
 Component* control_under(const World& world, Vec2 reference_point)
 {
     // The last one in scene order is drawn on top and takes the press.
@@ -250,8 +217,7 @@ void dispatch_pointer(World& world)
     Input* input = world.services().find<Input>();
     if (!input) return;
     const InputState& s = input->state();
-    Vec2 reference =
-        to_reference(s.pointer, game_viewport(input->screen_width(), input->screen_height()));
+    Vec2 reference = screen_to_reference(s.pointer, input->safe_frame());
     Input::Capture& capture = input->capture();
 
     if (s.pointer_down) {

@@ -2,6 +2,8 @@
 // pointer press/drag/release dispatch to the components of the object hit.
 #pragma once
 
+#include "platform/input/input_queue.hpp"
+#include "platform/layout/layout.hpp"
 #include "platform/runtime/world.hpp"
 
 #include <optional>
@@ -9,41 +11,21 @@
 
 namespace candy {
 
-enum class TouchPhase { Began, Moved, Stationary, Ended, Cancelled };
-
-struct Touch {
-    int finger_id = 0;
-    TouchPhase phase = TouchPhase::Began;
-    Vec2 position;  // screen pixels, origin top-left, y down
-};
-
-// Filled by the backend at the start of every frame.
-struct InputState {
-    bool back_held = false;
-    Vec2 pointer;               // screen pixels, origin top-left, y down
-    bool pointer_held = false;  // primary button
-    bool pointer_down = false;  // went down this frame
-    bool pointer_up = false;    // came up this frame
-    std::vector<Touch> touches;
-    bool multi_touch = false;   // the device reports touches
-};
-
-// Where the 9:16 game picture sits on a screen of any shape: as large as fits, centred, with
-// bars on the other axis (letterbox). Camera conversions and the UI layout both go through it,
-// so a tap lands on what is drawn under it.
-struct ScreenViewport {
-    float x = 0, y = 0, w = 720, h = 1280;  // screen pixels
-};
-ScreenViewport game_viewport(int screen_width, int screen_height);
-
 // The input service.
 class Input {
 public:
+    // This frame's input. The frame's own steps may consume parts of it (an ad over the game
+    // takes the taps); the next frame is built afresh from the queue.
     InputState& state() { return state_; }
     const InputState& state() const { return state_; }
+    // The backends' raw events, and the frame built from them (see InputQueue).
+    void push(const RawEvent& e) { queue_.push(e); }
+    void take_frame() { queue_.take_frame(state_); }
     void set_screen_size(int width, int height);
     int screen_width() const { return width_; }
     int screen_height() const { return height_; }
+    // Where the game's 9:16 picture lies on this screen (see platform/layout).
+    SafeFrame safe_frame() const { return candy::safe_frame(width_, height_); }
     // The system pointer (mouse cursor). Shown unless a drag hides it.
     bool cursor_visible() const { return cursor_visible_; }
     void set_cursor_visible(bool visible) { cursor_visible_ = visible; }
@@ -58,9 +40,10 @@ public:
 
 private:
     Capture capture_;
+    InputQueue queue_;
     InputState state_;
-    int width_ = 720;
-    int height_ = 1280;
+    int width_ = kReferenceWidth;
+    int height_ = kReferenceHeight;
     bool cursor_visible_ = true;
 };
 
@@ -71,7 +54,7 @@ struct Ray {
 
 // Orthographic camera looking along +z. Its object's position is the eye (the scenes put it at
 // z = -10); the visible area is `half_height` world units up and down from it and 9:16 wide,
-// letterboxed into the screen (see game_viewport), so every screen shows the same picture.
+// letterboxed into the screen (its safe frame), so every screen shows the same picture.
 class Camera : public Component {
 public:
     static constexpr const char* kTypeName = "Camera";
@@ -117,7 +100,7 @@ struct RayHit {
 std::optional<RayHit> raycast_all(const World& world, const Ray& ray, float max_distance);
 
 // A control on the screen-space UI layer that takes the primary pointer before the world's
-// colliders do (the UI toolkit's buttons). Positions are reference pixels (720 x 1280).
+// colliders do (the UI toolkit's buttons). Positions are reference pixels.
 class ScreenControl {
 public:
     virtual ~ScreenControl() = default;

@@ -1,6 +1,6 @@
 // The per-frame draw list: everything a backend needs to draw a frame, without knowing the
 // game. World items come sorted (sorting order, then depth, then scene order); UI items are
-// drawn over them in the 720 x 1280 reference layout; overlays (the ads) over everything.
+// drawn over them in the reference layout (platform/layout); overlays (the ads) over everything.
 #pragma once
 
 #include "platform/runtime/math.hpp"
@@ -36,7 +36,7 @@ struct DrawItem {
     int mask_back = 0;
     int mask_front = 0;
 
-    // UI items: rectangle in reference pixels (720 x 1280), origin top-left, y down.
+    // UI items: rectangle in reference pixels (platform/layout), origin top-left, y down.
     float x = 0, y = 0, w = 0, h = 0;
     float fill = 1;  // images: the part drawn, from the left
     std::string text;

@@ -419,12 +419,6 @@ nlohmann::json UIButton::dump_state() const
 
 // [SECTION] The draw list
 
-Vec2 screen_to_reference(Vec2 screen, int screen_width, int screen_height)
-{
-    ScreenViewport v = game_viewport(screen_width, screen_height);
-    return {(screen.x - v.x) * 720.0f / v.w, (screen.y - v.y) * 1280.0f / v.h};
-}
-
 namespace {
 
 struct Sorted {

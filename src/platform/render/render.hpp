@@ -151,7 +151,7 @@ private:
     float unit();  // [0, 1], the same on every toolchain (no std distributions)
 };
 
-// [SECTION] UI (screen space, 720 x 1280 reference layout, drawn over the world)
+// [SECTION] UI (screen space, in reference pixels (platform/layout), drawn over the world)
 
 class UIImage : public Component {
 public:
@@ -209,8 +209,6 @@ public:
 void advance_particles(World& world, float dt);
 // Frame step 8.
 DrawList build_draw_list(const World& world);
-// Screen pixels -> reference UI pixels for a screen of that size (letterboxed 9:16).
-Vec2 screen_to_reference(Vec2 screen, int screen_width, int screen_height);
 
 void register_render_components(ComponentRegistry& registry);
 

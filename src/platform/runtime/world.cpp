@@ -1,14 +1,13 @@
 #include "platform/runtime/world.hpp"
 
+#include "platform/runtime/time.hpp"
+
 #include <algorithm>
 #include <cassert>
 #include <iostream>
 
 namespace candy {
 
-// Waits are compared with a little slack: 18 frames of 1/60 s must end a 0.3 s wait, even
-// though their single-precision sum may land a hair below it.
-constexpr double kTimeSlack = 1e-6;
 
 // [SECTION] References
 

@@ -1,15 +1,13 @@
 #include "platform/tween/tween.hpp"
 
+#include "platform/runtime/time.hpp"
+
 #include <cassert>
 #include <cmath>
 #include <cstdint>
 #include <utility>
 
 namespace candy {
-
-// A 1 s tween at 1/60 s frames must end on its 60th frame even though the single-precision
-// frame times may sum a hair below 1; the same slack as the world's waits.
-constexpr double kTimeSlack = 1e-6;
 
 // [SECTION] Easing
 

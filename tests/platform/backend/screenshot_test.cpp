@@ -294,26 +294,5 @@ TEST(Painter, RasterisesArtOncePerSizeOnThisOutput)
     EXPECT_NE(notes[0].find("fix/missing"), std::string::npos) << notes[0];
 }
 
-TEST(Painter, FitsThePortraitGameIntoAnyOutput)
-{
-    struct Case {
-        int w, h;
-        sdl::Viewport want;
-    };
-    const Case cases[] = {
-        {720, 1280, {0, 0, 720, 1280}},   {1280, 1280, {280, 0, 720, 1280}},  // bars left and right
-        {720, 2000, {0, 360, 720, 1280}},  // bars above and below
-        {1080, 1920, {0, 0, 1080, 1920}},  // a high-DPI portrait screen, whole
-        {0, 100, {0, 0, 0, 0}},            // a minimised window
-    };
-    for (const Case& c : cases) {
-        sdl::Viewport v = sdl::fit_viewport(c.w, c.h);
-        EXPECT_EQ(v.x, c.want.x) << c.w << "x" << c.h;
-        EXPECT_EQ(v.y, c.want.y) << c.w << "x" << c.h;
-        EXPECT_EQ(v.w, c.want.w) << c.w << "x" << c.h;
-        EXPECT_EQ(v.h, c.want.h) << c.w << "x" << c.h;
-    }
-}
-
 }  // namespace
 }  // namespace candy

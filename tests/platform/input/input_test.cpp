@@ -110,7 +110,7 @@ TEST_P(CameraScreens, RoundTripsAndLetterboxAgreeWithTheUiLayout)
     Vec2 corner = cam.world_to_screen({-2.8125f, 5, 0});
     EXPECT_NEAR(corner.x, c.top_left_of_picture.x, 0.01f);
     EXPECT_NEAR(corner.y, c.top_left_of_picture.y, 0.01f);
-    Vec2 ref = screen_to_reference(corner, c.width, c.height);
+    Vec2 ref = screen_to_reference(corner, safe_frame(c.width, c.height));
     EXPECT_NEAR(ref.x, 0, 0.02f);
     EXPECT_NEAR(ref.y, 0, 0.02f);
 

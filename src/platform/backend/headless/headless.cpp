@@ -1,5 +1,7 @@
 #include "platform/backend/headless/headless.hpp"
 
+#include "platform/runtime/time.hpp"
+
 #include <algorithm>
 #include <fstream>
 
@@ -10,10 +12,8 @@ Headless::Headless(Engine& engine, float dt) : engine_(engine), dt_(dt), real_dt
 Vec2 Headless::world_to_screen(Vec2 world) const
 {
     if (Camera* cam = main_camera(engine_.world())) return cam->world_to_screen({world.x, world.y, 0});
-    // No camera: the game's default view, half-height 5 around the origin.
-    const Input& in = engine_.input();
-    float ppu = in.screen_height() / 10.0f;
-    return {in.screen_width() / 2.0f + world.x * ppu, in.screen_height() / 2.0f - world.y * ppu};
+    // No camera: the game's default view around the origin.
+    return ScreenView{.frame = engine_.input().safe_frame()}.world_to_screen(world);
 }
 
 void Headless::press(Vec2 world) { press_screen(world_to_screen(world)); }
@@ -144,7 +144,9 @@ void Headless::step()
     double next_time = w.time_exact() + dt_;
     std::uint64_t next_frame = w.frame_count() + 1;
     std::size_t t = next_by_time_, f = next_by_frame_;
-    auto time_due = [&] { return t < by_time_.size() && *by_time_[t].event.at <= next_time + 1e-9; };
+    auto time_due = [&] {
+        return t < by_time_.size() && *by_time_[t].event.at <= next_time + kTimeSlack;
+    };
     auto frame_due = [&] { return f < by_frame_.size() && *by_frame_[f].event.frame <= next_frame; };
 
     // Input events due by this frame, in script order across the two queues; outputs (dumps,
@@ -159,30 +161,37 @@ void Headless::step()
             apply(e);
     }
 
-    if (tap_release_at_ && !down_pending_ && next_time + 1e-9 >= *tap_release_at_) {
+    if (tap_release_at_ && !down_pending_ && next_time + kTimeSlack >= *tap_release_at_) {
         up_pending_ = true;
         tap_release_at_.reset();
     }
 
-    InputState& s = engine_.input().state();
-    s.pointer = pointer_;
-    s.pointer_down = down_pending_;
-    s.pointer_up = false;
+    // The plan goes to the platform's input queue as a device's events would, one edge of
+    // a kind a frame, so a scripted tap reads exactly as a finger's.
+    Input& input = engine_.input();
+    input.push({RawEvent::Type::Move, kPointerId, pointer_});
     if (down_pending_) {
         down_pending_ = false;
-        s.pointer_held = true;
+        input.push({RawEvent::Type::Down, kPointerId, pointer_});
     } else if (up_pending_) {
         up_pending_ = false;
         pointer_held_ = false;
-        s.pointer_held = false;
-        s.pointer_up = true;
-    } else {
-        s.pointer_held = pointer_held_;
+        input.push({RawEvent::Type::Up, kPointerId, pointer_});
     }
-    s.back_held = next_time <= back_until_ + 1e-9;
-    s.touches.clear();
-    for (auto& f : fingers_) s.touches.push_back({f.id, f.phase, f.position});
-    s.multi_touch = !fingers_.empty();
+    const bool back = next_time <= back_until_ + kTimeSlack;
+    if (back != back_sent_) input.push(RawEvent::back(back));
+    back_sent_ = back;
+    for (FingerPlan& plan : fingers_) {
+        auto finger = [&](RawEvent::Type type) {
+            input.push({type, plan.id, plan.position, /*pointer=*/false, /*touch=*/true});
+        };
+        if (!plan.sent) finger(RawEvent::Type::Down);
+        if (plan.phase == TouchPhase::Moved && plan.sent) finger(RawEvent::Type::Move);
+        if (plan.phase == TouchPhase::Ended || plan.phase == TouchPhase::Cancelled)
+            finger(plan.phase == TouchPhase::Ended ? RawEvent::Type::Up : RawEvent::Type::Cancel);
+        plan.sent = true;
+    }
+    input.take_frame();
     // Next frame: a finger that began or moved rests; an ended one is gone.
     std::erase_if(fingers_, [](const FingerPlan& f) {
         return f.phase == TouchPhase::Ended || f.phase == TouchPhase::Cancelled;
@@ -203,14 +212,12 @@ void Headless::run_frames(std::uint64_t n)
 
 void Headless::run_seconds(float seconds)
 {
-    // Whole frames; a hair of slack so 1.0 s at 1/60 is 60 frames, not 61.
-    auto frames = static_cast<std::uint64_t>(seconds / dt_ + 1e-4);
-    run_frames(frames);
+    run_frames(whole_frames(seconds, dt_));
 }
 
 bool Headless::run_until(const std::function<bool()>& done, float max_seconds)
 {
-    auto frames = static_cast<std::uint64_t>(max_seconds / dt_ + 1e-4);
+    const std::uint64_t frames = whole_frames(max_seconds, dt_);
     for (std::uint64_t k = 0; k < frames; ++k) {
         step();
         if (done()) return true;

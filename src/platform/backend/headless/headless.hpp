@@ -97,10 +97,13 @@ private:
     Vec2 pointer_;
     double back_until_ = -1;
     std::optional<double> tap_release_at_;
+    static constexpr std::int64_t kPointerId = 0;
+    bool back_sent_ = false;  // the back key as the input queue last heard of it
     struct FingerPlan {
         int id;
         Vec2 position;
         TouchPhase phase;
+        bool sent = false;  // its down went to the input queue
     };
     std::vector<FingerPlan> fingers_;
     // Script events wait in two queues, one by seconds and one by frame number, since game

@@ -13,9 +13,6 @@ namespace candy::sdl {
 
 namespace {
 
-// The layout the UI is written in (portrait phone, 720 x 1280 reference pixels).
-constexpr float kReferenceWidth = 720.0f;
-constexpr float kReferenceHeight = 1280.0f;
 // Larger rasters than this are not worth their memory on a phone-shaped screen.
 constexpr int kMaxRaster = 4096;
 // A text not drawn for this many frames gives its texture back (the clock's old seconds).
@@ -46,23 +43,6 @@ int raster_size(float v)
 }
 
 }  // namespace
-
-Viewport fit_viewport(int output_width, int output_height)
-{
-    Viewport v;
-    if (output_width <= 0 || output_height <= 0) return v;
-    // Compared in integers so that an exact 9:16 output is used whole, to the pixel.
-    if (static_cast<long>(output_width) * 16 > static_cast<long>(output_height) * 9) {
-        v.h = output_height;
-        v.w = std::max(1, static_cast<int>((static_cast<long>(output_height) * 9 + 8) / 16));
-    } else {
-        v.w = output_width;
-        v.h = std::max(1, static_cast<int>((static_cast<long>(output_width) * 16 + 4) / 9));
-    }
-    v.x = (output_width - v.w) / 2;
-    v.y = (output_height - v.h) / 2;
-    return v;
-}
 
 // [SECTION] Set-up
 
@@ -113,17 +93,17 @@ void Painter::note_once(const std::string& line)
 
 void Painter::set_scale(const DrawList& list)
 {
-    float half = list.camera_half_height > 0 ? list.camera_half_height : 5.0f;
-    float ppu = static_cast<float>(viewport_.h) / (2.0f * half);
-    float sx = static_cast<float>(viewport_.w) / kReferenceWidth;
-    float sy = static_cast<float>(viewport_.h) / kReferenceHeight;
+    float half = list.camera_half_height > 0 ? list.camera_half_height : kDefaultHalfHeight;
+    ScreenView view{.eye = list.camera_center, .half_height = half, .frame = viewport_};
+    float ppu = view.pixels_per_unit();
+    auto [sx, sy] = reference_scale(viewport_);
     // Art is rasterised for the window's scale: a new scale (a resize, another camera) makes
     // new rasters, and only then.
     if (ppu != world_ppu_ || sx != ui_sx_ || sy != ui_sy_) clear_sprites();
+    view_ = view;
     world_ppu_ = ppu;
     ui_sx_ = sx;
     ui_sy_ = sy;
-    camera_center_ = list.camera_center;
 }
 
 void Painter::clear_sprites()
@@ -297,7 +277,7 @@ void Painter::draw(const DrawList& list, int output_width, int output_height)
     ++frame_;
     output_w_ = output_width;
     output_h_ = output_height;
-    viewport_ = fit_viewport(output_width, output_height);
+    viewport_ = safe_frame(output_width, output_height);
     // A minimised window has no pixels: nothing to draw, and its art stays rasterised for
     // when it comes back.
     if (viewport_.w <= 0 || viewport_.h <= 0) return;
@@ -333,10 +313,8 @@ void Painter::draw(const DrawList& list, int output_width, int output_height)
 
 SDL_FPoint Painter::to_screen(Vec3 p) const
 {
-    return {static_cast<float>(viewport_.x) + viewport_.w * 0.5f +
-                (p.x - camera_center_.x) * world_ppu_,
-            static_cast<float>(viewport_.y) + viewport_.h * 0.5f -
-                (p.y - camera_center_.y) * world_ppu_};
+    Vec2 s = view_.world_to_screen({p.x, p.y});
+    return {s.x, s.y};
 }
 
 void Painter::draw_quad(const DrawItem& item, SDL_Texture* texture, SDL_BlendMode blend,

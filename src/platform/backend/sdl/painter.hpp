@@ -3,6 +3,7 @@
 // Private to the SDL backend (it includes SDL).
 #pragma once
 
+#include "platform/layout/layout.hpp"
 #include "platform/render/draw_list.hpp"
 #include "platform/render/render.hpp"
 
@@ -19,12 +20,6 @@
 
 namespace candy::sdl {
 
-// The 9:16 area of the output that the game is drawn in; bars fill the rest.
-struct Viewport {
-    int x = 0, y = 0, w = 0, h = 0;
-};
-Viewport fit_viewport(int output_width, int output_height);
-
 class Painter {
 public:
     // `note` receives one line per problem worth telling once (missing art, no font).
@@ -37,7 +32,8 @@ public:
     // Draws the whole frame into the renderer's current target of that pixel size.
     void draw(const DrawList& list, int output_width, int output_height);
 
-    const Viewport& viewport() const { return viewport_; }
+    // The output's safe frame, which the game is drawn in; bars fill the rest.
+    const SafeFrame& viewport() const { return viewport_; }
     // Whether masks are erased on the renderer itself (custom blend modes) or on the CPU.
     bool erases_on_renderer() const { return custom_blend_; }
     // Sprites rasterised since the painter was made (tests watch the cache with it).
@@ -78,11 +74,11 @@ private:
     std::set<std::string> noted_;
     void note_once(const std::string& line);
 
-    Viewport viewport_;
+    SafeFrame viewport_{0, 0, 0, 0};
     int output_w_ = 0, output_h_ = 0;
     float world_ppu_ = 0;          // output pixels per world unit
     float ui_sx_ = 0, ui_sy_ = 0;  // output pixels per reference pixel
-    Vec2 camera_center_;
+    ScreenView view_;              // this frame's camera on the output
 
     std::unordered_map<std::string, Texture> sprites_;
     std::unordered_map<std::string, Texture> texts_;

@@ -2,6 +2,7 @@
 
 #include "platform/backend/sdl/sdl_audio.hpp"
 #include "platform/backend/sdl/sdl_input.hpp"
+#include "platform/engine/frame_clock.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -22,10 +23,6 @@ namespace candy {
 namespace sdl {
 
 namespace {
-
-// A stall (a window drag, a breakpoint) counts as this much time at most, so that a tween
-// does not jump across the screen after it.
-constexpr double kMaxFrameSeconds = 0.1;
 
 const auto kFirstSeen = std::chrono::steady_clock::now();
 
@@ -166,14 +163,23 @@ int run_window(Engine& engine, const WindowOptions& options, const WindowHooks& 
     if (!options.scene.empty()) engine.start(options.scene);
     if (hooks.opened) hooks.opened(window.get(), renderer.get());
 
-    EventInput input;
     bool running = true;
     bool fullscreen = options.fullscreen;
     bool first_shown = false;
-    Uint64 last = SDL_GetPerformanceCounter();
+    FrameClock clock;
     const double ticks_per_second = static_cast<double>(SDL_GetPerformanceFrequency());
-    double dt = 1.0 / 60.0, real_dt = dt;
     while (running) {
+        // Output pixels differ from window points on a high-DPI screen; the game's screen is
+        // the whole output, and its safe frame is found from it like every backend's.
+        int out_w = 0, out_h = 0, win_w = 0, win_h = 0;
+        SDL_GetRendererOutputSize(renderer.get(), &out_w, &out_h);
+        SDL_GetWindowSize(window.get(), &win_w, &win_h);
+        PointerMapping mapping;
+        mapping.scale_x = win_w > 0 ? static_cast<float>(out_w) / win_w : 1.0f;
+        mapping.scale_y = win_h > 0 ? static_cast<float>(out_h) / win_h : 1.0f;
+        mapping.output_w = static_cast<float>(out_w);
+        mapping.output_h = static_cast<float>(out_h);
+
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
             switch (e.type) {
@@ -199,34 +205,20 @@ int run_window(Engine& engine, const WindowOptions& options, const WindowHooks& 
                         engine.log().write(online ? "network: online" : "network: offline");
                         break;
                     }
-                    input.push(e);
-                    break;
+                    [[fallthrough]];
                 default:
-                    input.push(e);
+                    if (auto raw = raw_event(e, mapping)) engine.input().push(*raw);
                     break;
             }
         }
         if (!running) break;
 
-        // Output pixels differ from window points on a high-DPI screen.
-        int out_w = 0, out_h = 0, win_w = 0, win_h = 0;
-        SDL_GetRendererOutputSize(renderer.get(), &out_w, &out_h);
-        SDL_GetWindowSize(window.get(), &win_w, &win_h);
-        Viewport vp = fit_viewport(out_w, out_h);
-        PointerMapping mapping;
-        mapping.scale_x = win_w > 0 ? static_cast<float>(out_w) / win_w : 1.0f;
-        mapping.scale_y = win_h > 0 ? static_cast<float>(out_h) / win_h : 1.0f;
-        mapping.output_w = static_cast<float>(out_w);
-        mapping.output_h = static_cast<float>(out_h);
-        mapping.viewport_x = static_cast<float>(vp.x);
-        mapping.viewport_y = static_cast<float>(vp.y);
-        input.take_frame(mapping);
-        // The game's screen is the letterboxed viewport itself: its pixels, its origin.
-        engine.input().set_screen_size(std::max(1, vp.w), std::max(1, vp.h));
-        engine.input().state() = input.state();
-
+        engine.input().set_screen_size(out_w, out_h);
+        engine.input().take_frame();
         // Game time is clamped; the real-time clock is not.
-        engine.frame(static_cast<float>(dt), static_cast<float>(real_dt));
+        FrameClock::Tick tick =
+            clock.tick(static_cast<double>(SDL_GetPerformanceCounter()) / ticks_per_second);
+        engine.frame(tick.dt, tick.real_dt);
 
         bool hide_cursor = !engine.input().cursor_visible();
         if (hide_cursor != lent.cursor_hidden) {
@@ -244,11 +236,6 @@ int run_window(Engine& engine, const WindowOptions& options, const WindowHooks& 
             engine.log().write(line);
         }
         if (engine.system().quit_requested()) running = false;
-
-        Uint64 now = SDL_GetPerformanceCounter();
-        real_dt = static_cast<double>(now - last) / ticks_per_second;
-        dt = std::min(real_dt, kMaxFrameSeconds);
-        last = now;
     }
     return 0;
 }

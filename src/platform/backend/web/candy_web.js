@@ -24,10 +24,9 @@ Module.candyWeb = (() => {
     const g = canvas.getContext('2d');
     const layer = document.createElement('canvas');  // for items under a mask
     const lg = layer.getContext('2d');
-    const kRefWidth = 720, kRefHeight = 1280;
-
     // [SECTION] Size: the canvas covers the page in device pixels, so it is sharp on high-DPI
-    // screens; the game keeps 9:16 inside it with bars on the sides (or top and bottom).
+    // screens. Where the game's 9:16 picture lies in it (its safe frame) the program says with
+    // every frame, so the page paints exactly where the taps are read.
     function fit() {
         const dpr = window.devicePixelRatio || 1;
         const w = Math.max(1, Math.round(canvas.clientWidth * dpr));
@@ -37,15 +36,9 @@ Module.candyWeb = (() => {
             canvas.height = h;
         }
     }
-    function viewport() {
-        const w = canvas.width, h = canvas.height;
-        if (w * kRefHeight > h * kRefWidth) {
-            const vw = h * kRefWidth / kRefHeight;
-            return {x: (w - vw) / 2, y: 0, w: vw, h: h};
-        }
-        const vh = w * kRefHeight / kRefWidth;
-        return {x: 0, y: (h - vh) / 2, w: w, h: vh};
-    }
+    // The safe frame in canvas pixels and the UI's reference width, from the last frame.
+    let vp = {x: 0, y: 0, w: 1, h: 1};
+    let refWidth = 1;
 
     // [SECTION] Events, queued for the frame loop in the order they came.
     const queue = [];
@@ -198,7 +191,7 @@ Module.candyWeb = (() => {
         ctx.drawImage(src, -w / 2, -h / 2, w, h);
     }
     function drawUi(ctx, it, vp) {
-        const k = vp.w / kRefWidth;
+        const k = vp.w / refWidth;
         ctx.setTransform(1, 0, 0, 1, 0, 0);
         ctx.globalAlpha = Math.max(0, Math.min(1, it.f[3]));
         const x = vp.x + it.f[15] * k, y = vp.y + it.f[16] * k, w = it.f[17] * k, h = it.f[18] * k;
@@ -269,15 +262,15 @@ Module.candyWeb = (() => {
     return {
         width() { fit(); return canvas.width; },
         height() { return canvas.height; },
-        peekEvent(out) {
+        takeEvent(out) {
             if (queue.length === 0) return 0;
-            const e = queue[0];
+            const e = queue.shift();
             for (let i = 0; i < 5; ++i) HEAPF32[(out >> 2) + i] = e[i];
             return 1;
         },
-        popEvent() { queue.shift(); },
         setCursor(visible) { canvas.style.cursor = visible ? 'default' : 'none'; },
-        begin(r, gg, b, cx, cy, half) {
+        begin(r, gg, b, cx, cy, half, fx, fy, fw, fh) {
+            vp = {x: fx, y: fy, w: Math.max(1, fw), h: Math.max(1, fh)};
             frame = {clear: rgb(r, gg, b), bars: rgb(r * 0.8, gg * 0.8, b * 0.8), world: [], ui: [], overlay: []};
             camera = {cx: cx, cy: cy, half: half};
         },
@@ -287,7 +280,6 @@ Module.candyWeb = (() => {
             [frame.world, frame.ui, frame.overlay][layerIndex].push(it);
         },
         end() {
-            const vp = viewport();
             g.setTransform(1, 0, 0, 1, 0, 0);
             g.globalAlpha = 1;
             g.globalCompositeOperation = 'source-over';
@@ -338,14 +330,13 @@ Module.candyWeb = (() => {
             });
         },
         openUrl(url) { window.open(url, '_blank', 'noopener'); },
-        started() { loadFont(); document.body.classList.add('running'); },
+        started(referenceWidth) { refWidth = referenceWidth; loadFont(); document.body.classList.add('running'); },
         goodbye() {
             if (audio) audio.suspend();
             document.getElementById('goodbye').classList.add('shown');
         },
         // For the browser test: world units to page (CSS) pixels through this frame's camera.
         worldToPage(x, y) {
-            const vp = viewport();
             const s = vp.h / (2 * camera.half);
             const r = canvas.getBoundingClientRect();
             const px = vp.x + vp.w / 2 + (x - camera.cx) * s, py = vp.y + vp.h / 2 - (y - camera.cy) * s;

@@ -7,6 +7,7 @@
 #pragma clang diagnostic ignored "-Wdollar-in-identifier-extension"
 
 #include "platform/audio/synth.hpp"
+#include "platform/engine/frame_clock.hpp"
 
 #include <emscripten.h>
 #include <emscripten/html5.h>
@@ -82,117 +83,41 @@ private:
     double now_ = 0;
 };
 
-// [SECTION] Input: the page queues pointer, touch and key events; a frame takes them in order
-// but at most one press or release of the primary pointer (and of the back key), so that a
-// tap shorter than a frame still shows as a press in one frame and a release in the next.
+// [SECTION] Input: the page queues its pointer, touch and key events in the order they came;
+// each frame hands them all to the platform's input queue, which decides the frames they
+// belong to as it does for every backend.
 
 enum EventType { kDown = 1, kMove = 2, kUp = 3, kCancel = 4, kBackDown = 5, kBackUp = 6 };
 
-struct PageEvent {
-    int type = 0;
-    int id = 0;
-    float x = 0, y = 0;
-    bool touch = false;
-};
-
-bool peek_event(PageEvent& e)
+bool next_page_event(RawEvent& raw)
 {
     float out[5] = {};
-    int has = EM_ASM_INT({ return Module.candyWeb.peekEvent($0); }, out);
+    int has = EM_ASM_INT({ return Module.candyWeb.takeEvent($0); }, out);
     if (!has) return false;
-    e.type = static_cast<int>(out[0]);
-    e.id = static_cast<int>(out[1]);
-    e.x = out[2];
-    e.y = out[3];
-    e.touch = out[4] != 0;
+    using T = RawEvent::Type;
+    const int type = static_cast<int>(out[0]);
+    if (type == kBackDown || type == kBackUp) {
+        raw = RawEvent::back(type == kBackDown);
+        return true;
+    }
+    raw.type = type == kDown ? T::Down : type == kUp ? T::Up : type == kCancel ? T::Cancel : T::Move;
+    raw.id = static_cast<std::int64_t>(out[1]);
+    raw.position = {out[2], out[3]};
+    raw.pointer = true;  // the page's pointer events: the first one down drives the pointer
+    raw.touch = out[4] != 0;
     return true;
 }
 
-class PageInput {
-public:
-    void poll(Input& input)
-    {
-        int w = EM_ASM_INT({ return Module.candyWeb.width(); });
-        int h = EM_ASM_INT({ return Module.candyWeb.height(); });
-        if (w > 0 && h > 0 && (w != input.screen_width() || h != input.screen_height()))
-            input.set_screen_size(w, h);
-
-        InputState& s = input.state();
-        s.pointer_down = s.pointer_up = false;
-        // Touches that ended last frame are gone; the rest rest until an event moves them.
-        auto& t = s.touches;
-        t.erase(std::remove_if(t.begin(), t.end(),
-                               [](const Touch& x) {
-                                   return x.phase == TouchPhase::Ended ||
-                                          x.phase == TouchPhase::Cancelled;
-                               }),
-                t.end());
-        for (auto& x : t) x.phase = TouchPhase::Stationary;
-
-        bool pointer_changed = false, back_changed = false;
-        PageEvent e;
-        while (peek_event(e)) {
-            bool is_primary_edge =
-                (e.type == kDown && primary_ < 0) ||
-                ((e.type == kUp || e.type == kCancel) && e.id == primary_);
-            bool is_back_edge = e.type == kBackDown || e.type == kBackUp;
-            if ((is_primary_edge && pointer_changed) || (is_back_edge && back_changed)) break;
-            EM_ASM({ Module.candyWeb.popEvent(); });
-            apply(e, s);
-            pointer_changed |= is_primary_edge;
-            back_changed |= is_back_edge;
-        }
-    }
-
-private:
-    void apply(const PageEvent& e, InputState& s)
-    {
-        Vec2 p{e.x, e.y};
-        if (e.type == kBackDown || e.type == kBackUp) {
-            s.back_held = e.type == kBackDown;
-            return;
-        }
-        if (e.touch) track_touch(e, s);
-        switch (e.type) {
-        case kDown:
-            if (primary_ >= 0) return;  // a second finger rests; the first one still drives
-            primary_ = e.id;
-            s.pointer = p;
-            s.pointer_held = true;
-            s.pointer_down = true;
-            break;
-        case kMove:
-            if (e.id == primary_ || (primary_ < 0 && !e.touch)) s.pointer = p;
-            break;
-        case kUp:
-        case kCancel:
-            if (e.id != primary_) return;
-            primary_ = -1;
-            s.pointer = p;
-            s.pointer_held = false;
-            s.pointer_up = true;
-            break;
-        }
-    }
-
-    static void track_touch(const PageEvent& e, InputState& s)
-    {
-        s.multi_touch = true;
-        auto it = std::find_if(s.touches.begin(), s.touches.end(),
-                               [&](const Touch& t) { return t.finger_id == e.id; });
-        if (e.type == kDown) {
-            if (it == s.touches.end()) s.touches.push_back({e.id, TouchPhase::Began, {e.x, e.y}});
-            return;
-        }
-        if (it == s.touches.end()) return;
-        it->position = {e.x, e.y};
-        if (e.type == kMove && it->phase != TouchPhase::Began) it->phase = TouchPhase::Moved;
-        if (e.type == kUp) it->phase = TouchPhase::Ended;
-        if (e.type == kCancel) it->phase = TouchPhase::Cancelled;
-    }
-
-    int primary_ = -1;
-};
+void poll_page(Input& input)
+{
+    int w = EM_ASM_INT({ return Module.candyWeb.width(); });
+    int h = EM_ASM_INT({ return Module.candyWeb.height(); });
+    if (w > 0 && h > 0 && (w != input.screen_width() || h != input.screen_height()))
+        input.set_screen_size(w, h);
+    RawEvent raw;
+    while (next_page_event(raw)) input.push(raw);
+    input.take_frame();
+}
 
 // [SECTION] Drawing: the draw list goes to the page item by item; the page paints it on its
 // canvas when the list ends (masks need the whole list).
@@ -213,10 +138,12 @@ void send_item(int layer, const DrawItem& d)
            d.text.c_str(), f);
 }
 
-void paint(const DrawList& list)
+// The page paints into the same safe frame that the input is read through.
+void paint(const DrawList& list, const SafeFrame& frame)
 {
-    EM_ASM({ Module.candyWeb.begin($0, $1, $2, $3, $4, $5); }, list.clear.r, list.clear.g,
-           list.clear.b, list.camera_center.x, list.camera_center.y, list.camera_half_height);
+    EM_ASM({ Module.candyWeb.begin($0, $1, $2, $3, $4, $5, $6, $7, $8, $9); }, list.clear.r,
+           list.clear.g, list.clear.b, list.camera_center.x, list.camera_center.y,
+           list.camera_half_height, frame.x, frame.y, frame.w, frame.h);
     for (const auto& d : list.world) send_item(0, d);
     for (const auto& d : list.ui) send_item(1, d);
     for (const auto& d : list.overlay) send_item(2, d);
@@ -228,32 +155,24 @@ void paint(const DrawList& list)
 struct WebGame {
     std::unique_ptr<Engine> engine;
     std::unique_ptr<WebAudioDevice> sound;
-    PageInput input;
-    double last_ms = 0;
+    FrameClock clock;
     std::size_t settings_writes = 0;
     std::string dump;  // kept alive for the page's debug call
 };
 
 WebGame* g_game = nullptr;
 
-// A stall (a tab in the background, a slow phone) must not make a tween jump across the
-// screen: a frame never counts more than a tenth of a second.
-constexpr double kMaxFrameSeconds = 0.1;
-
 void frame(void* arg)
 {
     auto& game = *static_cast<WebGame*>(arg);
     Engine& engine = *game.engine;
-    double now = emscripten_get_now();
-    double dt = game.last_ms > 0 ? (now - game.last_ms) / 1000.0 : 1.0 / 60.0;
-    game.last_ms = now;
-    dt = std::clamp(dt, 0.0, kMaxFrameSeconds);
-
-    const double started = now;
-    game.input.poll(engine.input());
+    const double started = emscripten_get_now();
+    // A stall (a tab in the background, a slow phone) counts as a tenth of a second at most.
+    FrameClock::Tick tick = game.clock.tick(started / 1000.0);
+    poll_page(engine.input());
     EM_ASM({ Module.candyWeb.setCursor($0); }, engine.input().cursor_visible() ? 1 : 0);
-    engine.frame(static_cast<float>(dt), static_cast<float>(dt));
-    paint(engine.draw_list());
+    engine.frame(tick.dt, tick.real_dt);
+    paint(engine.draw_list(), engine.input().safe_frame());
     EM_ASM({ Module.candyWeb.noteFrameCost($0); }, emscripten_get_now() - started);
 
     if (engine.store().writes() != game.settings_writes) {
@@ -280,7 +199,7 @@ void run_web(std::unique_ptr<Engine> engine)
         EM_ASM({ Module.candyWeb.openUrl(UTF8ToString($0)); }, url.c_str());
     });
     g_game->settings_writes = e.store().writes();
-    EM_ASM({ Module.candyWeb.started(); });
+    EM_ASM({ Module.candyWeb.started($0); }, kReferenceWidth);
     emscripten_set_main_loop_arg(frame, g_game, 0, 0);
 }
 
