@@ -1,0 +1,653 @@
+#include "platform/runtime/json_file.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <unordered_map>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace candy {
+
+using nlohmann::json;
+
+struct JsonDoc::Data {
+    std::string file;
+    json root;
+    std::unordered_map<const json*, std::uint32_t> offsets;
+    std::vector<std::uint32_t> line_starts{0};
+};
+
+namespace {
+
+// [SECTION] Parser
+
+// Strict JSON into nlohmann's tree, remembering where each value starts. Recursion is bounded
+// by the depth cap, so no input can run the stack out.
+class Parser {
+public:
+    Parser(std::string_view text, JsonDoc::Data& data, int max_depth)
+        : text_(text), data_(data), max_depth_(max_depth)
+    {
+    }
+
+    void run()
+    {
+        skip_space();
+        const std::size_t start = pos_;
+        value(data_.root, 0);
+        data_.offsets[&data_.root] = static_cast<std::uint32_t>(start);
+        skip_space();
+        if (pos_ != text_.size()) fail("unexpected text after the JSON value");
+    }
+
+    [[noreturn]] void fail(const std::string& what) const { fail_at(pos_, what); }
+
+    [[noreturn]] void fail_at(std::size_t at, const std::string& what) const
+    {
+        std::size_t line = 1, column = 1;
+        for (std::size_t i = 0; i < at && i < text_.size(); ++i) {
+            if (text_[i] == '\n') {
+                ++line;
+                column = 1;
+            } else {
+                ++column;
+            }
+        }
+        throw InputError(data_.file + ":" + std::to_string(line) + ":" + std::to_string(column) +
+                         ": " + what);
+    }
+
+private:
+    bool at_end() const { return pos_ >= text_.size(); }
+    char peek() const { return at_end() ? '\0' : text_[pos_]; }
+
+    void skip_space()
+    {
+        while (!at_end()) {
+            const char c = text_[pos_];
+            if (c != ' ' && c != '\t' && c != '\n' && c != '\r') break;
+            ++pos_;
+        }
+    }
+
+    void expect_word(std::string_view word)
+    {
+        if (text_.substr(pos_, word.size()) != word) fail("not valid JSON");
+        pos_ += word.size();
+    }
+
+    void value(json& out, int depth)
+    {
+        if (at_end()) fail("unexpected end of the file");
+        switch (peek()) {
+        case '{': return object(out, depth);
+        case '[': return array(out, depth);
+        case '"': out = string(); return;
+        case 't': expect_word("true"); out = true; return;
+        case 'f': expect_word("false"); out = false; return;
+        case 'n': expect_word("null"); out = nullptr; return;
+        default:
+            if (peek() == '-' || (peek() >= '0' && peek() <= '9')) return number(out);
+            fail("not valid JSON");
+        }
+    }
+
+    void nest(int depth)
+    {
+        if (depth >= max_depth_)
+            fail("nested deeper than " + std::to_string(max_depth_) + " levels");
+    }
+
+    void object(json& out, int depth)
+    {
+        nest(depth);
+        ++pos_;
+        out = json::object();
+        auto& members = *out.get_ptr<json::object_t*>();
+        skip_space();
+        if (peek() == '}') {
+            ++pos_;
+            return;
+        }
+        for (;;) {
+            skip_space();
+            if (peek() != '"') fail("expected a key in quotes");
+            const std::size_t key_at = pos_;
+            std::string key = string();
+            skip_space();
+            if (peek() != ':') fail("expected ':' after the key");
+            ++pos_;
+            skip_space();
+            auto [it, fresh] = members.emplace(std::move(key), json());
+            if (!fresh) fail_at(key_at, "the key \"" + it->first + "\" comes twice");
+            const std::size_t start = pos_;
+            value(it->second, depth + 1);
+            data_.offsets[&it->second] = static_cast<std::uint32_t>(start);
+            skip_space();
+            if (peek() == ',') {
+                ++pos_;
+                continue;
+            }
+            if (peek() == '}') {
+                ++pos_;
+                return;
+            }
+            fail("expected ',' or '}'");
+        }
+    }
+
+    void array(json& out, int depth)
+    {
+        nest(depth);
+        ++pos_;
+        out = json::array();
+        auto& items = *out.get_ptr<json::array_t*>();
+        std::vector<std::uint32_t> starts;
+        skip_space();
+        if (peek() == ']') {
+            ++pos_;
+            return;
+        }
+        for (;;) {
+            skip_space();
+            starts.push_back(static_cast<std::uint32_t>(pos_));
+            items.emplace_back();
+            value(items.back(), depth + 1);
+            skip_space();
+            if (peek() == ',') {
+                ++pos_;
+                continue;
+            }
+            if (peek() == ']') {
+                ++pos_;
+                break;
+            }
+            fail("expected ',' or ']'");
+        }
+        // Items move while the array grows; their places are recorded where they end up (what
+        // they hold lives on the heap and kept its place).
+        for (std::size_t i = 0; i < items.size(); ++i) data_.offsets[&items[i]] = starts[i];
+    }
+
+    unsigned hex4()
+    {
+        if (pos_ + 4 > text_.size()) fail("unexpected end of the file in a \\u escape");
+        unsigned v = 0;
+        for (int i = 0; i < 4; ++i) {
+            const char c = text_[pos_++];
+            v <<= 4;
+            if (c >= '0' && c <= '9')
+                v |= static_cast<unsigned>(c - '0');
+            else if (c >= 'a' && c <= 'f')
+                v |= static_cast<unsigned>(c - 'a' + 10);
+            else if (c >= 'A' && c <= 'F')
+                v |= static_cast<unsigned>(c - 'A' + 10);
+            else
+                fail("bad \\u escape");
+        }
+        return v;
+    }
+
+    static void put_utf8(std::string& s, unsigned cp)
+    {
+        if (cp < 0x80) {
+            s += static_cast<char>(cp);
+        } else if (cp < 0x800) {
+            s += static_cast<char>(0xC0 | (cp >> 6));
+            s += static_cast<char>(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            s += static_cast<char>(0xE0 | (cp >> 12));
+            s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            s += static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+            s += static_cast<char>(0xF0 | (cp >> 18));
+            s += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            s += static_cast<char>(0x80 | (cp & 0x3F));
+        }
+    }
+
+    // One UTF-8 sequence, checked (no overlong forms, no surrogates, nothing past U+10FFFF),
+    // so every string can be written out again.
+    void utf8(std::string& s)
+    {
+        const auto b = [&](std::size_t i) { return static_cast<unsigned char>(text_[i]); };
+        const unsigned char c = b(pos_);
+        int more = 0;
+        unsigned cp = 0, min = 0;
+        if (c >= 0xC2 && c <= 0xDF) {
+            more = 1, cp = c & 0x1F, min = 0x80;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            more = 2, cp = c & 0x0F, min = 0x800;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            more = 3, cp = c & 0x07, min = 0x10000;
+        } else {
+            fail("not valid UTF-8");
+        }
+        if (pos_ + static_cast<std::size_t>(more) >= text_.size()) fail("not valid UTF-8");
+        for (int i = 1; i <= more; ++i) {
+            const unsigned char d = b(pos_ + static_cast<std::size_t>(i));
+            if ((d & 0xC0) != 0x80) fail("not valid UTF-8");
+            cp = (cp << 6) | (d & 0x3F);
+        }
+        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) fail("not valid UTF-8");
+        s.append(text_.substr(pos_, static_cast<std::size_t>(more) + 1));
+        pos_ += static_cast<std::size_t>(more) + 1;
+    }
+
+    std::string string()
+    {
+        ++pos_;  // the opening quote
+        std::string s;
+        for (;;) {
+            if (at_end()) fail("unexpected end of the file in a string");
+            const char c = text_[pos_];
+            if (c == '"') {
+                ++pos_;
+                return s;
+            }
+            if (static_cast<unsigned char>(c) < 0x20) fail("a control character in a string");
+            if (static_cast<unsigned char>(c) >= 0x80) {
+                utf8(s);
+                continue;
+            }
+            if (c != '\\') {
+                s += c;
+                ++pos_;
+                continue;
+            }
+            ++pos_;
+            if (at_end()) fail("unexpected end of the file in a string");
+            const char e = text_[pos_++];
+            switch (e) {
+            case '"': s += '"'; break;
+            case '\\': s += '\\'; break;
+            case '/': s += '/'; break;
+            case 'b': s += '\b'; break;
+            case 'f': s += '\f'; break;
+            case 'n': s += '\n'; break;
+            case 'r': s += '\r'; break;
+            case 't': s += '\t'; break;
+            case 'u': {
+                unsigned cp = hex4();
+                if (cp >= 0xDC00 && cp <= 0xDFFF) fail("a lone surrogate in a \\u escape");
+                if (cp >= 0xD800 && cp <= 0xDBFF) {
+                    if (text_.substr(pos_, 2) != "\\u") fail("a lone surrogate in a \\u escape");
+                    pos_ += 2;
+                    const unsigned low = hex4();
+                    if (low < 0xDC00 || low > 0xDFFF) fail("a lone surrogate in a \\u escape");
+                    cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+                }
+                put_utf8(s, cp);
+                break;
+            }
+            default: fail("bad escape in a string");
+            }
+        }
+    }
+
+    void digits()
+    {
+        if (!(peek() >= '0' && peek() <= '9')) fail("not valid JSON (a digit expected)");
+        while (peek() >= '0' && peek() <= '9') ++pos_;
+    }
+
+    void number(json& out)
+    {
+        const std::size_t start = pos_;
+        bool negative = false, whole = true;
+        if (peek() == '-') {
+            negative = true;
+            ++pos_;
+        }
+        if (peek() == '0') {
+            ++pos_;
+            if (peek() >= '0' && peek() <= '9') fail("not valid JSON (a leading zero)");
+        } else {
+            digits();
+        }
+        if (peek() == '.') {
+            whole = false;
+            ++pos_;
+            digits();
+        }
+        if (peek() == 'e' || peek() == 'E') {
+            whole = false;
+            ++pos_;
+            if (peek() == '+' || peek() == '-') ++pos_;
+            digits();
+        }
+        const std::string token(text_.substr(start, pos_ - start));
+        if (whole) {
+            errno = 0;
+            char* end = nullptr;
+            if (negative) {
+                const long long v = std::strtoll(token.c_str(), &end, 10);
+                if (errno == 0 && end == token.c_str() + token.size()) {
+                    out = v;
+                    return;
+                }
+            } else {
+                const unsigned long long v = std::strtoull(token.c_str(), &end, 10);
+                if (errno == 0 && end == token.c_str() + token.size()) {
+                    if (v <= static_cast<unsigned long long>(std::numeric_limits<long long>::max()))
+                        out = static_cast<long long>(v);
+                    else
+                        out = v;
+                    return;
+                }
+            }
+            // Too big for 64 bits: read as a double below, as any reader of JSON would.
+        }
+        double v = 0;
+#if defined(__cpp_lib_to_chars)
+        const auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), v);
+        if (ec == std::errc::result_out_of_range) {
+            // Underflow reads as 0; only a value beyond a double is refused.
+            if (std::strtod(token.c_str(), nullptr) != 0) fail_at(start, "number out of range");
+            v = 0;
+        } else if (ec != std::errc() || end != token.data() + token.size()) {
+            fail_at(start, "not valid JSON (a number)");
+        }
+#else
+        // The game never changes the C locale, so the decimal point is '.'.
+        v = std::strtod(token.c_str(), nullptr);
+#endif
+        if (!std::isfinite(v)) fail_at(start, "number out of range");
+        out = v;
+    }
+
+    std::string_view text_;
+    JsonDoc::Data& data_;
+    int max_depth_;
+    std::size_t pos_ = 0;
+};
+
+std::string describe_errno(int error)
+{
+    return std::strerror(error);
+}
+
+}  // namespace
+
+// [SECTION] JsonDoc
+
+JsonDoc::JsonDoc() : data_(std::make_shared<Data>()) {}
+
+JsonDoc JsonDoc::parse(std::string_view text, std::string shown, const JsonLimits& limits)
+{
+    auto data = std::make_shared<Data>();
+    data->file = std::move(shown);
+    if (text.size() > limits.max_bytes || text.size() > std::numeric_limits<std::uint32_t>::max())
+        throw InputError(data->file + ": larger than " + std::to_string(limits.max_bytes) +
+                         " bytes");
+    Parser(text, *data, limits.max_depth).run();
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (text[i] == '\n') data->line_starts.push_back(static_cast<std::uint32_t>(i + 1));
+    JsonDoc doc;
+    doc.data_ = std::move(data);
+    return doc;
+}
+
+JsonDoc JsonDoc::read_file(const std::filesystem::path& file, const JsonLimits& limits)
+{
+    const std::string shown = file.string();
+    // Non-blocking, so a FIFO in the file's place is refused instead of waited on.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) throw InputError(shown + ": cannot open (" + describe_errno(errno) + ")");
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) throw InputError(shown + ": cannot read (" + describe_errno(errno) + ")");
+    if (S_ISDIR(st.st_mode)) throw InputError(shown + ": is a folder, not a file");
+    if (!S_ISREG(st.st_mode)) throw InputError(shown + ": not a regular file");
+    if (static_cast<unsigned long long>(st.st_size) > limits.max_bytes)
+        throw InputError(shown + ": larger than " + std::to_string(limits.max_bytes) + " bytes");
+    std::string text;
+    text.resize(limits.max_bytes + 1);
+    std::size_t got = 0;
+    // Reads to the end rather than trusting the size: the file may be growing.
+    while (got < text.size()) {
+        const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            if (errno == EAGAIN) break;
+            throw InputError(shown + ": cannot read (" + describe_errno(errno) + ")");
+        }
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    if (got > limits.max_bytes)
+        throw InputError(shown + ": larger than " + std::to_string(limits.max_bytes) + " bytes");
+    text.resize(got);
+    text.shrink_to_fit();
+    return parse(text, shown, limits);
+}
+
+const json& JsonDoc::root() const
+{
+    return data_->root;
+}
+
+const std::string& JsonDoc::file() const
+{
+    return data_->file;
+}
+
+std::string JsonDoc::where(const json& value) const
+{
+    auto it = data_->offsets.find(&value);
+    if (it == data_->offsets.end()) return data_->file;
+    const auto& starts = data_->line_starts;
+    const auto line = std::upper_bound(starts.begin(), starts.end(), it->second) - starts.begin();
+    const std::uint32_t column = it->second - starts[static_cast<std::size_t>(line - 1)] + 1;
+    return data_->file + ":" + std::to_string(line) + ":" + std::to_string(column);
+}
+
+void JsonDoc::fail(const json& value, std::string_view what) const
+{
+    throw InputError(where(value) + ": " + std::string(what));
+}
+
+// [SECTION] Strict conversions
+
+std::string json_shown(const json& j)
+{
+    switch (j.type()) {
+    case json::value_t::object: return "an object";
+    case json::value_t::array: return "a list";
+    case json::value_t::string: return "a string";
+    case json::value_t::null: return "null";
+    case json::value_t::boolean: return j.get<bool>() ? "true" : "false";
+    case json::value_t::number_float: {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.9g", j.get<double>());
+        return text;
+    }
+    default: return j.dump();
+    }
+}
+
+bool json_bool(const json& j)
+{
+    if (!j.is_boolean()) throw JsonValueError("expected true or false, got " + json_shown(j));
+    return j.get<bool>();
+}
+
+std::string json_string(const json& j)
+{
+    if (!j.is_string()) throw JsonValueError("expected a string, got " + json_shown(j));
+    return j.get<std::string>();
+}
+
+namespace {
+
+std::string range_text(const std::string& kind, long long lo, long long hi)
+{
+    if (lo == std::numeric_limits<long long>::min() && hi == std::numeric_limits<long long>::max())
+        return kind;
+    if (hi == std::numeric_limits<long long>::max())
+        return kind + " from " + std::to_string(lo);
+    return kind + " from " + std::to_string(lo) + " to " + std::to_string(hi);
+}
+
+std::string number_text(double v)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.9g", v);
+    return text;
+}
+
+}  // namespace
+
+long long json_integer(const json& j, long long lo, long long hi)
+{
+    const std::string expected = "expected " + range_text("a whole number", lo, hi);
+    if (j.is_number_integer() && !j.is_number_unsigned()) {
+        const long long v = j.get<long long>();
+        if (v < lo || v > hi) throw JsonValueError(expected + ", got " + std::to_string(v));
+        return v;
+    }
+    if (j.is_number_unsigned()) {
+        // Beyond any long long, so beyond every range.
+        throw JsonValueError(expected + ", got " + j.dump());
+    }
+    if (j.is_number_float()) {
+        const double d = j.get<double>();
+        if (d != std::floor(d)) throw JsonValueError(expected + ", got " + json_shown(j));
+        // Compared as doubles first: converting one beyond a long long is undefined.
+        if (!(d >= static_cast<double>(lo) && d <= static_cast<double>(hi)) || d >= 0x1p63 ||
+            d < -0x1p63)
+            throw JsonValueError(expected + ", got " + json_shown(j));
+        const auto v = static_cast<long long>(d);
+        if (v < lo || v > hi) throw JsonValueError(expected + ", got " + json_shown(j));
+        return v;
+    }
+    throw JsonValueError(expected + ", got " + json_shown(j));
+}
+
+int json_int(const json& j, int lo, int hi)
+{
+    return static_cast<int>(json_integer(j, lo, hi));
+}
+
+double json_number(const json& j, double lo, double hi)
+{
+    if (!j.is_number() || j.is_boolean()) {
+        throw JsonValueError("expected a number, got " + json_shown(j));
+    }
+    const double v = j.get<double>();
+    if (!(v >= lo && v <= hi)) {
+        const bool unbounded = lo == -std::numeric_limits<double>::max() &&
+                               hi == std::numeric_limits<double>::max();
+        throw JsonValueError(
+            (unbounded ? std::string("expected a number")
+                       : "expected a number from " + number_text(lo) + " to " + number_text(hi)) +
+            ", got " + json_shown(j));
+    }
+    return v;
+}
+
+float json_float(const json& j, float lo, float hi)
+{
+    return static_cast<float>(json_number(j, lo, hi));
+}
+
+// [SECTION] JsonFields
+
+JsonFields::JsonFields(const JsonDoc& doc, const json& object, std::string path)
+    : doc_(doc), object_(object), path_(std::move(path))
+{
+    if (!object_.is_object())
+        doc_.fail(object_, (path_.empty() ? std::string() : path_ + ": ") + "expected an object, got " +
+                               json_shown(object_));
+}
+
+const json* JsonFields::find(std::string_view key)
+{
+    known_.emplace(key);
+    auto it = object_.find(key);
+    return it == object_.end() ? nullptr : &*it;
+}
+
+std::string JsonFields::path(std::string_view key) const
+{
+    return path_.empty() ? std::string(key) : path_ + "." + std::string(key);
+}
+
+void JsonFields::fail(std::string_view key, std::string_view what) const
+{
+    auto it = object_.find(key);
+    doc_.fail(it == object_.end() ? object_ : *it, path(key) + ": " + std::string(what));
+}
+
+bool JsonFields::boolean(std::string_view key, bool fallback)
+{
+    const json* j = find(key);
+    if (!j) return fallback;
+    try {
+        return json_bool(*j);
+    } catch (const JsonValueError& e) {
+        fail(key, e.what());
+    }
+}
+
+std::string JsonFields::string(std::string_view key, const std::string& fallback)
+{
+    const json* j = find(key);
+    if (!j) return fallback;
+    try {
+        return json_string(*j);
+    } catch (const JsonValueError& e) {
+        fail(key, e.what());
+    }
+}
+
+long long JsonFields::integer(std::string_view key, long long fallback, long long lo, long long hi)
+{
+    const json* j = find(key);
+    if (!j) return fallback;
+    try {
+        return json_integer(*j, lo, hi);
+    } catch (const JsonValueError& e) {
+        fail(key, e.what());
+    }
+}
+
+double JsonFields::number(std::string_view key, double fallback, double lo, double hi)
+{
+    const json* j = find(key);
+    if (!j) return fallback;
+    try {
+        return json_number(*j, lo, hi);
+    } catch (const JsonValueError& e) {
+        fail(key, e.what());
+    }
+}
+
+const json& JsonFields::required(std::string_view key)
+{
+    const json* j = find(key);
+    if (!j) doc_.fail(object_, (path_.empty() ? std::string() : path_ + ": ") + "missing \"" +
+                                   std::string(key) + "\"");
+    return *j;
+}
+
+void JsonFields::done() const
+{
+    for (auto it = object_.begin(); it != object_.end(); ++it)
+        if (!known_.count(it.key()))
+            doc_.fail(*it, (path_.empty() ? std::string() : path_ + ": ") + "unknown key \"" +
+                               it.key() + "\"");
+}
+
+}  // namespace candy
