@@ -28,8 +28,9 @@ void SpriteButton::reflect(Reflect<SpriteButton>& r)
         .field("ActionDown", &SpriteButton::ActionDown)
         .field("ActionUp", &SpriteButton::ActionUp)
         .field("targetScale", &SpriteButton::targetScale)
-        .field("scaleTime", &SpriteButton::scaleTime)
-        .field("pressedWaitTime", &SpriteButton::pressedWaitTime);
+        // A press is a blink of the eye; seconds of it and the button seems dead to a child.
+        .field("scaleTime", &SpriteButton::scaleTime, {0, 5})
+        .field("pressedWaitTime", &SpriteButton::pressedWaitTime, {0, 5});
     r.check([](const SpriteButton& b, SceneCheck& check) {
         const Audio* audio = b.world().services().find<Audio>();
         for (const std::string* clip :

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <sstream>
 
@@ -86,7 +87,7 @@ TEST(SceneChecker, ReportsEachMissingThingWithSceneAndPlace)
              "mainpage: Privacy (SpriteButton): no sound \"boing\"",
              "mainpage: click (AudioSource): object \"click\": no sound \"clank\"",
              "mainpage: main (exit_script): object \"More\" has no SpriteButton",
-             "garbled.json: line 3",
+             "garbled.json:3:28: expected a key in quotes",
          })
         EXPECT_TRUE(has_line(r, expected)) << expected;
     // The music object comes along from the splash: no complaint about it.
@@ -102,3 +103,36 @@ TEST(SceneChecker, NoScenesFolderIsAFailure)
 }
 
 }  // namespace
+
+// Values that once loaded as something else (or crashed the game later) stop the file, each
+// message naming the field.
+TEST(SceneChecker, FieldValuesOutOfTheirKindOrRangeStopTheFile)
+{
+    const struct {
+        const char* component;
+        const char* expected;
+    } cases[] = {
+        {R"({"type": "ParticleSystem", "count": 10000000})",
+         "components[0].count: expected a whole number from 0 to 1000, got 10000000"},
+        {R"({"type": "ParticleSystem", "lifetime": 0})",
+         "components[0].lifetime: expected a number from 0.05 to 60, got 0"},
+        {R"({"type": "ParticleSystem", "colors": [[true, false, true, true]]})",
+         "components[0].colors: expected a number, got true"},
+        {R"({"type": "SpriteRenderer", "sorting_order": 1e30})",
+         "components[0].sorting_order: expected a whole number from -2147483648 to 2147483647, got 1e+30"},
+        {R"({"type": "SpriteRenderer", "color": [1, 2, 1, 1]})",
+         "components[0].color: expected a number from 0 to 1, got 2"},
+        {R"({"type": "SpriteButton", "itemNumber": 3.5})",
+         "components[0].itemNumber: expected a whole number from -2147483648 to 2147483647, got 3.5"},
+        {R"({"type": "SpriteButton", "scaleTime": 1e6})",
+         "components[0].scaleTime: expected a number from 0 to 5, got 1000000"},
+    };
+    for (const auto& c : cases) {
+        AssetFolder folder({});
+        std::ofstream(folder.root / "scenes" / "bad.json")
+            << R"({"objects": [{"name": "x", "components": [)" << c.component << "]}]}";
+        Result r = check(folder.root);
+        EXPECT_EQ(r.code, 1) << c.component;
+        EXPECT_TRUE(has_line(r, c.expected)) << c.component << "\n" << (r.lines.empty() ? "" : r.lines[0]);
+    }
+}

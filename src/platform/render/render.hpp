@@ -19,7 +19,8 @@ template <>
 struct FieldCodec<std::vector<Color>> {
     static void read(std::vector<Color>& v, const nlohmann::json& j, const Resolve& resolve)
     {
-        if (!j.is_array()) throw nlohmann::json::other_error::create(501, "expected a list of colours", &j);
+        if (!j.is_array()) throw JsonValueError("expected a list of colours, got " + json_shown(j));
+        if (j.size() > 64) throw JsonValueError("more than 64 colours");
         v.clear();
         for (const auto& c : j) FieldCodec<Color>::read(v.emplace_back(), c, resolve);
     }

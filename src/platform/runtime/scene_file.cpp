@@ -1,17 +1,16 @@
 // Scene files: read and check the whole file first, then build. A file with any fault is
 // reported with the file and the place in it, and nothing of it is used.
+#include "platform/runtime/json_file.hpp"
 #include "platform/runtime/world.hpp"
 
-#include <fstream>
 #include <set>
-#include <sstream>
 
 namespace candy {
 
 struct SceneDescription {
     std::string name;
-    std::string file;
-    nlohmann::json objects;  // checked
+    JsonDoc doc;  // checked
+    const nlohmann::json& objects() const { return doc.root()["objects"]; }
 };
 
 namespace {
@@ -20,51 +19,39 @@ const std::set<std::string, std::less<>> kObjectKeys = {"name",  "tag",        "
                                                         "position", "rotation", "scale",
                                                         "components", "children"};
 
-// "line 3, column 14" from a byte offset.
-std::string line_and_column(const std::string& text, std::size_t offset)
-{
-    std::size_t line = 1, column = 1;
-    for (std::size_t i = 0; i < offset && i < text.size(); ++i) {
-        if (text[i] == '\n') {
-            ++line;
-            column = 1;
-        } else {
-            ++column;
-        }
-    }
-    return "line " + std::to_string(line) + ", column " + std::to_string(column);
-}
+// The real scenes hold a few hundred objects; this many is a broken or hostile file.
+constexpr std::size_t kMaxObjects = 10000;
 
 Vec3 read_vec3(const nlohmann::json& j, Vec3 fallback_z_from)
 {
-    auto a = j.get<std::vector<float>>();
-    if (a.size() == 2) return {a[0], a[1], fallback_z_from.z};
-    if (a.size() != 3) throw std::runtime_error("expected [x, y] or [x, y, z]");
-    return {a[0], a[1], a[2]};
+    if (!j.is_array() || (j.size() != 2 && j.size() != 3))
+        throw JsonValueError("expected [x, y] or [x, y, z], got " + json_shown(j));
+    return {json_float(j[0]), json_float(j[1]), j.size() == 3 ? json_float(j[2]) : fallback_z_from.z};
 }
 
 Vec3 read_rotation(const nlohmann::json& j)
 {
-    if (j.is_number()) return {0, 0, j.get<float>()};
+    if (j.is_number()) return {0, 0, json_float(j)};
     return read_vec3(j, {});
 }
 
 class Checker {
 public:
-    Checker(const ComponentRegistry& registry, std::string file)
-        : registry_(registry), file_(std::move(file))
-    {
-    }
+    Checker(const ComponentRegistry& registry, const JsonDoc& doc) : registry_(registry), doc_(doc) {}
 
-    void fail(const std::string& where, const std::string& what) const
+    [[noreturn]] void fail(const nlohmann::json& at, const std::string& where,
+                           const std::string& what) const
     {
-        throw InputError(file_ + ": " + where + ": " + what);
+        doc_.fail(at, where + ": " + what);
     }
 
     // First pass: every name and path, so references can be checked.
     void collect(const nlohmann::json& objects, const std::string& prefix)
     {
+        if (!objects.is_array()) return;
         for (const auto& o : objects) {
+            if (++objects_ > kMaxObjects)
+                fail(o, "objects", "more than " + std::to_string(kMaxObjects) + " objects");
             if (!o.is_object() || !o.contains("name") || !o["name"].is_string()) continue;
             std::string name = o["name"];
             std::string path = prefix.empty() ? name : prefix + "/" + name;
@@ -76,31 +63,36 @@ public:
 
     void check_objects(const nlohmann::json& objects, const std::string& where)
     {
-        if (!objects.is_array()) fail(where, "expected an array of objects");
+        if (!objects.is_array()) fail(objects, where, "expected an array of objects");
         for (std::size_t i = 0; i < objects.size(); ++i)
             check_object(objects[i], where + "[" + std::to_string(i) + "]");
     }
 
     void check_object(const nlohmann::json& o, const std::string& where)
     {
-        if (!o.is_object()) fail(where, "expected an object");
+        if (!o.is_object()) fail(o, where, "expected an object");
         for (auto it = o.begin(); it != o.end(); ++it)
-            if (!kObjectKeys.count(it.key())) fail(where, "unknown key \"" + it.key() + "\"");
+            if (!kObjectKeys.count(it.key())) fail(*it, where, "unknown key \"" + it.key() + "\"");
         if (!o.contains("name") || !o["name"].is_string() || o["name"].get<std::string>().empty())
-            fail(where, "every object needs a \"name\"");
+            fail(o, where, "every object needs a \"name\"");
         std::string here = where + " (\"" + o["name"].get<std::string>() + "\")";
-        try {
-            if (o.contains("tag")) (void)o["tag"].get<std::string>();
-            if (o.contains("active")) (void)o["active"].get<bool>();
-            if (o.contains("position")) (void)read_vec3(o["position"], {});
-            if (o.contains("rotation")) (void)read_rotation(o["rotation"]);
-            if (o.contains("scale")) (void)read_vec3(o["scale"], {0, 0, 1});
-        } catch (const std::exception& e) {
-            fail(here, e.what());
-        }
+        const auto check = [&](const char* key, auto read) {
+            auto it = o.find(key);
+            if (it == o.end()) return;
+            try {
+                read(*it);
+            } catch (const JsonValueError& e) {
+                fail(*it, here + "." + key, e.what());
+            }
+        };
+        check("tag", [](const nlohmann::json& j) { (void)json_string(j); });
+        check("active", [](const nlohmann::json& j) { (void)json_bool(j); });
+        check("position", [](const nlohmann::json& j) { (void)read_vec3(j, {}); });
+        check("rotation", [](const nlohmann::json& j) { (void)read_rotation(j); });
+        check("scale", [](const nlohmann::json& j) { (void)read_vec3(j, {0, 0, 1}); });
         if (o.contains("components")) {
             const auto& cs = o["components"];
-            if (!cs.is_array()) fail(here + ".components", "expected an array");
+            if (!cs.is_array()) fail(cs, here + ".components", "expected an array");
             for (std::size_t i = 0; i < cs.size(); ++i)
                 check_component(cs[i], here + ".components[" + std::to_string(i) + "]");
         }
@@ -110,37 +102,39 @@ public:
     void check_component(const nlohmann::json& c, const std::string& where)
     {
         if (!c.is_object() || !c.contains("type") || !c["type"].is_string())
-            fail(where, "a component needs a \"type\"");
+            fail(c, where, "a component needs a \"type\"");
         std::string type = c["type"];
         const TypeInfo* info = registry_.find(type);
-        if (!info) fail(where, "unknown component type \"" + type + "\"");
+        if (!info) fail(c["type"], where, "unknown component type \"" + type + "\"");
         std::unique_ptr<Component> trial = info->create();
         for (auto it = c.begin(); it != c.end(); ++it) {
             if (it.key() == "type") continue;
             if (it.key() == "enabled") {
-                if (!it->is_boolean()) fail(where, "\"enabled\" must be true or false");
+                if (!it->is_boolean())
+                    fail(*it, where + ".enabled", "expected true or false, got " + json_shown(*it));
                 continue;
             }
             const FieldInfo* f = info->field(it.key());
-            if (!f) fail(where, type + " has no field \"" + it.key() + "\"");
+            if (!f) fail(*it, where, type + " has no field \"" + it.key() + "\"");
             if (f->is_reference && it->is_string()) {
                 std::string ref = *it;
                 bool known = ref.find('/') != std::string::npos ? paths_.count(ref) : names_.count(ref);
                 if (!known)
-                    fail(where + "." + it.key(), "no object \"" + ref + "\" in this scene");
+                    fail(*it, where + "." + it.key(), "no object \"" + ref + "\" in this scene");
                 continue;
             }
             try {
                 f->read(*trial, *it, [](const std::string&) { return ObjectRef{}; });
             } catch (const std::exception& e) {
-                fail(where + "." + it.key(), std::string("bad value: ") + e.what());
+                fail(*it, where + "." + it.key(), e.what());
             }
         }
     }
 
 private:
     const ComponentRegistry& registry_;
-    std::string file_;
+    const JsonDoc& doc_;
+    std::size_t objects_ = 0;
     std::set<std::string> names_;
     std::set<std::string> paths_;
 };
@@ -150,35 +144,23 @@ private:
 std::shared_ptr<SceneDescription> World::parse_scene(const std::string& name) const
 {
     std::filesystem::path file = scene_folder_ / (name + ".json");
-    std::string shown = file.string();
     if (name.empty() || name.find('/') != std::string::npos || name.find('\\') != std::string::npos ||
         name.find("..") != std::string::npos)
         throw InputError("bad scene name \"" + name + "\"");
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw InputError(shown + ": cannot open the scene file");
-    std::stringstream ss;
-    ss << in.rdbuf();
-    std::string text = ss.str();
-    nlohmann::json doc;
-    try {
-        doc = nlohmann::json::parse(text);
-    } catch (const nlohmann::json::parse_error& e) {
-        throw InputError(shown + ": " + line_and_column(text, e.byte ? e.byte - 1 : 0) +
-                         ": not valid JSON");
-    }
-    if (!registry_) throw InputError(shown + ": no component registry to build it with");
-    Checker checker(*registry_, shown);
-    if (!doc.is_object() || !doc.contains("objects"))
-        checker.fail("top level", "expected an object with \"objects\"");
-    for (auto it = doc.begin(); it != doc.end(); ++it)
+    JsonDoc doc = JsonDoc::read_file(file);
+    if (!registry_) throw InputError(doc.file() + ": no component registry to build it with");
+    Checker checker(*registry_, doc);
+    const nlohmann::json& top = doc.root();
+    if (!top.is_object() || !top.contains("objects"))
+        checker.fail(top, "top level", "expected an object with \"objects\"");
+    for (auto it = top.begin(); it != top.end(); ++it)
         if (it.key() != "objects" && it.key() != "name" && it.key() != "comment")
-            checker.fail("top level", "unknown key \"" + it.key() + "\"");
-    checker.collect(doc["objects"], "");
-    checker.check_objects(doc["objects"], "objects");
+            checker.fail(*it, "top level", "unknown key \"" + it.key() + "\"");
+    checker.collect(top["objects"], "");
+    checker.check_objects(top["objects"], "objects");
     auto scene = std::make_shared<SceneDescription>();
     scene->name = name;
-    scene->file = shown;
-    scene->objects = doc["objects"];
+    scene->doc = std::move(doc);
     return scene;
 }
 
@@ -219,7 +201,7 @@ void World::build_scene(const SceneDescription& scene)
         if (j.contains("children"))
             for (const auto& cj : j["children"]) make(cj, &o);
     };
-    for (const auto& j : scene.objects) make(j, nullptr);
+    for (const auto& j : scene.objects()) make(j, nullptr);
 
     auto resolve = [&](const std::string& ref) -> ObjectRef {
         if (ref.find('/') != std::string::npos) {

@@ -4,11 +4,13 @@
 #pragma once
 
 #include "errors.hpp"
+#include "json_file.hpp"
 #include "math.hpp"
 #include "sequence.hpp"
 
 #include <nlohmann/json.hpp>
 
+#include <climits>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -132,18 +134,31 @@ struct TypeInfo {
 template <class T>
 struct FieldCodec;  // from_json / to_json for one field type, specialised below
 
+// The values a number field takes in a scene file; outside them the file does not load.
+struct FieldRange {
+    double lo = -std::numeric_limits<double>::max();
+    double hi = std::numeric_limits<double>::max();
+};
+
 template <class T>
 class Reflect {
 public:
     explicit Reflect(TypeInfo& info) : info_(info) {}
 
     template <class M>
-    Reflect& field(const char* name, M T::*member)
+    Reflect& field(const char* name, M T::*member, FieldRange range = {})
     {
         FieldInfo f;
         f.name = name;
         f.is_reference = std::is_same_v<M, ObjectRef>;
-        f.read = [member](Component& c, const nlohmann::json& j, const auto& resolve) {
+        f.read = [member, range](Component& c, const nlohmann::json& j, const auto& resolve) {
+            if constexpr (std::is_same_v<M, int>)
+                (void)json_integer(j, static_cast<long long>(range.lo < INT_MIN ? INT_MIN : range.lo),
+                                   static_cast<long long>(range.hi > INT_MAX ? INT_MAX : range.hi));
+            else if constexpr (std::is_same_v<M, float>)
+                (void)json_number(j, range.lo, range.hi);
+            else
+                (void)range;
             FieldCodec<M>::read(static_cast<T&>(c).*member, j, resolve);
         };
         f.write = [member](const Component& c) {
@@ -611,26 +626,28 @@ const TypeInfo& type_info()
 
 using Resolve = std::function<ObjectRef(const std::string&)>;
 
+// Each reads strictly (json_file.hpp): no bool as a number, no fraction into an int, nothing
+// beyond a float. A colour's channels run from 0 to 1.
 template <>
 struct FieldCodec<bool> {
-    static void read(bool& v, const nlohmann::json& j, const Resolve&) { v = j.get<bool>(); }
+    static void read(bool& v, const nlohmann::json& j, const Resolve&) { v = json_bool(j); }
     static nlohmann::json write(bool v) { return v; }
 };
 template <>
 struct FieldCodec<int> {
-    static void read(int& v, const nlohmann::json& j, const Resolve&) { v = j.get<int>(); }
+    static void read(int& v, const nlohmann::json& j, const Resolve&) { v = json_int(j); }
     static nlohmann::json write(int v) { return v; }
 };
 template <>
 struct FieldCodec<float> {
-    static void read(float& v, const nlohmann::json& j, const Resolve&) { v = j.get<float>(); }
+    static void read(float& v, const nlohmann::json& j, const Resolve&) { v = json_float(j); }
     static nlohmann::json write(float v) { return v; }
 };
 template <>
 struct FieldCodec<std::string> {
     static void read(std::string& v, const nlohmann::json& j, const Resolve&)
     {
-        v = j.get<std::string>();
+        v = json_string(j);
     }
     static nlohmann::json write(const std::string& v) { return v; }
 };
@@ -638,9 +655,9 @@ template <>
 struct FieldCodec<Vec2> {
     static void read(Vec2& v, const nlohmann::json& j, const Resolve&)
     {
-        auto a = j.get<std::vector<float>>();
-        if (a.size() != 2) throw nlohmann::json::other_error::create(501, "expected [x, y]", &j);
-        v = {a[0], a[1]};
+        if (!j.is_array() || j.size() != 2)
+            throw JsonValueError("expected [x, y], got " + json_shown(j));
+        v = {json_float(j[0]), json_float(j[1])};
     }
     static nlohmann::json write(Vec2 v) { return {v.x, v.y}; }
 };
@@ -648,10 +665,9 @@ template <>
 struct FieldCodec<Vec3> {
     static void read(Vec3& v, const nlohmann::json& j, const Resolve&)
     {
-        auto a = j.get<std::vector<float>>();
-        if (a.size() != 3 && a.size() != 2)
-            throw nlohmann::json::other_error::create(501, "expected [x, y, z]", &j);
-        v = {a[0], a[1], a.size() == 3 ? a[2] : 0.0f};
+        if (!j.is_array() || (j.size() != 3 && j.size() != 2))
+            throw JsonValueError("expected [x, y, z], got " + json_shown(j));
+        v = {json_float(j[0]), json_float(j[1]), j.size() == 3 ? json_float(j[2]) : 0.0f};
     }
     static nlohmann::json write(Vec3 v) { return {v.x, v.y, v.z}; }
 };
@@ -659,10 +675,10 @@ template <>
 struct FieldCodec<Color> {
     static void read(Color& v, const nlohmann::json& j, const Resolve&)
     {
-        auto a = j.get<std::vector<float>>();
-        if (a.size() != 4 && a.size() != 3)
-            throw nlohmann::json::other_error::create(501, "expected [r, g, b, a]", &j);
-        v = {a[0], a[1], a[2], a.size() == 4 ? a[3] : 1.0f};
+        if (!j.is_array() || (j.size() != 4 && j.size() != 3))
+            throw JsonValueError("expected [r, g, b, a], got " + json_shown(j));
+        v = {json_float(j[0], 0, 1), json_float(j[1], 0, 1), json_float(j[2], 0, 1),
+             j.size() == 4 ? json_float(j[3], 0, 1) : 1.0f};
     }
     static nlohmann::json write(Color v) { return {v.r, v.g, v.b, v.a}; }
 };
@@ -674,7 +690,7 @@ struct FieldCodec<ObjectRef> {
             v = {};
             return;
         }
-        v = resolve(j.get<std::string>());
+        v = resolve(json_string(j));
     }
     static nlohmann::json write(const ObjectRef& v);
 };
@@ -682,7 +698,10 @@ template <>
 struct FieldCodec<std::vector<std::string>> {
     static void read(std::vector<std::string>& v, const nlohmann::json& j, const Resolve&)
     {
-        v = j.get<std::vector<std::string>>();
+        if (!j.is_array()) throw JsonValueError("expected a list of strings, got " + json_shown(j));
+        std::vector<std::string> read;
+        for (const auto& s : j) read.push_back(json_string(s));
+        v = std::move(read);
     }
     static nlohmann::json write(const std::vector<std::string>& v) { return v; }
 };

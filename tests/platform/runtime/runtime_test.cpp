@@ -343,12 +343,17 @@ TEST_F(RuntimeTest, MalformedSceneFilesNameTheFileAndThePlace)
         const char* text;
         const char* expect;
     } cases[] = {
-        {"{\"objects\": [ {\"name\": \"a\",, } ]}", "line 1"},
+        {"{\"objects\": [ {\"name\": \"a\",, } ]}", "bad.json:1:28: expected a key in quotes"},
         {R"({"objects": [{"name": "a", "colour": 1}]})", "unknown key \"colour\""},
         {R"({"objects": [{"name": "a", "components": [{"type": "Nope"}]}]})", "unknown component type"},
         {R"({"objects": [{"name": "a", "components": [{"type": "Probe", "label": 3}]}]})", "objects[0] (\"a\").components[0].label"},
         {R"({"objects": [{"name": "a", "components": [{"type": "Probe", "other": "ghost"}]}]})", "no object \"ghost\""},
         {R"({"objects": [{"tag": "x"}]})", "needs a \"name\""},
+        {R"({"objects": [{"name": "a", "position": [1, true]}]})",
+         "bad.json:1:40: objects[0] (\"a\").position: expected a number, got true"},
+        {R"({"objects": [{"name": "a", "scale": [1e39, 1]}]})", "scale: expected a number from"},
+        {R"({"objects": [{"name": "a", "components": [{"type": "Probe", "enabled": 1}]}]})",
+         "components[0].enabled: expected true or false, got 1"},
     };
     for (const auto& c : cases) {
         write_scene("bad", c.text);
@@ -363,6 +368,16 @@ TEST_F(RuntimeTest, MalformedSceneFilesNameTheFileAndThePlace)
         EXPECT_EQ(world.object_count(), 0u) << "nothing of a bad file is used";
     }
     EXPECT_THROW(world.load_scene_now("missing"), InputError);
+    // Nesting far past any real scene is refused before anything walks the tree.
+    std::string deep = "{\"objects\": [";
+    for (int i = 0; i < 20000; ++i) deep += "{\"name\": \"n\", \"children\": [";
+    write_scene("deep", deep);
+    try {
+        world.load_scene_now("deep");
+        ADD_FAILURE() << "accepted a scene nested 20000 deep";
+    } catch (const InputError& e) {
+        EXPECT_NE(std::string(e.what()).find("nested deeper than"), std::string::npos) << e.what();
+    }
 }
 
 TEST_F(RuntimeTest, BadSceneDuringPlayKeepsTheCurrentScene)
