@@ -1,6 +1,7 @@
 // Cameras, colliders, ray casts and the pointer's press / drag / release calls, played through
 // the engine and the headless driver on tiny scenes built in code.
 #include "platform/backend/headless/headless.hpp"
+#include "platform/runtime/json_file.hpp"
 #include "platform/input/input.hpp"
 #include "platform/render/render.hpp"
 
@@ -412,3 +413,45 @@ TEST_F(WidePointer, LetterboxedScreenStillHitsWhatIsDrawnThere)
 }
 
 }  // namespace
+
+namespace candy {
+namespace {
+
+// Each fault of a script names the event, the key and what is wrong, at its place in the file.
+TEST(InputScript, BadEventsNameTheirKey)
+{
+    const struct {
+        const char* script;
+        const char* error;
+    } cases[] = {
+        {R"([{"at": true, "tap": [0, 0]}])",
+         "s.json:1:9: event 0.at: expected a number, got true"},
+        {R"([{"frame": 18446744073709551615, "key": "back"}])",
+         "s.json:1:12: event 0.frame: expected a whole number from 0 to 5184000, got 18446744073709551615"},
+        {R"([{"frame": 1.5, "key": "back"}])",
+         "s.json:1:12: event 0.frame: expected a whole number from 0 to 5184000, got 1.5"},
+        {R"([{"at": 1e20, "key": "back"}])",
+         "s.json:1:9: event 0.at: expected a number from 0 to 86400, got 1e+20"},
+        {R"([{"at": 1, "tap": [0, false]}])",
+         "s.json:1:19: event 0.tap: expected a number, got false"},
+        {R"([{"at": 1, "tap": [0, 0], "hold": -1}])",
+         "s.json:1:35: event 0.hold: expected a number from 0 to 3600, got -1"},
+        {R"([{"at": 1, "tap": [0, 0], "tapp": 1}])",
+         "s.json:1:35: event 0: unknown key \"tapp\""},
+        {R"([{"at": 1, "tap": [0, 0], "move": [1, 1]}])",
+         "event 0.tap: has both \"move\" and \"tap\""},
+        {R"([{"at": 1, "key": 3}])", "s.json:1:19: event 0.key: expected a string, got 3"},
+        {R"({"at": 1})", "s.json:1:1: expected a JSON array of events"},
+    };
+    for (const auto& c : cases) {
+        try {
+            parse_input_script(JsonDoc::parse(c.script, "s.json"));
+            ADD_FAILURE() << c.script;
+        } catch (const InputError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace candy

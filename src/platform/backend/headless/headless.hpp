@@ -15,6 +15,8 @@
 
 namespace candy {
 
+class JsonDoc;
+
 // One event of an input script. Times are game seconds from the start (or a frame number).
 struct ScriptEvent {
     enum class Type { Tap, Press, Move, Release, Key, Dump, Screenshot, Reachability, Ads };
@@ -34,6 +36,7 @@ struct ScriptEvent {
 // index and what is wrong, before anything runs.
 std::vector<ScriptEvent> parse_input_script(const std::filesystem::path& file);
 std::vector<ScriptEvent> parse_input_script(const nlohmann::json& events, const std::string& where);
+std::vector<ScriptEvent> parse_input_script(const JsonDoc& doc);
 
 using ScreenshotWriter =
     std::function<bool(const DrawList&, int width, int height, const std::filesystem::path&,

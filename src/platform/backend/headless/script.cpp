@@ -10,9 +10,9 @@
 // Positions are world units unless the event says "screen": true (pixels, top-left origin).
 #include "platform/backend/headless/headless.hpp"
 
-#include <fstream>
+#include "platform/runtime/json_file.hpp"
+
 #include <set>
-#include <sstream>
 
 namespace candy {
 
@@ -21,103 +21,101 @@ namespace {
 const std::set<std::string> kActions = {"tap",  "press",      "move",         "release", "key",
                                         "dump", "screenshot", "reachability", "ads"};
 
+// Bounds far past any real script: a day of game time, a day of frames at 60 a second, an
+// hour's hold, and positions a million units (or pixels) out.
+constexpr double kLastSecond = 86400;
+constexpr long long kLastFrame = 86400LL * 60;
+constexpr double kLongestHold = 3600;
+constexpr float kFarthest = 1e6f;
+
 }  // namespace
 
-std::vector<ScriptEvent> parse_input_script(const nlohmann::json& events, const std::string& where)
+std::vector<ScriptEvent> parse_input_script(const JsonDoc& doc)
 {
-    if (!events.is_array()) throw InputError(where + ": expected a JSON array of events");
+    const nlohmann::json& events = doc.root();
+    if (!events.is_array()) doc.fail(events, "expected a JSON array of events");
     std::vector<ScriptEvent> out;
+    out.reserve(events.size());
     for (std::size_t i = 0; i < events.size(); ++i) {
         const auto& e = events[i];
-        std::string at = where + ": event " + std::to_string(i);
-        if (!e.is_object()) throw InputError(at + ": expected an object");
+        const std::string path = "event " + std::to_string(i);
+        if (!e.is_object()) doc.fail(e, path + ": expected an object, got " + json_shown(e));
+        JsonFields f(doc, e, path);
         ScriptEvent ev;
         std::string action;
         for (auto it = e.begin(); it != e.end(); ++it) {
-            const std::string& k = it.key();
-            if (kActions.count(k)) {
-                if (!action.empty())
-                    throw InputError(at + ": has both \"" + action + "\" and \"" + k + "\"");
-                action = k;
-            } else if (k != "at" && k != "frame" && k != "hold" && k != "screen") {
-                throw InputError(at + ": unknown key \"" + k + "\"");
-            }
+            if (!kActions.count(it.key())) continue;
+            if (!action.empty())
+                f.fail(it.key(), "has both \"" + action + "\" and \"" + it.key() + "\"");
+            action = it.key();
         }
         if (action.empty())
-            throw InputError(at + ": needs one of tap, press, move, release, key, dump, screenshot");
-        if (e.contains("at") == e.contains("frame"))
-            throw InputError(at + ": needs exactly one of \"at\" (seconds) or \"frame\"");
-        try {
-            if (e.contains("at")) {
-                double t = e["at"].get<double>();
-                if (t < 0) throw InputError(at + ": \"at\" must not be negative");
-                ev.at = t;
-            } else {
-                long long f = e["frame"].get<long long>();
-                if (f < 0) throw InputError(at + ": \"frame\" must not be negative");
-                ev.frame = static_cast<std::uint64_t>(f);
+            doc.fail(e, path + ": needs one of tap, press, move, release, key, dump, screenshot, "
+                               "reachability, ads");
+        const nlohmann::json* at = f.find("at");
+        const nlohmann::json* frame = f.find("frame");
+        if ((at != nullptr) == (frame != nullptr))
+            doc.fail(e, path + ": needs exactly one of \"at\" (seconds) or \"frame\"");
+        if (at)
+            ev.at = f.number("at", 0, 0, kLastSecond);
+        else
+            ev.frame = static_cast<std::uint64_t>(f.integer("frame", 0, 0, kLastFrame));
+        ev.hold = static_cast<float>(f.number("hold", ev.hold, 0, kLongestHold));
+        ev.screen = f.boolean("screen", false);
+        const nlohmann::json& v = *f.find(action);
+        auto position = [&] {
+            if (!v.is_array() || v.size() != 2)
+                f.fail(action, "expected [x, y], got " + json_shown(v));
+            try {
+                ev.position = {json_float(v[0], -kFarthest, kFarthest),
+                               json_float(v[1], -kFarthest, kFarthest)};
+            } catch (const JsonValueError& err) {
+                f.fail(action, err.what());
             }
-            if (e.contains("hold")) {
-                ev.hold = e["hold"].get<float>();
-                if (ev.hold < 0) throw InputError(at + ": \"hold\" must not be negative");
-            }
-            ev.screen = e.value("screen", false);
-            const auto& v = e[action];
-            auto position = [&] {
-                auto a = v.get<std::vector<float>>();
-                if (a.size() != 2) throw InputError(at + ": \"" + action + "\" needs [x, y]");
-                ev.position = {a[0], a[1]};
-                ev.has_position = true;
-            };
-            if (action == "tap") {
-                ev.type = ScriptEvent::Type::Tap;
-                position();
-            } else if (action == "press") {
-                ev.type = ScriptEvent::Type::Press;
-                position();
-            } else if (action == "move") {
-                ev.type = ScriptEvent::Type::Move;
-                position();
-            } else if (action == "release") {
-                ev.type = ScriptEvent::Type::Release;
-                if (!v.is_null()) position();
-            } else if (action == "key") {
-                ev.type = ScriptEvent::Type::Key;
-                ev.key = v.get<std::string>();
-                if (ev.key != "back") throw InputError(at + ": unknown key \"" + ev.key + "\" (only \"back\")");
-            } else if (action == "dump" || action == "screenshot") {
-                ev.type = action == "dump" ? ScriptEvent::Type::Dump : ScriptEvent::Type::Screenshot;
-                ev.file = v.get<std::string>();
-                if (ev.file.empty()) throw InputError(at + ": \"" + action + "\" needs a file name");
-            } else if (action == "reachability") {
-                ev.type = ScriptEvent::Type::Reachability;
-                if (!v.is_boolean()) throw InputError(at + ": \"reachability\" is true or false");
-                ev.value = v;
-            } else {
-                ev.type = ScriptEvent::Type::Ads;
-                ev.value = v;
-            }
-        } catch (const nlohmann::json::exception&) {
-            throw InputError(at + ": bad value for \"" + action + "\"");
+            ev.has_position = true;
+        };
+        if (action == "tap") {
+            ev.type = ScriptEvent::Type::Tap;
+            position();
+        } else if (action == "press") {
+            ev.type = ScriptEvent::Type::Press;
+            position();
+        } else if (action == "move") {
+            ev.type = ScriptEvent::Type::Move;
+            position();
+        } else if (action == "release") {
+            ev.type = ScriptEvent::Type::Release;
+            if (!v.is_null()) position();
+        } else if (action == "key") {
+            ev.type = ScriptEvent::Type::Key;
+            ev.key = f.string("key", "");
+            if (ev.key != "back") f.fail("key", "unknown key \"" + ev.key + "\" (only \"back\")");
+        } else if (action == "dump" || action == "screenshot") {
+            ev.type = action == "dump" ? ScriptEvent::Type::Dump : ScriptEvent::Type::Screenshot;
+            ev.file = f.string(action, "");
+            if (ev.file.empty()) f.fail(action, "needs a file name");
+        } else if (action == "reachability") {
+            ev.type = ScriptEvent::Type::Reachability;
+            ev.value = f.boolean("reachability", true);
+        } else {
+            ev.type = ScriptEvent::Type::Ads;
+            ev.value = v;
         }
+        f.done();
         out.push_back(std::move(ev));
     }
     return out;
 }
 
+std::vector<ScriptEvent> parse_input_script(const nlohmann::json& events, const std::string& where)
+{
+    return parse_input_script(JsonDoc::parse(events.dump(), where));
+}
+
 std::vector<ScriptEvent> parse_input_script(const std::filesystem::path& file)
 {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw InputError(file.string() + ": cannot open the input script");
-    std::stringstream ss;
-    ss << in.rdbuf();
-    nlohmann::json j;
-    try {
-        j = nlohmann::json::parse(ss.str());
-    } catch (const nlohmann::json::parse_error& e) {
-        throw InputError(file.string() + ": not valid JSON near byte " + std::to_string(e.byte));
-    }
-    return parse_input_script(j, file.string());
+    // A recorded playthrough is long; sixteen megabytes are hours of it.
+    return parse_input_script(JsonDoc::read_file(file, {.max_bytes = std::size_t{16} << 20}));
 }
 
 }  // namespace candy
