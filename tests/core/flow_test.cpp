@@ -225,12 +225,13 @@ TEST(MainPage, LinkButtonsOpenTheirPages)
 {
     GameFixture game;
     open_main_page(game);
-    game.tap({-1.2f, -3.2f});  // Rate
-    game.run_seconds(0.5f);
-    game.tap({1.2f, -3.2f});  // More
-    game.run_seconds(0.5f);
-    game.tap({2.2f, -4.4f});  // Privacy
-    game.run_seconds(0.5f);
+    // Each through the grown-up gate, answered as a grown-up would.
+    for (Vec2 button : {Vec2{-1.2f, -3.2f}, Vec2{1.2f, -3.2f}, Vec2{2.2f, -4.4f}}) {
+        game.tap(button);
+        game.run_seconds(0.5f);
+        ASSERT_TRUE(game.engine().gate()->script("answer"));
+        game.step();
+    }
     EXPECT_EQ(
         game.engine().system().opened_urls(),
         (std::vector<std::string>{CANDY_STORE_LINK, CANDY_DEVELOPER_LINK, CANDY_PRIVACY_LINK}));
@@ -291,6 +292,9 @@ TEST(ExitDialog, Buttons)
         open_dialog(game);
         game.tap(dialog_button(c.number));
         game.run_seconds(0.5f);
+        EXPECT_EQ(game.engine().gate()->up(), !c.urls.empty());
+        game.engine().gate()->script("answer");
+        game.step();
         EXPECT_EQ(game.log().count(c.line), 1u);
         EXPECT_EQ(game.engine().system().opened_urls(), c.urls);
         EXPECT_EQ(game.engine().system().quit_requested(), c.quits);

@@ -104,6 +104,38 @@ async function tap(world) {
     await page.mouse.up();
 }
 
+// The star on the main page opens the store only through the grown-up gate: no tab until the
+// sum is answered on its pad, then exactly one. The new tab goes nowhere (other hosts are cut).
+async function gateBeforeTheStore() {
+    await context.route((url) => !url.href.startsWith(origin), (r) => r.abort());
+    const tabs = () => context.pages().length;
+    const before = tabs();
+    const rate = await object('Rate');
+    check(!!rate, 'the main page shows the star');
+    if (!rate) return;
+    await tap(rate.position);
+    const gate = await waitFor('gate', `Module.candyWeb.dump().gate.up && Module.candyWeb.dump().gate`, 3000);
+    check(!!gate, 'a tap on the star puts the grown-up gate up');
+    await page.waitForTimeout(1000);
+    check(tabs() === before && !log.some((l) => l.startsWith('open link: ')), 'no tab opens while the gate is up');
+    await page.screenshot({path: path.join(shots, 'gate.png')});
+    if (!gate) return;
+    for (const digit of String(gate.answer)) {
+        const [x, y, w, h] = gate.keys[digit];
+        const [px, py] = await page.evaluate(([a, b]) => Module.candyWeb.referenceToPage(a, b), [x + w / 2, y + h / 2]);
+        await page.mouse.move(px, py);
+        await page.mouse.down();
+        await page.waitForTimeout(60);
+        await page.mouse.up();
+        await page.waitForTimeout(100);
+    }
+    check(await logged('open link: https://', 3000), 'the right answer opens the store link');
+    await page.waitForTimeout(500);
+    check(tabs() === before + 1, `the right answer opens exactly one tab (${tabs() - before})`);
+    for (const p of context.pages()) if (p !== page) await p.close();
+    await page.bringToFront();
+}
+
 check(await logged('web: first frame drawn'), 'the page draws its first frame');
 const firstFrameMs = Date.now() - started;
 check(await waitFor('main page', `Module.candyWeb && Module.candyWeb.dump().scene === 'mainpage'`), 'the splash leads to the main page');
@@ -153,6 +185,7 @@ await page.reload();
 check(await waitFor('main page again', `Module.candyWeb && Module.candyWeb.dump().scene === 'mainpage'`),
       'a reload starts the game again');
 await page.waitForTimeout(1500);
+await gateBeforeTheStore();
 await page.keyboard.down('Escape');
 await page.waitForTimeout(100);
 await page.keyboard.up('Escape');

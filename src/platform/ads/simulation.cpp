@@ -422,41 +422,23 @@ struct Simulation::Impl : PrimaryNetwork,
     static constexpr float kCloseX = 610, kCloseY = 40, kCloseSize = 80;
 
     // A tap on the close button closes the ad; no tap reaches the game under a full-screen ad.
-    // The back key closes it too once its close button is up, as on a phone; a back press that
-    // began over an ad is kept from the game until it is let go:
-    //
-    //   back key         | ad on screen, button up | ad, no button | no ad
-    //   -----------------+-------------------------+---------------+----------------------
-    //   goes down        | closes it, kept         | kept          | the game's
-    //   held on          | kept                    | kept          | kept if it began over an ad
-    bool back_kept = false;
-    bool back_was_held = false;
+    // The back key closes it too once its close button is up, as on a phone.
+    ModalInput modal;
 
     void handle_input()
     {
         InputState& in = engine.input().state();
-        bool back_down = in.back_held && !back_was_held;
-        back_was_held = in.back_held;
-        if (!in.back_held) back_kept = false;
-        if (screens.empty()) {
-            if (back_kept) in.back_held = false;
-            return;
-        }
-        if (in.back_held) {
-            back_kept = true;
-            in.back_held = false;
-            if (back_down && now >= screens.back().button_since) close_top();
-        }
-        if (in.pointer_down && !screens.empty() && now >= screens.back().button_since) {
-            Vec2 p = screen_to_reference(in.pointer, engine.input().screen_width(),
+        PanelInput got = modal.take(in, !screens.empty());
+        if (screens.empty() || now < screens.back().button_since) return;
+        if (got.back_pressed) {
+            close_top();
+        } else if (got.pointer_down) {
+            Vec2 p = screen_to_reference(got.pointer, engine.input().screen_width(),
                                          engine.input().screen_height());
             if (p.x >= kCloseX && p.x <= kCloseX + kCloseSize && p.y >= kCloseY &&
                 p.y <= kCloseY + kCloseSize)
                 close_top();
         }
-        in.pointer_down = false;
-        in.pointer_up = false;
-        in.touches.clear();
     }
 
     void frame(float dt)

@@ -2,6 +2,8 @@
 
 #include "platform/audio/synth.hpp"
 
+#include <random>
+
 namespace candy {
 
 namespace {
@@ -67,6 +69,15 @@ Engine::Engine(EngineOptions options) : options_(std::move(options))
     s.set<Audio>(audio_.get());
     s.set<Tweens>(tweens_.get());
     s.set<Engine>(this);
+    apply_sound_switches();  // the music may start before the first frame
+    system_.set_log(&log_);
+#if CANDY_GROWN_UP_GATE
+    gate_ = std::make_unique<GrownUpGate>(
+        options_.gate_seed ? *options_.gate_seed : std::random_device{}(), &log_);
+    system_.set_gate([this](const std::string& what, std::function<void()> pass) {
+        gate_->ask(what, std::move(pass));
+    });
+#endif
     world_.on_scene_loaded([this](const std::string&) {
         if (input_.state().back_held) back_blocked_ = true;
     });
@@ -83,6 +94,12 @@ void Engine::start(const std::string& scene)
         frame(0.0f, 0.0f);
     }
     world_.load_scene_now(scene);
+}
+
+void Engine::apply_sound_switches()
+{
+    audio_->set_switches(store_->get_int(kMusicOffSetting) == 0,
+                         store_->get_int(kSoundsOffSetting) == 0);
 }
 
 void Engine::add_frame_hook(std::function<void(float)> hook) { frame_hooks_.push_back(std::move(hook)); }
@@ -104,17 +121,25 @@ void Engine::frame(float dt, float real_dt)
     if (back_blocked_ && !in.back_held) back_blocked_ = false;
     if (back_blocked_) in.back_held = false;
     world_.frame_begin(dt, real_dt);
+    apply_sound_switches();
+    // The gate stands over everything, ads included: it takes the input first.
+    if (gate_)
+        world_.guard(nullptr, "grown-up gate", [&] {
+            gate_->handle_input(in, input_.screen_width(), input_.screen_height());
+        });
     for (auto& hook : frame_hooks_) world_.guard(nullptr, "frame hook", [&] { hook(dt); });
     world_.frame_posted();
     world_.frame_starts();
     dispatch_pointer(world_);
     world_.frame_updates();
     world_.frame_sequences();
+    apply_sound_switches();  // a switch turned in this frame is heard in this frame
     tweens_->advance(dt);
     advance_particles(world_, dt);
     audio_->device().advance(dt);
     draw_list_ = build_draw_list(world_);
     for (auto& hook : overlay_hooks_) hook(draw_list_);
+    if (gate_) gate_->overlay(draw_list_);
     world_.frame_end();
     if (!store_->flush()) log_.write("cannot write the settings to " + store_->file().string());
 }
@@ -162,6 +187,8 @@ nlohmann::json Engine::dump() const
     dl["overlay"] = nlohmann::json::array();
     for (const auto& d : draw_list_.overlay) dl["overlay"].push_back(draw_item(d));
     j["draw_list"] = std::move(dl);
+    j["links"] = {{"opened", system_.opened_urls()}};
+    j["gate"] = gate_ ? gate_->state() : nlohmann::json{{"enabled", false}, {"up", false}};
     for (const auto& [key, hook] : dump_hooks_) j[key] = hook();
     return j;
 }

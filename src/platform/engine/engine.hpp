@@ -13,6 +13,7 @@
 #pragma once
 
 #include "platform/audio/audio.hpp"
+#include "platform/engine/gate.hpp"
 #include "platform/input/input.hpp"
 #include "platform/render/render.hpp"
 #include "platform/runtime/world.hpp"
@@ -34,6 +35,10 @@ namespace audio {
 class SoundBank;
 }
 
+// The sound switches, kept in the settings (a missing key reads 0: both on by default).
+inline constexpr const char* kMusicOffSetting = "music_off";
+inline constexpr const char* kSoundsOffSetting = "sounds_off";
+
 struct EngineOptions {
     std::filesystem::path assets;                  // scenes/, art/, sounds/
     std::optional<std::filesystem::path> data_dir;  // none: settings in memory only
@@ -46,6 +51,8 @@ struct EngineOptions {
     // first, so that the objects living across scenes (the music, the ads) exist as they would
     // for a player who came from it. Empty: the asked-for scene alone.
     std::string first_scene;
+    // The grown-up gate's sums; none: a new series each run.
+    std::optional<unsigned> gate_seed;
 };
 
 class Engine {
@@ -62,6 +69,8 @@ public:
     Tweens& tweens() { return *tweens_; }
     Audio& audio() { return *audio_; }
     const ArtLibrary& art() const { return art_; }
+    // The grown-up gate in front of every way out; null in a build without it.
+    GrownUpGate* gate() { return gate_.get(); }
     const EngineOptions& options() const { return options_; }
 
     // Loads the scene to start with (after one frame of `first_scene`, see EngineOptions);
@@ -71,6 +80,9 @@ public:
     void frame(float dt, float real_dt);
     void frame(float dt) { frame(dt, dt); }
     const DrawList& draw_list() const { return draw_list_; }
+
+    // The audio obeys the sound switches in the settings; the engine calls it every frame.
+    void apply_sound_switches();
 
     // Called at step 2 of every frame with the frame time (the ad simulation's clocks).
     void add_frame_hook(std::function<void(float dt)> hook);
@@ -95,6 +107,7 @@ private:
     std::unique_ptr<Audio> audio_;
     std::unique_ptr<Tweens> tweens_;
     DrawList draw_list_;
+    std::unique_ptr<GrownUpGate> gate_;
     bool back_blocked_ = false;  // the back key is held across a scene switch
     std::vector<std::function<void(float)>> frame_hooks_;
     std::vector<std::function<void(DrawList&)>> overlay_hooks_;

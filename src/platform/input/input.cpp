@@ -244,6 +244,29 @@ void dispatch_pointer(World& world)
         call_components(world, o, &Component::on_drag, "on_drag");
 }
 
+PanelInput ModalInput::take(InputState& in, bool up)
+{
+    PanelInput got;
+    bool back_down = in.back_held && !back_was_held_;
+    back_was_held_ = in.back_held;
+    if (!in.back_held) back_kept_ = false;
+    if (!up) {
+        if (back_kept_) in.back_held = false;
+        return got;
+    }
+    if (in.back_held) {
+        back_kept_ = true;
+        in.back_held = false;
+        got.back_pressed = back_down;
+    }
+    got.pointer_down = in.pointer_down;
+    got.pointer = in.pointer;
+    in.pointer_down = false;
+    in.pointer_up = false;
+    in.touches.clear();
+    return got;
+}
+
 void register_input_components(ComponentRegistry& registry)
 {
     registry.add<Camera>();

@@ -109,6 +109,30 @@ public:
     virtual void click() = 0;                         // pressed and released on it
 };
 
+// What a full-screen panel over the game (an ad, the grown-up gate) takes from a frame's input
+// before the game sees it: while one is up the game gets no taps, no touches and no back key.
+// A back press that began over a panel is kept from the game until it is let go, so closing
+// the panel with it does not also act on the scene below:
+//
+//   back key    | panel up                         | no panel
+//   ------------+----------------------------------+---------------------------------
+//   goes down   | kept; `back_pressed` for the panel | the game's
+//   held on     | kept                             | kept if it began over a panel
+struct PanelInput {
+    bool back_pressed = false;  // the back key went down this frame
+    bool pointer_down = false;  // the primary pointer went down this frame, at `pointer`
+    Vec2 pointer;               // screen pixels
+};
+class ModalInput {
+public:
+    // Takes this frame's input from the game when `up`, and says what the panel got.
+    PanelInput take(InputState& in, bool up);
+
+private:
+    bool back_kept_ = false;
+    bool back_was_held_ = false;
+};
+
 // Frame step 4: pointer press on the nearest collider under the primary pointer, a drag call
 // every frame while it is held, a release call wherever it comes up. UI buttons under the
 // pointer take the press first (see ScreenControl).

@@ -33,9 +33,23 @@ std::size_t Log::count(std::string_view line) const
     return static_cast<std::size_t>(std::count(lines_.begin(), lines_.end(), line));
 }
 
+void System::behind_gate(const std::string& what, std::function<void()> pass)
+{
+    if (gate_)
+        gate_(what, std::move(pass));
+    else
+        pass();
+}
+
 void System::open_url(const std::string& url)
 {
+    behind_gate(url, [this, url] { open_now(url); });
+}
+
+void System::open_now(const std::string& url)
+{
     opened_.push_back(url);
+    if (log_) log_->write("open link: " + url);
     if (opener_) opener_(url);
 }
 

@@ -32,11 +32,21 @@ enum class Reachability { NotReachable, ViaCarrier, ViaLocalArea };
 
 class System {
 public:
+    // Every way out of the game (a link, a picture given away) waits for a grown-up first:
+    // the gate runs `pass` once, and only after the right answer. No gate (a build that is not
+    // for children): straight through.
+    using Gate = std::function<void(const std::string& what, std::function<void()> pass)>;
+    void set_gate(Gate gate) { gate_ = std::move(gate); }
+    bool has_gate() const { return static_cast<bool>(gate_); }
+    void behind_gate(const std::string& what, std::function<void()> pass);
+
     // Opens the link in the system browser through the backend's opener (headless: none,
-    // the link is only recorded). Links are handed over as data, never through a shell.
+    // the link is only recorded) once the gate has been passed; the log gets "open link: URL".
+    // Links are handed over as data, never through a shell.
     void open_url(const std::string& url);
     const std::vector<std::string>& opened_urls() const { return opened_; }
     void set_url_opener(std::function<void(const std::string&)> opener) { opener_ = std::move(opener); }
+    void set_log(Log* log) { log_ = log; }
 
     // Ends the game after the current frame.
     void quit() { quit_requested_ = true; }
@@ -47,8 +57,12 @@ public:
     void set_reachability(Reachability r) { reachability_ = r; }
 
 private:
+    void open_now(const std::string& url);
+
     std::vector<std::string> opened_;
     std::function<void(const std::string&)> opener_;
+    Gate gate_;
+    Log* log_ = nullptr;
     bool quit_requested_ = false;
     Reachability reachability_ = Reachability::ViaLocalArea;
 };

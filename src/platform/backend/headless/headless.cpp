@@ -135,6 +135,10 @@ void Headless::apply(const ScriptEvent& e)
         case ScriptEvent::Type::Ads:
             if (event_hook_) event_hook_(e);
             break;
+        case ScriptEvent::Type::Gate:
+            if (!engine_.gate() || !engine_.gate()->script(e.value))
+                engine_.log().write("gate event " + e.value.dump() + ": the grown-up gate is not up");
+            break;
     }
 }
 

@@ -19,7 +19,7 @@ class JsonDoc;
 
 // One event of an input script. Times are game seconds from the start (or a frame number).
 struct ScriptEvent {
-    enum class Type { Tap, Press, Move, Release, Key, Dump, Screenshot, Reachability, Ads };
+    enum class Type { Tap, Press, Move, Release, Key, Dump, Screenshot, Reachability, Ads, Gate };
     Type type = Type::Tap;
     std::optional<double> at;            // seconds
     std::optional<std::uint64_t> frame;  // or a frame number
@@ -29,7 +29,7 @@ struct ScriptEvent {
     std::string key = "back";
     float hold = 0.05f;                  // key hold, tap hold
     std::string file;                    // dump / screenshot
-    nlohmann::json value;                // reachability / ads: handed to the hook
+    nlohmann::json value;                // reachability / ads: handed to the hook; gate
 };
 
 // Reads a script: a JSON array of events. Throws InputError naming the file, the event's

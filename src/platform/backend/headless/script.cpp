@@ -5,7 +5,8 @@
 //    {"at": 9.5, "release": [0.0, 0.5]},
 //    {"frame": 700, "key": "back", "hold": 0.05},
 //    {"at": 15.0, "dump": "state.json"}, {"at": 15.0, "screenshot": "kitchen.png"},
-//    {"at": 16.0, "reachability": false}, {"at": 16.0, "ads": {...}}]
+//    {"at": 16.0, "reachability": false}, {"at": 16.0, "ads": {...}},
+//    {"at": 17.0, "gate": "answer"}]   the grown-up gate: "answer", "wrong", "close" or digits (42)
 //
 // Positions are world units unless the event says "screen": true (pixels, top-left origin).
 #include "platform/backend/headless/headless.hpp"
@@ -19,7 +20,8 @@ namespace candy {
 namespace {
 
 const std::set<std::string> kActions = {"tap",  "press",      "move",         "release", "key",
-                                        "dump", "screenshot", "reachability", "ads"};
+                                        "dump", "screenshot", "reachability", "ads",
+                                        "gate"};
 
 // Bounds far past any real script: a day of game time, a day of frames at 60 a second, an
 // hour's hold, and positions a million units (or pixels) out.
@@ -97,6 +99,13 @@ std::vector<ScriptEvent> parse_input_script(const JsonDoc& doc)
         } else if (action == "reachability") {
             ev.type = ScriptEvent::Type::Reachability;
             ev.value = f.boolean("reachability", true);
+        } else if (action == "gate") {
+            ev.type = ScriptEvent::Type::Gate;
+            bool word = v.is_string() && (v == "answer" || v == "wrong" || v == "close");
+            bool digits = v.is_number_integer() && v.get<long long>() >= 0;
+            if (!word && !digits)
+                f.fail(action, "is \"answer\", \"wrong\", \"close\" or a number to type");
+            ev.value = v;
         } else {
             ev.type = ScriptEvent::Type::Ads;
             ev.value = v;

@@ -108,6 +108,7 @@ Module.candyWeb = (() => {
         gain.gain.value = volume;
         s.connect(gain).connect(audio.destination);
         s.start();
+        s.gainNode = gain;
         return s;
     }
     function startVoice(id, v) {
@@ -319,6 +320,13 @@ Module.candyWeb = (() => {
             voices.delete(id);
         },
         playOneShot(name, volume) { source(name, false, volume); },
+        // The sound switches of the parents' corner reach a voice that is already playing.
+        setVoiceVolume(id, volume) {
+            const v = voices.get(id);
+            if (!v) return;
+            v.volume = volume;
+            if (v.source && v.source.gainNode) v.source.gainNode.gain.value = volume;
+        },
         // One write to the browser's storage at a time; changes meanwhile go with the next.
         saveSettings() {
             if (saving) { saveAgain = true; return; }
@@ -340,6 +348,13 @@ Module.candyWeb = (() => {
             const s = vp.h / (2 * camera.half);
             const r = canvas.getBoundingClientRect();
             const px = vp.x + vp.w / 2 + (x - camera.cx) * s, py = vp.y + vp.h / 2 - (y - camera.cy) * s;
+            return [r.left + px * r.width / canvas.width, r.top + py * r.height / canvas.height];
+        },
+        // For the browser test: reference UI pixels (720 x 1280) to page (CSS) pixels.
+        referenceToPage(x, y) {
+            const vp = viewport();
+            const r = canvas.getBoundingClientRect();
+            const px = vp.x + x * vp.w / kRefWidth, py = vp.y + y * vp.h / kRefHeight;
             return [r.left + px * r.width / canvas.width, r.top + py * r.height / canvas.height];
         },
         dump() { return JSON.parse(UTF8ToString(Module._candy_web_dump())); },

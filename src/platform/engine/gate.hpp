@@ -1,0 +1,68 @@
+// The grown-up gate: a panel over the game, in front of every way out of it (a link, the
+// parents' corner, a picture given away), that a child of three to seven cannot pass and an
+// adult passes in a few seconds. It asks a sum in words ("Tap seven times six") to be answered
+// on a pad of big number keys; a new sum each time. A wrong answer, the close button or the
+// back key put the game back with nothing done. While it is up the game gets no taps and no
+// back key (the same ModalInput as the ads' full-screen panels).
+#pragma once
+
+#include "platform/input/input.hpp"
+#include "platform/render/draw_list.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <random>
+#include <string>
+
+namespace candy {
+
+class Log;
+
+class GrownUpGate {
+public:
+    explicit GrownUpGate(unsigned seed, Log* log = nullptr);
+
+    // Puts the gate up for `what` (a link, "parents' corner"); `pass` runs once, after the
+    // right answer. While it is up, another request is turned away.
+    void ask(const std::string& what, std::function<void()> pass);
+    bool up() const { return up_; }
+    const std::string& question() const { return question_; }
+    int answer() const { return a_ * b_; }
+    const std::string& typed() const { return typed_; }
+
+    // The frame's input, before anything else sees it (the engine's step 2).
+    void handle_input(InputState& in, int screen_width, int screen_height);
+    void overlay(DrawList& list) const;
+    // The dump's "gate": up, what for, the question, its answer, what is typed, the keys.
+    nlohmann::json state() const;
+
+    // What a tap on the pad does: a digit 0-9; the answer is judged once it has its digits.
+    void press_digit(int digit);
+    void close();  // the close button or the back key
+    // A script's "gate" event: "answer" types the right answer, "wrong" a wrong one,
+    // "close" closes, a number types its digits. False (nothing done) for anything else.
+    bool script(const nlohmann::json& value);
+
+private:
+    struct Key {
+        std::string label;  // "0".."9", "close"
+        float x, y, w, h;   // reference pixels
+    };
+    static const std::vector<Key>& keys();
+    void new_question();
+    void finish(bool passed, const char* why);
+    void note(const std::string& line);
+
+    std::mt19937 rng_;
+    Log* log_;
+    bool up_ = false;
+    int a_ = 0, b_ = 0;
+    std::string question_;
+    std::string typed_;
+    std::string what_;
+    std::function<void()> pass_;
+    ModalInput modal_;
+};
+
+}  // namespace candy
