@@ -17,7 +17,8 @@ void mainscript::reflect(Reflect<mainscript>& r)
     r.op("loadscene", &mainscript::loadscene)
         .op("rateus", &mainscript::rateus)
         .op("moregames", &mainscript::moregames)
-        .op("PrivacyPolicy", &mainscript::PrivacyPolicy);
+        .op("PrivacyPolicy", &mainscript::PrivacyPolicy)
+        .op("parents", &mainscript::parents);
     r.check([](const mainscript& m, SceneCheck& check) {
         if (m.object().child_count() < 2) check.problem("no loading panel (a second child)");
         check.object("Tital", "SpriteRenderer");
@@ -74,4 +75,9 @@ void mainscript::moregames()
 void mainscript::PrivacyPolicy()
 {
     world().services().get<System>().open_url(links::privacy_policy());
+}
+void mainscript::parents()
+{
+    World& w = world();
+    w.services().get<System>().behind_gate("parents' corner", [&w] { w.load_scene("parents"); });
 }

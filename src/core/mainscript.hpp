@@ -16,4 +16,5 @@ public:
     void rateus();
     void moregames();
     void PrivacyPolicy();
+    void parents();  // the quiet button: the parents' corner, behind the grown-up gate
 };

@@ -5,6 +5,7 @@
 #include "core/exit_script.hpp"
 #include "core/loading.hpp"
 #include "core/mainscript.hpp"
+#include "core/parentscorner.hpp"
 #include "core/splash.hpp"
 
 void register_core_components(candy::ComponentRegistry& registry)
@@ -15,4 +16,5 @@ void register_core_components(candy::ComponentRegistry& registry)
     registry.add<mainscript>();
     registry.add<BgSoundScript>();
     registry.add<exit_script>();
+    registry.add<parentscorner>();
 }

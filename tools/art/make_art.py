@@ -1790,6 +1790,34 @@ def ui_rewarded(s, w, h):
     gloss(s, 40, 90, 12, 5)
 
 
+@sprite("ui", "parents", 100, 100)
+def ui_parents(s, w, h):
+    # Quiet on purpose: a pale steel button with a small padlock, nothing a child is drawn to.
+    col = P["steel"]
+    cx, cy, r = round_button(s, w, h, col)
+    ink = dark(col, 0.45)
+    s.path("M %.1f %.1f V %.1f A %.1f %.1f 0 0 1 %.1f %.1f V %.1f" % (
+        cx - r * 0.28, cy - r * 0.05, cy - r * 0.3, r * 0.28, r * 0.28, cx + r * 0.28,
+        cy - r * 0.3, cy - r * 0.05), fill="none", stroke=ink, stroke_width=s.ow * 0.9)
+    s.rect(cx - r * 0.45, cy - r * 0.08, r * 0.9, r * 0.62, r * 0.12, fill=ink)
+
+
+@sprite("ui", "jar", 120, 140)
+def ui_jar(s, w, h):
+    # The candy jar: a round glass jar with a pink lid and three sweets inside.
+    o = s.ow
+    glass = P["sky"]
+    s.rect(w * 0.12, h * 0.22, w * 0.76, h * 0.72, w * 0.22, fill=light(glass, 0.55),
+           stroke=dark(glass), stroke_width=o)
+    for (x, y, c) in [(0.36, 0.7, P["strawberry"]), (0.62, 0.72, P["lemon"]),
+                      (0.5, 0.5, P["grape"])]:
+        s.circle(w * x, h * y, w * 0.12, fill=body_fill(s, c), stroke=dark(c),
+                 stroke_width=o * 0.6)
+    s.rect(w * 0.2, h * 0.08, w * 0.6, h * 0.16, w * 0.06, fill=body_fill(s, P["pink"]),
+           stroke=dark(P["pink"]), stroke_width=o)
+    gloss(s, w * 0.28, h * 0.42, w * 0.06, h * 0.14)
+
+
 # [SECTION] writing
 
 def main():

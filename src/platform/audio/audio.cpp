@@ -77,6 +77,34 @@ bool Audio::has_clip(const std::string& clip) const
     return bank_->has(clip);
 }
 
+void Audio::set_switches(bool music_on, bool sounds_on)
+{
+    if (music_on == music_on_ && sounds_on == sounds_on_) return;
+    music_on_ = music_on;
+    sounds_on_ = sounds_on;
+    for (const auto& [voice, v] : voices_)
+        device_->set_volume(voice, (v.music ? music_on_ : sounds_on_) ? v.volume : 0.0f);
+}
+
+void Audio::play_voice(std::uint64_t voice, const std::string& clip, bool loop, float volume,
+                       bool music)
+{
+    voices_[voice] = {volume, music};
+    device_->play(voice, clip, loop, (music ? music_on_ : sounds_on_) ? volume : 0.0f);
+}
+
+void Audio::stop_voice(std::uint64_t voice)
+{
+    voices_.erase(voice);
+    device_->stop(voice);
+}
+
+void Audio::play_one_shot(const std::string& clip, float volume)
+{
+    note_one_shot(clip);
+    if (sounds_on_) device_->play_one_shot(clip, volume);
+}
+
 float Audio::clip_length(const std::string& clip) const
 {
     const audio::ClipInfo* info = bank_->info(clip);
@@ -100,6 +128,7 @@ void AudioSource::reflect(Reflect<AudioSource>& r)
         .field("loop", &AudioSource::loop)
         .field("play_on_awake", &AudioSource::play_on_awake)
         .field("volume", &AudioSource::volume)
+        .field("music", &AudioSource::music)
         .check(&check_source);
 }
 
@@ -122,7 +151,7 @@ void AudioSource::on_destroy()
 {
     // A source that leaves with its scene falls silent; one kept across loads is never
     // destroyed, so it plays on.
-    if (voice_) world().services().get<Audio>().device().stop(voice_);
+    if (voice_) world().services().get<Audio>().stop_voice(voice_);
 }
 
 void AudioSource::play()
@@ -132,17 +161,17 @@ void AudioSource::play()
     if (!voice_) voice_ = audio.new_voice();
     if (!audio.has_clip(clip)) {
         log("audio source \"" + object().path() + "\": no clip \"" + clip + "\"");
-        audio.device().stop(voice_);
+        audio.stop_voice(voice_);
         return;
     }
     // From the start: a device restarts a voice that is already playing.
-    audio.device().stop(voice_);
-    audio.device().play(voice_, clip, loop, volume);
+    audio.stop_voice(voice_);
+    audio.play_voice(voice_, clip, loop, volume, music);
 }
 
 void AudioSource::stop()
 {
-    if (voice_) world().services().get<Audio>().device().stop(voice_);
+    if (voice_) world().services().get<Audio>().stop_voice(voice_);
 }
 
 bool AudioSource::is_playing() const
@@ -154,8 +183,7 @@ void AudioSource::play_one_shot(const std::string& one_shot_clip, float one_shot
 {
     Audio& audio = world().services().get<Audio>();
     if (!audio.has_clip(one_shot_clip)) return;
-    audio.device().play_one_shot(one_shot_clip, volume * one_shot_volume);
-    audio.note_one_shot(one_shot_clip);
+    audio.play_one_shot(one_shot_clip, volume * one_shot_volume);
     ++one_shot_count_;
     last_one_shot_ = one_shot_clip;
 }

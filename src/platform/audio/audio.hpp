@@ -6,6 +6,7 @@
 #include "platform/runtime/world.hpp"
 
 #include <memory>
+#include <unordered_map>
 #include <string>
 
 namespace candy {
@@ -25,6 +26,16 @@ public:
     bool has_clip(const std::string& clip) const;
     float clip_length(const std::string& clip) const;  // 0 when unknown
     std::uint64_t new_voice() { return next_voice_++; }
+    // The sound switches: music off silences the music sources, sounds off every other source
+    // and every one-shot, at once and until switched back on. A silenced source plays on
+    // without being heard, so the game's timing and is-playing checks do not change.
+    void set_switches(bool music_on, bool sounds_on);
+    bool music_on() const { return music_on_; }
+    bool sounds_on() const { return sounds_on_; }
+    // What a source's main voice plays with, through the switches.
+    void play_voice(std::uint64_t voice, const std::string& clip, bool loop, float volume, bool music);
+    void stop_voice(std::uint64_t voice);
+    void play_one_shot(const std::string& clip, float volume);
     // One-shots played so far, by clip name (for tests and the dump).
     const std::vector<std::string>& one_shots() const { return one_shots_; }
     void note_one_shot(const std::string& clip) { one_shots_.push_back(clip); }
@@ -35,6 +46,13 @@ private:
     AudioDevice* device_ = nullptr;
     std::uint64_t next_voice_ = 1;
     std::vector<std::string> one_shots_;
+    struct Voice {
+        float volume;
+        bool music;
+    };
+    std::unordered_map<std::uint64_t, Voice> voices_;  // main voices started and not stopped
+    bool music_on_ = true;
+    bool sounds_on_ = true;
 };
 
 class AudioSource : public Component {
@@ -49,7 +67,8 @@ public:
           clip(other.clip),
           loop(other.loop),
           play_on_awake(other.play_on_awake),
-          volume(other.volume)
+          volume(other.volume),
+          music(other.music)
     {
     }
 
@@ -57,6 +76,7 @@ public:
     bool loop = false;
     bool play_on_awake = false;
     float volume = 1.0f;
+    bool music = false;  // obeys the music switch rather than the sounds switch
 
     void play();  // from the start
     void stop();

@@ -16,6 +16,8 @@ public:
     virtual bool is_playing(std::uint64_t voice) const = 0;
     // Over whatever the source plays; not stopped by `stop`.
     virtual void play_one_shot(const std::string& clip, float volume) = 0;
+    // A playing voice's loudness from now on (the sound switches); a voice not playing: none.
+    virtual void set_volume(std::uint64_t /*voice*/, float /*volume*/) {}
     // Game time passed (the timing device needs it; a real device ignores it).
     virtual void advance(float /*dt*/) {}
 };

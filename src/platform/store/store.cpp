@@ -68,6 +68,13 @@ void Store::set_int(const std::string& key, int value)
     dirty_ = true;
 }
 
+void Store::clear()
+{
+    if (values_.empty()) return;
+    values_.clear();
+    dirty_ = true;
+}
+
 bool Store::flush()
 {
     if (!dirty_) return true;

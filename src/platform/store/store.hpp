@@ -20,6 +20,8 @@ public:
 
     int get_int(const std::string& key) const;
     void set_int(const std::string& key, int value);  // no write when nothing changes
+    // Forgets every setting (written at the next flush, as any change).
+    void clear();
     bool has(const std::string& key) const { return values_.count(key) != 0; }
     const std::map<std::string, int>& values() const { return values_; }
 

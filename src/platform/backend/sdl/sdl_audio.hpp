@@ -29,6 +29,7 @@ public:
     void stop(std::uint64_t voice) override;
     bool is_playing(std::uint64_t voice) const override;
     void play_one_shot(const std::string& clip, float volume) override;
+    void set_volume(std::uint64_t voice, float volume) override;
 
     int frequency() const { return frequency_; }
 

@@ -49,6 +49,11 @@ public:
         return it != voices_.end() && (it->second < 0 || now_ < it->second);
     }
 
+    void set_volume(std::uint64_t voice, float volume) override
+    {
+        EM_ASM({ Module.candyWeb.setVoiceVolume($0, $1); }, static_cast<double>(voice), volume);
+    }
+
     void play_one_shot(const std::string& clip, float volume) override
     {
         if (!upload(clip)) return;

@@ -1,0 +1,50 @@
+// The parents' corner, behind the grown-up gate: the sound switches, the links (each behind the
+// gate again), a few words on the ads, credits and licences, and "forget my settings". The one
+// screen with words; they are for adults. The back key or "Back to the game" return to the
+// main page.
+#pragma once
+
+#include "platform/runtime/world.hpp"
+
+#include <string>
+#include <vector>
+
+class parentscorner : public candy::Component {
+public:
+    static constexpr const char* kTypeName = "parentscorner";
+    static void reflect(candy::Reflect<parentscorner>& r);
+
+    // The text pages: this many lines of about this many letters each.
+    static constexpr int kPageLines = 26;
+    static constexpr std::size_t kLineLetters = 40;
+
+    void on_start() override;
+    void on_update() override;
+
+    void music();
+    void sounds();
+    void privacy();
+    void store();
+    void moregames();
+    void aboutads();
+    void credits();
+    void forget();
+    void home();
+    void nextpage();
+    void prevpage();
+    void closepage();
+
+    // A text broken into lines of at most `letters` letters, at spaces where it can be;
+    // paragraphs (blank lines between them) stay apart.
+    static std::vector<std::string> wrap(const std::string& text, std::size_t letters);
+
+private:
+    candy::GameObject& page();
+    void show_labels();
+    void open_page(const std::vector<std::string>& files);
+    void show_page();
+    std::vector<std::string> lines_;
+    int page_ = 0;
+    bool forget_asked_ = false;
+    bool back_was_held_ = true;  // a key held over from the main page is not a press here
+};

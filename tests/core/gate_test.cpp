@@ -1,0 +1,375 @@
+// The grown-up gate in front of every way out of the game, and the parents' corner behind it,
+// played headless through the real scenes.
+#include "core/SpriteButton.hpp"
+#include "core/parentscorner.hpp"
+#include "platform/audio/audio.hpp"
+#include "platform/render/render.hpp"
+#include "support/game.hpp"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+using namespace candy;
+using candy::test::GameFixture;
+using candy::test::GameOptions;
+
+namespace {
+
+void open_main_page(GameFixture& game)
+{
+    game.start("splash");
+    game.step();
+    game.world().load_scene("mainpage");
+    game.step();
+    ASSERT_EQ(game.scene(), "mainpage");
+    game.run_seconds(1.2f);
+}
+
+GrownUpGate& gate(GameFixture& game)
+{
+    return *game.engine().gate();
+}
+
+// A tap in reference pixels (the test screen is the 720 x 1280 reference).
+void tap_screen(GameFixture& game, Vec2 p)
+{
+    game.headless().press_screen(p);
+    game.step();
+    game.headless().release();
+    game.run_frames(2);
+}
+
+Vec2 key_centre(GameFixture& game, const std::string& key)
+{
+    auto r = gate(game).state()["keys"][key];
+    return {r[0].get<float>() + r[2].get<float>() / 2, r[1].get<float>() + r[3].get<float>() / 2};
+}
+
+// Types the digits on the pad, as a grown-up's finger would.
+void type_on_pad(GameFixture& game, const std::string& digits)
+{
+    for (char c : digits) tap_screen(game, key_centre(game, std::string(1, c)));
+}
+
+std::size_t link_lines(GameFixture& game)
+{
+    std::size_t n = 0;
+    for (const auto& l : game.log().lines()) n += l.rfind("open link: ", 0) == 0;
+    return n;
+}
+
+Vec2 dialog_button(int number)
+{
+    return {-1.65f + 1.1f * static_cast<float>(number - 1), -2.05f};
+}
+
+// The corner's buttons: one under the other from the top (reference pixels).
+Vec2 corner_button(int row)
+{
+    return {360, 215 + 108.0f * static_cast<float>(row)};
+}
+
+void open_corner(GameFixture& game)
+{
+    open_main_page(game);
+    tap_screen(game, {64, 70});  // the quiet button, top left
+    ASSERT_TRUE(gate(game).up());
+    type_on_pad(game, std::to_string(gate(game).answer()));
+    ASSERT_TRUE(game.run_until_scene("parents", 1.0f));
+    game.run_frames(2);
+}
+
+// Every way out of the game, as a tap: where it is and the link it must open.
+struct WayOut {
+    const char* name;
+    std::function<void(GameFixture&)> reach;  // up to the tap that asks for the link
+    std::string link;
+};
+
+std::vector<WayOut> ways_out()
+{
+    auto main_tap = [](Vec2 at) {
+        return [at](GameFixture& g) {
+            open_main_page(g);
+            g.tap(at);
+            g.run_seconds(0.3f);
+        };
+    };
+    auto dialog_tap = [](int number) {
+        return [number](GameFixture& g) {
+            open_main_page(g);
+            g.back_key();
+            g.run_frames(4);
+            g.tap(dialog_button(number));
+            g.run_seconds(0.3f);
+        };
+    };
+    auto corner_tap = [](int row) {
+        return [row](GameFixture& g) {
+            open_corner(g);
+            tap_screen(g, corner_button(row));
+        };
+    };
+    return {
+        {"main page: star", main_tap({-1.2f, -3.2f}), CANDY_STORE_LINK},
+        {"main page: grid", main_tap({1.2f, -3.2f}), CANDY_DEVELOPER_LINK},
+        {"main page: shield", main_tap({2.2f, -4.4f}), CANDY_PRIVACY_LINK},
+        {"exit dialog: rate", dialog_tap(1), CANDY_STORE_LINK},
+        {"exit dialog: more", dialog_tap(4), CANDY_DEVELOPER_LINK},
+        {"corner: privacy", corner_tap(2), CANDY_PRIVACY_LINK},
+        {"corner: store", corner_tap(3), CANDY_STORE_LINK},
+        {"corner: other apps", corner_tap(4), CANDY_DEVELOPER_LINK},
+    };
+}
+
+}  // namespace
+
+TEST(GrownUpGate, EveryWayOutOpensItsLinkOnlyAfterTheRightAnswer)
+{
+    for (const WayOut& way : ways_out()) {
+        SCOPED_TRACE(way.name);
+        GameFixture game;
+        way.reach(game);
+        ASSERT_TRUE(gate(game).up());
+        EXPECT_TRUE(game.engine().system().opened_urls().empty());
+        EXPECT_TRUE(game.engine().dump()["gate"]["up"].get<bool>());
+        EXPECT_FALSE(game.engine().draw_list().overlay.empty());
+        game.run_seconds(2.0f);  // waiting opens nothing
+        EXPECT_EQ(link_lines(game), 0u);
+
+        type_on_pad(game, std::to_string(gate(game).answer()));
+        EXPECT_FALSE(gate(game).up());
+        EXPECT_EQ(game.engine().system().opened_urls(), std::vector<std::string>{way.link});
+        EXPECT_EQ(game.log().count("open link: " + way.link), 1u);
+        EXPECT_EQ(game.engine().dump()["links"]["opened"], nlohmann::json::array({way.link}));
+        game.run_seconds(0.5f);
+        EXPECT_EQ(link_lines(game), 1u);
+    }
+}
+
+TEST(GrownUpGate, WrongAnswerCloseButtonAndBackKeyOpenNothing)
+{
+    enum class Way { Wrong, CloseButton, BackKey };
+    for (Way way : {Way::Wrong, Way::CloseButton, Way::BackKey}) {
+        SCOPED_TRACE(static_cast<int>(way));
+        GameFixture game;
+        open_main_page(game);
+        game.tap({-1.2f, -3.2f});  // the star
+        game.run_seconds(0.3f);
+        ASSERT_TRUE(gate(game).up());
+        if (way == Way::Wrong) {
+            int wrong = gate(game).answer() == 99 ? 98 : gate(game).answer() + 1;
+            type_on_pad(game, std::to_string(wrong));
+        } else if (way == Way::CloseButton) {
+            tap_screen(game, key_centre(game, "close"));
+        } else {
+            game.back_key();
+            game.run_frames(4);
+        }
+        EXPECT_FALSE(gate(game).up());
+        game.run_seconds(1.0f);
+        EXPECT_TRUE(game.engine().system().opened_urls().empty());
+        EXPECT_EQ(link_lines(game), 0u);
+        // The back key that closed the gate was the gate's: the exit dialog stays shut.
+        EXPECT_EQ(game.find("exit").position(), (Vec3{8, 0, 0}));
+        EXPECT_EQ(game.scene(), "mainpage");
+    }
+}
+
+TEST(GrownUpGate, WhileUpTheGameGetsNoTapsAndNoBackKey)
+{
+    GameFixture game;
+    open_main_page(game);
+    game.tap({2.2f, -4.4f});  // the shield
+    game.run_seconds(0.3f);
+    ASSERT_TRUE(gate(game).up());
+    // Play is under the panel, between the keys: the tap is the gate's, and misses its keys.
+    game.tap({0.04f, 0.29f});
+    game.run_seconds(1.0f);
+    EXPECT_FALSE(game.world().find_any("loadingpanel")->active_self());
+    EXPECT_EQ(game.find("Play").require<SpriteButton>().enabled(), true);
+    EXPECT_TRUE(gate(game).up());
+}
+
+TEST(GrownUpGate, AsksANewSumInWordsEachTime)
+{
+    GameFixture game;
+    open_main_page(game);
+    std::set<std::string> asked;
+    std::string last;
+    for (int i = 0; i < 12; ++i) {
+        game.tap({1.2f, -3.2f});
+        game.run_seconds(0.3f);
+        ASSERT_TRUE(gate(game).up());
+        const std::string q = gate(game).question();
+        EXPECT_NE(q, last);
+        EXPECT_EQ(q.rfind("Tap ", 0), 0u) << q;
+        EXPECT_EQ(q.find_first_of("0123456789"), std::string::npos) << q;
+        EXPECT_GE(gate(game).answer(), 10);
+        asked.insert(q);
+        last = q;
+        ASSERT_TRUE(gate(game).script("close"));
+        game.run_seconds(0.5f);
+    }
+    EXPECT_GT(asked.size(), 3u);
+    EXPECT_TRUE(game.engine().system().opened_urls().empty());
+}
+
+TEST(GrownUpGate, TheQuietButtonLeadsToTheCornerOnlyThroughTheGate)
+{
+    GameFixture game;
+    open_main_page(game);
+    tap_screen(game, {64, 70});
+    ASSERT_TRUE(gate(game).up());
+    EXPECT_EQ(gate(game).state()["for"], "parents' corner");
+    ASSERT_TRUE(gate(game).script("wrong"));
+    game.run_seconds(0.5f);
+    EXPECT_EQ(game.scene(), "mainpage");
+
+    tap_screen(game, {64, 70});
+    ASSERT_TRUE(gate(game).script("answer"));
+    EXPECT_TRUE(game.run_until_scene("parents", 1.0f));
+    game.run_frames(2);
+    game.back_key();
+    EXPECT_TRUE(game.run_until_scene("mainpage", 1.0f));
+}
+
+TEST(GrownUpGate, ScriptEventsAnswerIt)
+{
+    GameFixture game;
+    open_main_page(game);
+    game.headless().schedule(parse_input_script(
+        nlohmann::json::parse(R"([{"at": 1.5, "tap": [-1.2, -3.2]}, {"at": 2.0, "gate": "answer"}])"),
+        "test"));
+    game.run_until([&] { return game.world().time() > 1.8f; }, 1.0f);
+    EXPECT_TRUE(gate(game).up());
+    EXPECT_TRUE(game.engine().system().opened_urls().empty());
+    game.run_seconds(1.0f);
+    EXPECT_EQ(game.engine().system().opened_urls(), std::vector<std::string>{CANDY_STORE_LINK});
+    EXPECT_THROW(parse_input_script(nlohmann::json::parse(R"([{"at": 1, "gate": "maybe"}])"), "t"),
+                 InputError);
+}
+
+// [SECTION] The parents' corner
+
+namespace {
+
+// Records what reaches the speakers.
+class Speakers : public AudioDevice {
+public:
+    void play(std::uint64_t voice, const std::string& clip, bool, float volume) override
+    {
+        voices[voice] = {clip, volume};
+    }
+    void stop(std::uint64_t voice) override { voices.erase(voice); }
+    bool is_playing(std::uint64_t voice) const override { return voices.count(voice) != 0; }
+    void play_one_shot(const std::string& clip, float volume) override
+    {
+        if (volume > 0) heard_one_shots.push_back(clip);
+    }
+    void set_volume(std::uint64_t voice, float volume) override
+    {
+        if (auto it = voices.find(voice); it != voices.end()) it->second.second = volume;
+    }
+    float volume_of(const std::string& clip) const
+    {
+        for (const auto& [v, cv] : voices)
+            if (cv.first == clip) return cv.second;
+        return -1;
+    }
+    std::map<std::uint64_t, std::pair<std::string, float>> voices;
+    std::vector<std::string> heard_one_shots;
+};
+
+}  // namespace
+
+TEST(ParentsCorner, SoundSwitchesSilenceAtOnceAndSurviveARestart)
+{
+    std::filesystem::path data;
+    {
+        GameFixture game;
+        Speakers speakers;
+        game.engine().audio().set_device(&speakers);
+        open_corner(game);
+        EXPECT_EQ(speakers.volume_of("bgsound"), 1.0f);
+
+        tap_screen(game, corner_button(0));  // music off
+        EXPECT_EQ(speakers.volume_of("bgsound"), 0.0f);
+        EXPECT_EQ(game.find("music").require<UIText>().text, "Music: off");
+        speakers.heard_one_shots.clear();
+        tap_screen(game, corner_button(1));  // sounds off: this very tap's click is not heard
+        tap_screen(game, corner_button(1));
+        tap_screen(game, corner_button(1));
+        EXPECT_TRUE(speakers.heard_one_shots.empty());
+        EXPECT_EQ(game.find("sounds").require<UIText>().text, "Sounds: off");
+        EXPECT_EQ(game.store().get_int("music_off"), 1);
+        EXPECT_EQ(game.store().get_int("sounds_off"), 1);
+        // The game goes on as before, only unheard: the music still counts as playing.
+        EXPECT_TRUE(game.world().find_any("bgsound")->require<AudioSource>().is_playing());
+        game.engine().audio().set_device(nullptr);
+        data = game.data_dir();
+        GameOptions keep;
+        keep.data_dir = data;
+        game.step();
+        GameFixture again(keep);
+        Speakers later;
+        again.engine().audio().set_device(&later);
+        open_main_page(again);
+        EXPECT_EQ(later.volume_of("bgsound"), 0.0f);
+        again.tap({0.04f, 0.29f});  // Play's click
+        again.run_seconds(0.5f);
+        EXPECT_TRUE(later.heard_one_shots.empty());
+        // Music on again: the same voice is heard again, at once.
+        again.store().set_int("music_off", 0);
+        again.engine().apply_sound_switches();
+        EXPECT_EQ(later.volume_of("bgsound"), 1.0f);
+        again.engine().audio().set_device(nullptr);
+    }
+    std::filesystem::remove_all(data);
+}
+
+TEST(ParentsCorner, ForgetsTheSettingsOnTheSecondTap)
+{
+    GameFixture game;
+    open_corner(game);
+    tap_screen(game, corner_button(0));  // music off
+    ASSERT_EQ(game.store().get_int("music_off"), 1);
+    tap_screen(game, corner_button(7));
+    EXPECT_EQ(game.find("forget").require<UIText>().text, "Tap again to forget");
+    EXPECT_EQ(game.store().get_int("music_off"), 1);
+    tap_screen(game, corner_button(7));
+    EXPECT_TRUE(game.store().values().empty());
+    EXPECT_TRUE(game.engine().audio().music_on());
+    EXPECT_EQ(game.find("music").require<UIText>().text, "Music: on");
+}
+
+TEST(ParentsCorner, TextPagesShowTheAdsWordsAndTheFontLicence)
+{
+    GameFixture game;
+    open_corner(game);
+    auto page_text = [&] {
+        std::string all;
+        for (int i = 0; i < parentscorner::kPageLines; ++i)
+            all += game.find("line" + std::to_string(i)).require<UIText>().text + "\n";
+        return all;
+    };
+    tap_screen(game, corner_button(5));  // about the ads
+    EXPECT_NE(page_text().find("directed at children"), std::string::npos);
+    game.back_key();  // closes the page, not the corner
+    game.run_frames(4);
+    EXPECT_EQ(game.scene(), "parents");
+    EXPECT_TRUE(game.find("menu").active_self());
+
+    tap_screen(game, corner_button(6));  // credits and licences
+    std::string all;
+    for (int page = 0; page < 6; ++page) {
+        all += page_text();
+        tap_screen(game, {600, 1150});  // next page
+    }
+    EXPECT_NE(all.find("DejaVu"), std::string::npos);
+    EXPECT_NE(all.find("Bitstream"), std::string::npos);
+    EXPECT_NE(all.find("PROVIDED \"AS IS\""), std::string::npos);
+    for (int i = 0; i < parentscorner::kPageLines; ++i)
+        EXPECT_LE(game.find("line" + std::to_string(i)).require<UIText>().text.size(), 40u);
+}
