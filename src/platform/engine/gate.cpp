@@ -1,5 +1,6 @@
 #include "platform/engine/gate.hpp"
 
+#include "platform/layout/layout.hpp"
 #include "platform/render/render.hpp"
 #include "platform/system/system.hpp"
 
@@ -45,7 +46,7 @@ const std::vector<GrownUpGate::Key>& GrownUpGate::keys()
 {
     static const std::vector<Key> k = [] {
         std::vector<Key> out;
-        const float left = 360 - (3 * kKeyW + 2 * kKeyGap) / 2;
+        const float left = kReferenceWidth / 2.0f - (3 * kKeyW + 2 * kKeyGap) / 2;
         for (int i = 0; i < 10; ++i) {
             // 1 2 3 / 4 5 6 / 7 8 9 / 0 in the middle of the last row, as on a phone.
             int row = i == 0 ? 3 : (i - 1) / 3;
@@ -143,7 +144,7 @@ void GrownUpGate::overlay(DrawList& list) const
     if (!up_) return;
     const Color ink{0.22f, 0.2f, 0.3f, 1};
     auto& o = list.overlay;
-    o.push_back(rect(0, 0, 720, 1280, {0.12f, 0.12f, 0.2f, 0.92f}));
+    o.push_back(rect(0, 0, kReferenceWidth, kReferenceHeight, {0.12f, 0.12f, 0.2f, 0.92f}));
     o.push_back(rect(kPanelX, kPanelY, kPanelW, kPanelH, {0.95f, 0.95f, 0.97f, 1}));
     o.push_back(text(kPanelX, kPanelY + 40, kPanelW, 60, "For grown-ups", 44, ink));
     o.push_back(text(kPanelX, kPanelY + 120, kPanelW, 60, question_, 40, ink));

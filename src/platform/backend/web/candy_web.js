@@ -352,9 +352,9 @@ Module.candyWeb = (() => {
         },
         // For the browser test: reference UI pixels (720 x 1280) to page (CSS) pixels.
         referenceToPage(x, y) {
-            const vp = viewport();
+            const k = vp.w / refWidth;
             const r = canvas.getBoundingClientRect();
-            const px = vp.x + x * vp.w / kRefWidth, py = vp.y + y * vp.h / kRefHeight;
+            const px = vp.x + x * k, py = vp.y + y * k;
             return [r.left + px * r.width / canvas.width, r.top + py * r.height / canvas.height];
         },
         dump() { return JSON.parse(UTF8ToString(Module._candy_web_dump())); },
