@@ -53,7 +53,7 @@ std::vector<ScriptEvent> parse_input_script(const JsonDoc& doc)
         }
         if (action.empty())
             doc.fail(e, path + ": needs one of tap, press, move, release, key, dump, screenshot, "
-                               "reachability, ads");
+                               "reachability, ads, gate");
         const nlohmann::json* at = f.find("at");
         const nlohmann::json* frame = f.find("frame");
         if ((at != nullptr) == (frame != nullptr))
