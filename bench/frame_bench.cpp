@@ -7,15 +7,36 @@
 //   - every frame, ten finds by name (obj_j, j = ((frame*10 + k) * 7919) mod N, k = 0..9),
 //     each turning the object found to frame * 0.01 degrees about z;
 //   - 2000 frames at a fixed 1/60 s, timed from the first frame to the last.
-// The last line printed is "us_per_frame=<microseconds>".
+// The last line printed is "us_per_frame=<microseconds>"; the line before it counts the heap
+// allocations made while timing (a steady frame should make none).
 #include "platform/engine/engine.hpp"
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <vector>
+
+// Every allocation of the program goes through here; only those made while timing count.
+namespace {
+std::atomic<bool> g_counting{false};
+std::atomic<long> g_allocations{0};
+}  // namespace
+
+void* operator new(std::size_t size)
+{
+    if (g_counting.load(std::memory_order_relaxed)) g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 int main(int argc, char** argv)
 {
@@ -47,6 +68,7 @@ int main(int argc, char** argv)
     constexpr float kDt = 1.0f / 60.0f;
     long missing = 0;
     const auto start = std::chrono::steady_clock::now();
+    g_counting = true;
     for (int frame = 0; frame < frames; ++frame) {
         for (long k = 0; k < 10; ++k) {
             const long j = ((static_cast<long>(frame) * 10 + k) * 7919) % n;
@@ -57,11 +79,14 @@ int main(int argc, char** argv)
         }
         engine.frame(kDt);
     }
+    g_counting = false;
     const auto end = std::chrono::steady_clock::now();
 
     const double us = std::chrono::duration<double, std::micro>(end - start).count();
     std::printf("objects=%ld frames=%d tweens_left=%zu missing=%ld\n", n, frames,
                 engine.tweens().total(), missing);
+    std::printf("allocations=%ld (%.2f a frame)\n", g_allocations.load(),
+                static_cast<double>(g_allocations.load()) / frames);
     std::printf("us_per_frame=%.3f\n", us / frames);
     return missing == 0 ? 0 : 1;
 }

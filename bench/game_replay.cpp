@@ -1,0 +1,133 @@
+// game_replay: the whole game as a player plays it, splash to home, replayed headless from the
+// recorded playthrough in bench/playthrough/ (its taps and drags, with ads that fill and show).
+//
+//   game_replay                  prints "x_real_time=<game seconds run per second of wall time>",
+//                                timed from the engine's creation to the last frame
+//   game_replay --digest FILE    writes one line a frame: the frame number and a 64-bit digest
+//                                of the game's whole state (the dump) after it; two builds that
+//                                play the game the same way write the same file
+//
+// --frames N changes the length (default 4,768 frames: the playthrough and a little of the
+// main page after it).
+#include "app/registry.hpp"
+#include "platform/backend/headless/headless.hpp"
+#include "platform/engine/engine.hpp"
+#if CANDY_HAS_ADS_PROVIDERS
+#include "platform/ads/simulation.hpp"
+#endif
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include <unistd.h>
+
+namespace {
+
+std::uint64_t fnv1a(const std::string& text)
+{
+    std::uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : text) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+nlohmann::json read_json(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw candy::InputError(file.string() + ": cannot open it");
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return nlohmann::json::parse(ss.str());
+}
+
+int run(int argc, char** argv)
+{
+    std::optional<std::filesystem::path> digest_file;
+    std::uint64_t frames = 4768;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--digest" && i + 1 < argc) {
+            digest_file = argv[++i];
+        } else if (a == "--frames" && i + 1 < argc) {
+            frames = std::strtoull(argv[++i], nullptr, 10);
+        } else {
+            std::fprintf(stderr, "usage: game_replay [--digest FILE] [--frames N]\n");
+            return 2;
+        }
+    }
+    const std::filesystem::path recording = CANDY_PLAYTHROUGH_DIR;
+    const std::filesystem::path data =
+        std::filesystem::temp_directory_path() / ("candy_game_replay_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(data);
+
+    const auto start = std::chrono::steady_clock::now();
+    candy::ComponentRegistry registry;
+    candy::register_all_components(registry);
+    candy::EngineOptions options;
+    options.assets = CANDY_ASSETS_DIR;
+    options.data_dir = data;
+    options.registry = &registry;
+    options.echo_log = false;
+    options.first_scene = "splash";
+    auto engine = std::make_unique<candy::Engine>(options);
+    candy::Headless headless(*engine);
+#if CANDY_HAS_ADS_PROVIDERS
+    candy::ads::install_ad_simulation(*engine, read_json(recording / "ads.json"));
+    headless.set_event_hook([&](const candy::ScriptEvent& e) {
+        nlohmann::json j = e.value;
+        if (e.type == candy::ScriptEvent::Type::Reachability) j = {{"reachability", e.value}};
+        candy::ads::handle_ads_event(*engine, j);
+    });
+#endif
+    headless.schedule(candy::parse_input_script(recording / "script.json"));
+    engine->start("splash");
+
+    std::ofstream digests;
+    if (digest_file) digests.open(*digest_file, std::ios::binary | std::ios::trunc);
+    for (std::uint64_t i = 0; i < frames && !engine->system().quit_requested(); ++i) {
+        headless.step();
+        if (digest_file) {
+            char line[48];
+            std::snprintf(line, sizeof line, "%llu %016llx\n",
+                          static_cast<unsigned long long>(engine->world().frame_count()),
+                          static_cast<unsigned long long>(fnv1a(engine->dump().dump())));
+            digests << line;
+        }
+    }
+    const auto end = std::chrono::steady_clock::now();
+    const std::string scene = engine->world().scene_name();
+    engine.reset();
+    std::filesystem::remove_all(data);
+
+    if (scene != "mainpage") {
+        std::fprintf(stderr, "game_replay: the playthrough ended in \"%s\", not at home\n",
+                     scene.c_str());
+        return 1;
+    }
+    if (!digest_file) {
+        const double wall = std::chrono::duration<double>(end - start).count();
+        std::printf("x_real_time=%.1f\n", static_cast<double>(frames) * headless.dt() / wall);
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "game_replay: %s\n", e.what());
+        return 1;
+    }
+}
