@@ -137,7 +137,7 @@ void Engine::frame(float dt, float real_dt)
     tweens_->advance(dt);
     advance_particles(world_, dt);
     audio_->device().advance(dt);
-    draw_list_ = build_draw_list(world_);
+    build_draw_list(world_, draw_list_);
     for (auto& hook : overlay_hooks_) hook(draw_list_);
     if (gate_) gate_->overlay(draw_list_);
     world_.frame_end();

@@ -82,13 +82,13 @@ Ray Camera::screen_ray(Vec2 screen) const { return {screen_to_world(screen, 0.0f
 Camera* main_camera(const World& world)
 {
     Camera* first = nullptr;
-    Camera* main = nullptr;
-    world.for_each_component<Camera>([&](Camera& c) {
-        if (main || !c.active_and_enabled()) return;
-        if (c.main) main = &c;
-        if (!first) first = &c;
-    });
-    return main ? main : first;
+    for (Component* c : world.components_of(type_info<Camera>())) {
+        auto& cam = static_cast<Camera&>(*c);
+        if (!cam.active_and_enabled()) continue;
+        if (cam.main) return &cam;
+        if (!first) first = &cam;
+    }
+    return first;
 }
 
 // [SECTION] Colliders and ray casts

@@ -304,9 +304,12 @@ nlohmann::json ParticleSystem::dump_state() const
 
 void advance_particles(World& world, float dt)
 {
-    world.for_each_component<ParticleSystem>([&](ParticleSystem& p) {
-        if (p.active_and_enabled()) p.advance(dt);
-    });
+    const auto& systems = world.components_of(type_info<ParticleSystem>());
+    // Index loop: nothing here adds particle systems, but the list is the world's.
+    for (std::size_t i = 0; i < systems.size(); ++i) {
+        auto* p = static_cast<ParticleSystem*>(systems[i]);
+        if (p->active_and_enabled()) p->advance(dt);
+    }
 }
 
 // [SECTION] UI
@@ -423,15 +426,80 @@ nlohmann::json UIButton::dump_state() const
 
 namespace {
 
-struct Sorted {
-    DrawItem item;
-    std::size_t order;  // scene order, for equal sorting order and depth
+// What a frame's draw list is built from, kept between frames so that a steady frame
+// allocates nothing: the drawing components found, their place in the scene, and the items.
+struct Drawer {
+    enum class Source : std::uint8_t { Sprite, Mesh, Mask, Particles, Image, Text };
+    struct Found {
+        const Component* component;
+        Source source;
+        std::uint32_t key_at, key_size;  // the object's place in scene order, in `keys`
+    };
+    // World items by how they are drawn: sorting order, then the farther (larger z) first,
+    // so nearer is drawn over it, then scene order; the same object's keep their own order.
+    struct Sorted {
+        int sorting_order;
+        float depth;
+        std::uint32_t order;
+        std::uint32_t item;
+    };
+
+    std::vector<Found> found;
+    std::vector<std::uint64_t> keys;
+    std::vector<DrawItem> items;  // world items, unsorted; the first `used` are this frame's
+    std::size_t used = 0;
+    std::vector<Sorted> sorted;
 };
 
-DrawItem world_item(const GameObject& o, const std::string& collection, const std::string& sprite,
-                    Color color, int sorting_order)
+// Empties a reused item: its strings keep their storage.
+void reset(DrawItem& d)
 {
-    DrawItem d;
+    std::string collection = std::move(d.collection), sprite = std::move(d.sprite),
+                text = std::move(d.text), object = std::move(d.object);
+    d = DrawItem{};
+    collection.clear();
+    sprite.clear();
+    text.clear();
+    object.clear();
+    d.collection = std::move(collection);
+    d.sprite = std::move(sprite);
+    d.text = std::move(text);
+    d.object = std::move(object);
+}
+
+DrawItem& next_item(std::vector<DrawItem>& items, std::size_t& used)
+{
+    if (used == items.size()) {
+        ++used;
+        return items.emplace_back();
+    }
+    DrawItem& d = items[used++];
+    reset(d);
+    return d;
+}
+
+// "root/child/name", written into `out` without a new string per level.
+void write_path(const GameObject& o, std::string& out)
+{
+    const GameObject* chain[64];
+    std::size_t n = 0;
+    for (const GameObject* at = &o; at; at = at->parent()) {
+        if (n == std::size(chain)) {  // deeper than any scene: the plain way
+            out = o.path();
+            return;
+        }
+        chain[n++] = at;
+    }
+    out.clear();
+    while (n-- > 0) {
+        out += chain[n]->name();
+        if (n) out += '/';
+    }
+}
+
+void world_item(DrawItem& d, const GameObject& o, const std::string& collection,
+                const std::string& sprite, Color color, int sorting_order)
+{
     d.kind = DrawKind::Sprite;
     d.collection = collection;
     d.sprite = sprite;
@@ -440,21 +508,20 @@ DrawItem world_item(const GameObject& o, const std::string& collection, const st
     d.size = world_size(o.world(), collection, sprite);
     d.sorting_order = sorting_order;
     d.depth = d.transform.t.z;
-    d.object = o.path();
-    return d;
+    write_path(o, d.object);
 }
 
-void particle_items(const ParticleSystem& ps, std::size_t order, std::vector<Sorted>& out)
+void particle_items(Drawer& s, const ParticleSystem& ps, std::uint32_t order)
 {
     const GameObject& o = ps.object();
     Vec2 size = world_size(o.world(), ps.collection, ps.sprite);
     float life = ps.lifetime > 0 ? ps.lifetime : 0.0001f;
-    std::string path = o.path();
+    const std::size_t first = s.used;
     for (const auto& p : ps.particles()) {
         float t = std::clamp(p.age / life, 0.0f, 1.0f);
         // Sparkles shrink a little and fade out over their life.
         float scale = ps.size * (1.0f - 0.5f * t);
-        DrawItem d;
+        DrawItem& d = next_item(s.items, s.used);
         d.collection = ps.collection;
         d.sprite = ps.sprite;
         d.color = p.color;
@@ -463,85 +530,159 @@ void particle_items(const ParticleSystem& ps, std::size_t order, std::vector<Sor
         d.size = size;
         d.sorting_order = ps.sorting_order;
         d.depth = p.position.z;
-        d.object = path;
-        out.push_back({std::move(d), order});
+        if (s.used - 1 == first)
+            write_path(o, d.object);
+        else
+            d.object = s.items[first].object;
+        s.sorted.push_back({d.sorting_order, d.depth, order, static_cast<std::uint32_t>(s.used - 1)});
     }
+}
+
+// Whether a's object comes before b's in scene order (depth first, parents before children).
+bool scene_before(const Drawer& s, const Drawer::Found& a, const Drawer::Found& b)
+{
+    const std::uint64_t* ka = s.keys.data() + a.key_at;
+    const std::uint64_t* kb = s.keys.data() + b.key_at;
+    const std::uint32_t n = std::min(a.key_size, b.key_size);
+    for (std::uint32_t i = 0; i < n; ++i)
+        if (ka[i] != kb[i]) return ka[i] < kb[i];
+    if (a.key_size != b.key_size) return a.key_size < b.key_size;
+    return a.component->serial() < b.component->serial();  // one object's in their order
 }
 
 }  // namespace
 
+void build_draw_list(const World& world, DrawList& out)
+{
+    {
+        std::vector<DrawItem> w = std::move(out.world), u = std::move(out.ui),
+                              o = std::move(out.overlay);
+        out = DrawList{};
+        out.world = std::move(w);
+        out.ui = std::move(u);
+        out.overlay = std::move(o);
+        out.overlay.clear();
+    }
+    if (const Camera* cam = main_camera(world)) {
+        out.camera_half_height = cam->half_height;
+        Vec3 eye = cam->object().position();
+        out.camera_center = {eye.x, eye.y};
+    }
+
+    static thread_local Drawer s;
+    s.found.clear();
+    s.keys.clear();
+    s.sorted.clear();
+    s.used = 0;
+
+    // Only the components that draw, from the world's per-type lists; what an inactive
+    // object (or one under an inactive parent) holds is not drawn.
+    auto gather = [&](const TypeInfo& type, Drawer::Source source) {
+        for (const Component* c : world.components_of(type)) {
+            if (c->removed() || !c->enabled()) continue;
+            const GameObject& o = c->object();
+            if (!o.active_in_hierarchy()) continue;
+            const auto at = static_cast<std::uint32_t>(s.keys.size());
+            for (const GameObject* p = &o; p; p = p->parent()) s.keys.push_back(p->sibling_order());
+            std::reverse(s.keys.begin() + at, s.keys.end());
+            s.found.push_back({c, source, at, static_cast<std::uint32_t>(s.keys.size() - at)});
+        }
+    };
+    gather(type_info<SpriteRenderer>(), Drawer::Source::Sprite);
+    gather(type_info<MeshRenderer>(), Drawer::Source::Mesh);
+    gather(type_info<SpriteMask>(), Drawer::Source::Mask);
+    gather(type_info<ParticleSystem>(), Drawer::Source::Particles);
+    gather(type_info<UIImage>(), Drawer::Source::Image);
+    gather(type_info<UIText>(), Drawer::Source::Text);
+    std::sort(s.found.begin(), s.found.end(),
+              [&](const Drawer::Found& a, const Drawer::Found& b) { return scene_before(s, a, b); });
+
+    std::size_t ui_used = 0;
+    std::uint32_t order = 0;
+    const GameObject* last = nullptr;
+    auto add_world = [&](DrawItem& d) {
+        s.sorted.push_back({d.sorting_order, d.depth, order, static_cast<std::uint32_t>(s.used - 1)});
+    };
+    for (const Drawer::Found& f : s.found) {
+        const GameObject& o = f.component->object();
+        if (&o != last) {
+            if (last) ++order;
+            last = &o;
+        }
+        switch (f.source) {
+            case Drawer::Source::Sprite: {
+                const auto& r = static_cast<const SpriteRenderer&>(*f.component);
+                if (r.sprite().empty()) break;
+                DrawItem& d = next_item(s.items, s.used);
+                world_item(d, o, r.collection, r.sprite(), r.color, r.sorting_order);
+                add_world(d);
+                break;
+            }
+            case Drawer::Source::Mesh: {
+                const auto& m = static_cast<const MeshRenderer&>(*f.component);
+                DrawItem& d = next_item(s.items, s.used);
+                world_item(d, o, m.collection, m.sprite, m.color, m.sorting_order);
+                add_world(d);
+                break;
+            }
+            case Drawer::Source::Mask: {
+                const auto& k = static_cast<const SpriteMask&>(*f.component);
+                DrawItem& d = next_item(s.items, s.used);
+                world_item(d, o, k.collection, k.sprite, Color{}, k.front);
+                d.kind = DrawKind::Mask;
+                d.mask_back = k.back;
+                d.mask_front = k.front;
+                add_world(d);
+                break;
+            }
+            case Drawer::Source::Particles:
+                particle_items(s, static_cast<const ParticleSystem&>(*f.component), order);
+                break;
+            case Drawer::Source::Image: {
+                const auto& img = static_cast<const UIImage&>(*f.component);
+                Rect r = ui_rect(img, img.x, img.y, img.w, img.h);
+                DrawItem& d = next_item(out.ui, ui_used);
+                d.kind = DrawKind::UiImage;
+                d.collection = img.collection;
+                d.sprite = img.sprite;
+                d.color = img.color;
+                d.x = r.x, d.y = r.y, d.w = r.w, d.h = r.h;
+                d.fill = img.fill_amount();
+                write_path(o, d.object);
+                break;
+            }
+            case Drawer::Source::Text: {
+                const auto& txt = static_cast<const UIText&>(*f.component);
+                Rect r = ui_rect(txt, txt.x, txt.y, txt.w, txt.h);
+                DrawItem& d = next_item(out.ui, ui_used);
+                d.kind = DrawKind::UiText;
+                d.color = txt.color;
+                d.x = r.x, d.y = r.y, d.w = r.w, d.h = r.h;
+                d.text = txt.text;
+                d.font_size = txt.font_size;
+                d.align = txt.align == "left"    ? TextAlign::Left
+                          : txt.align == "right" ? TextAlign::Right
+                                                 : TextAlign::Center;
+                write_path(o, d.object);
+                break;
+            }
+        }
+    }
+    out.ui.resize(ui_used);
+
+    std::stable_sort(s.sorted.begin(), s.sorted.end(), [](const Drawer::Sorted& a, const Drawer::Sorted& b) {
+        if (a.sorting_order != b.sorting_order) return a.sorting_order < b.sorting_order;
+        if (a.depth != b.depth) return a.depth > b.depth;
+        return a.order < b.order;
+    });
+    out.world.resize(s.sorted.size());
+    for (std::size_t i = 0; i < s.sorted.size(); ++i) out.world[i] = s.items[s.sorted[i].item];
+}
+
 DrawList build_draw_list(const World& world)
 {
     DrawList list;
-    if (const Camera* cam = main_camera(world)) {
-        list.camera_half_height = cam->half_height;
-        Vec3 eye = cam->object().position();
-        list.camera_center = {eye.x, eye.y};
-    }
-
-    std::vector<Sorted> items;
-    std::size_t order = 0;
-    std::function<void(const GameObject&)> walk = [&](const GameObject& o) {
-        if (!o.active_self() || o.destroyed()) return;
-        for (const auto& c : o.components()) {
-            if (c->removed() || !c->enabled()) continue;
-            Component* comp = c.get();
-            if (auto* s = dynamic_cast<SpriteRenderer*>(comp)) {
-                if (!s->sprite().empty())
-                    items.push_back(
-                        {world_item(o, s->collection, s->sprite(), s->color, s->sorting_order), order});
-            } else if (auto* m = dynamic_cast<MeshRenderer*>(comp)) {
-                items.push_back({world_item(o, m->collection, m->sprite, m->color, m->sorting_order),
-                                 order});
-            } else if (auto* k = dynamic_cast<SpriteMask*>(comp)) {
-                DrawItem d = world_item(o, k->collection, k->sprite, Color{}, k->front);
-                d.kind = DrawKind::Mask;
-                d.mask_back = k->back;
-                d.mask_front = k->front;
-                items.push_back({std::move(d), order});
-            } else if (auto* p = dynamic_cast<ParticleSystem*>(comp)) {
-                particle_items(*p, order, items);
-            } else if (auto* img = dynamic_cast<UIImage*>(comp)) {
-                Rect r = ui_rect(*img, img->x, img->y, img->w, img->h);
-                DrawItem d;
-                d.kind = DrawKind::UiImage;
-                d.collection = img->collection;
-                d.sprite = img->sprite;
-                d.color = img->color;
-                d.x = r.x, d.y = r.y, d.w = r.w, d.h = r.h;
-                d.fill = img->fill_amount();
-                d.object = o.path();
-                list.ui.push_back(std::move(d));
-            } else if (auto* txt = dynamic_cast<UIText*>(comp)) {
-                Rect r = ui_rect(*txt, txt->x, txt->y, txt->w, txt->h);
-                DrawItem d;
-                d.kind = DrawKind::UiText;
-                d.color = txt->color;
-                d.x = r.x, d.y = r.y, d.w = r.w, d.h = r.h;
-                d.text = txt->text;
-                d.font_size = txt->font_size;
-                d.align = txt->align == "left"    ? TextAlign::Left
-                          : txt->align == "right" ? TextAlign::Right
-                                                  : TextAlign::Center;
-                d.object = o.path();
-                list.ui.push_back(std::move(d));
-            }
-        }
-        ++order;
-        for (std::size_t i = 0; i < o.child_count(); ++i) walk(o.child(i));
-    };
-    for (GameObject* root : world.roots()) walk(*root);
-
-    // Sorting order first; then the farther (larger z) first, so nearer is drawn over it;
-    // then scene order.
-    std::stable_sort(items.begin(), items.end(), [](const Sorted& a, const Sorted& b) {
-        if (a.item.sorting_order != b.item.sorting_order)
-            return a.item.sorting_order < b.item.sorting_order;
-        if (a.item.depth != b.item.depth) return a.item.depth > b.item.depth;
-        return a.order < b.order;
-    });
-    list.world.reserve(items.size());
-    for (auto& s : items) list.world.push_back(std::move(s.item));
+    build_draw_list(world, list);
     return list;
 }
 

@@ -208,8 +208,9 @@ public:
 
 // Frame step 7 (with the tweens): particles move, fade and die.
 void advance_particles(World& world, float dt);
-// Frame step 8.
+// Frame step 8. The second form reuses `into`'s storage: a frame like the last allocates nothing.
 DrawList build_draw_list(const World& world);
+void build_draw_list(const World& world, DrawList& into);
 
 void register_render_components(ComponentRegistry& registry);
 

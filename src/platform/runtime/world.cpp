@@ -173,6 +173,7 @@ void GameObject::set_parent(GameObject* p)
         parent_ = {};
         world_->roots_.push_back(id_);
     }
+    sibling_order_ = world_->next_sibling_order_++;
 }
 
 GameObject& GameObject::child(std::size_t index) const
@@ -326,17 +327,10 @@ GameObject& World::create_object(std::string name, GameObject* parent)
     } else {
         roots_.push_back(id);
     }
+    o.sibling_order_ = next_sibling_order_++;
     ++live_objects_;
     index_add(o);
     return o;
-}
-
-GameObject* World::object(ObjectId id) const
-{
-    if (id.generation == 0 || id.index >= slots_.size()) return nullptr;
-    const Slot& s = slots_[id.index];
-    if (s.generation != id.generation || !s.object) return nullptr;
-    return s.object.get();
 }
 
 void World::index_add(GameObject& o) { name_index_[o.name_].push_back(o.id_); }
@@ -401,7 +395,8 @@ void World::for_each_object(const std::function<void(GameObject&)>& fn) const
         for (ObjectId id : o.children_)
             if (GameObject* c = object(id)) walk(*c);
     };
-    for (GameObject* r : roots()) walk(*r);
+    for (ObjectId id : roots_)
+        if (GameObject* r = object(id)) walk(*r);
 }
 
 void World::destroy(GameObject& o)
@@ -471,6 +466,14 @@ void World::register_component(Component& c)
     c.serial_ = next_serial_++;
     components_[c.serial_] = &c;
     component_order_.push_back(&c);
+    by_type_[c.type_].push_back(&c);
+}
+
+const std::vector<Component*>& World::components_of(const TypeInfo& type) const
+{
+    static const std::vector<Component*> none;
+    auto it = by_type_.find(&type);
+    return it == by_type_.end() ? none : it->second;
 }
 
 Component* World::component(std::uint64_t serial) const
@@ -531,6 +534,10 @@ void World::destroy_component_now(Component& c)
         }
     std::erase_if(delayed_, [&](const DelayedCall& d) { return d.owner == serial; });
     components_.erase(serial);
+    if (auto list = by_type_.find(c.type_); list != by_type_.end()) {
+        auto& v = list->second;
+        if (auto at = std::find(v.begin(), v.end(), &c); at != v.end()) v.erase(at);
+    }
     auto it = std::find(component_order_.begin(), component_order_.end(), &c);
     if (it != component_order_.end()) {
         *it = nullptr;

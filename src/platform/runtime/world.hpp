@@ -310,6 +310,9 @@ public:
     GameObject* parent() const;
     void set_parent(GameObject* parent);  // keeps the local transform
     std::size_t child_count() const { return children_.size(); }
+    // Where the object stands among its siblings (or among the roots): an object that comes
+    // later in scene order has a larger number than its siblings before it.
+    std::uint64_t sibling_order() const { return sibling_order_; }
     // The child at `index`, active or not; a missing one is a scene-content error.
     GameObject& child(std::size_t index) const;
     GameObject* find_child(std::string_view name) const;  // direct children, active or not
@@ -378,18 +381,21 @@ private:
     void adopt(std::unique_ptr<Component> c, const TypeInfo* type);
     void send_impl(std::string_view op, std::optional<int> argument);
 
+    // What a frame reads of every object (a tween: is it there, where, how big) comes first,
+    // within one cache line.
     World* world_;
     ObjectId id_;
-    std::string name_;
-    std::string tag_;
+    ObjectId parent_;
     bool active_ = true;
     bool destroyed_ = false;
     bool persistent_ = false;  // roots only
-    ObjectId parent_;
-    std::vector<ObjectId> children_;
     Vec3 local_position_;
     Vec3 local_rotation_;
     Vec3 local_scale_{1, 1, 1};
+    std::uint64_t sibling_order_ = 0;
+    std::string name_;
+    std::string tag_;
+    std::vector<ObjectId> children_;
     std::vector<std::unique_ptr<Component>> components_;
 };
 
@@ -445,7 +451,12 @@ public:
 
     // Objects.
     GameObject& create_object(std::string name, GameObject* parent = nullptr);
-    GameObject* object(ObjectId id) const;
+    GameObject* object(ObjectId id) const
+    {
+        if (id.generation == 0 || id.index >= slots_.size()) return nullptr;
+        const Slot& s = slots_[id.index];
+        return s.generation == id.generation ? s.object.get() : nullptr;
+    }
     // The first active object of that name (creation order), current scene and persistent
     // ones alike. An index keeps this independent of the scene's size.
     GameObject* find(std::string_view name) const;
@@ -515,6 +526,10 @@ public:
                 if (auto* t = dynamic_cast<T*>(c)) fn(*t);
     }
     Component* component(std::uint64_t serial) const;
+    // The components of exactly this type that have not been destroyed, in creation order
+    // (some may have a removal pending: check removed()). Kept as components come and go, so
+    // a module that needs one kind does not walk them all.
+    const std::vector<Component*>& components_of(const TypeInfo& type) const;
 
 private:
     friend class GameObject;
@@ -555,12 +570,14 @@ private:
     std::vector<Slot> slots_;
     std::vector<std::uint32_t> free_slots_;
     std::vector<ObjectId> roots_;
+    std::uint64_t next_sibling_order_ = 1;
     std::size_t live_objects_ = 0;
     std::unordered_map<std::string, std::vector<ObjectId>> name_index_;
 
     std::uint64_t next_serial_ = 1;
     std::unordered_map<std::uint64_t, Component*> components_;
     std::vector<Component*> component_order_;  // creation order; null where removed
+    std::unordered_map<const TypeInfo*, std::vector<Component*>> by_type_;
     std::size_t removed_in_order_ = 0;
     std::vector<std::uint64_t> pending_start_;
 
