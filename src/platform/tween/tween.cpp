@@ -27,31 +27,47 @@ float ease_linear(float t)
 
 // [SECTION] Storage
 //
-// Tweens live in a pool whose slots never move, so an object's tweens can be chained through
-// slot numbers. `order_` lists the live slots in request order: advancing walks it, and a
-// completion call that requests new tweens only appends to it. Dead slots are reclaimed after
-// the walk, so a steady frame allocates nothing.
+// The live tweens sit packed in `live`, in request order, each in a small slot that holds only
+// what a frame needs; the request itself (the completion call's name and target, what the
+// conflict rule compares) waits in `requests`, reached through the tween's handle. A handle
+// stays with its tween while the slot moves, so an object's tweens are chained through handles.
+// Advancing walks `live` once and closes up the gaps of the finished tweens as it goes; a
+// completion call that requests new tweens only appends to it, so a steady frame allocates
+// nothing.
 
 namespace {
 
-enum class State : std::uint8_t { Free, Delayed, Running, Dead };
-constexpr std::int32_t kNone = -1;
+enum class State : std::uint8_t { Delayed, Running, Dead };
+enum class EaseKind : std::uint8_t { OutExpo, Linear, Custom };
+constexpr std::uint32_t kNone = 0xffffffffu;
 
-struct Tween {
-    TweenRequest request;
+struct Live {
     ObjectId object;
-    State state = State::Free;
-    bool backward = false;  // ping-pong: on the leg back to the start
-    double elapsed = 0;     // delayed: time waited; running: time into the current leg
-    Vec3 from;              // the current leg's ends
+    double elapsed = 0;  // delayed: time waited; running: time into the current leg
+    Vec3 from;           // the current leg's ends
     Vec3 to;
-    std::int32_t next = kNone;  // the object's next tween
+    float time = 0;
+    float delay = 0;
+    float scale_factor = 1;  // the object's, as set_scale_factor left it
+    std::uint32_t handle = kNone;
+    TweenKind kind = TweenKind::Move;
+    State state = State::Running;
+    Loop loop = Loop::None;
+    EaseKind ease = EaseKind::OutExpo;
+    bool local = false;
+    bool backward = false;  // ping-pong: on the leg back to the start
+};
+
+struct Held {
+    TweenRequest request;
+    std::uint32_t at = kNone;    // the tween's slot in `live`
+    std::uint32_t next = kNone;  // the object's next tween (a handle)
 };
 
 // The head of one object's chain of tweens, by the object's slot in the world.
 struct Chain {
     std::uint32_t generation = 0;
-    std::int32_t head = kNone;
+    std::uint32_t head = kNone;
     float scale_factor = 1.0f;
 };
 
@@ -106,11 +122,11 @@ struct Tweens::Impl {
     explicit Impl(World& w) : world(w) {}
 
     World& world;
-    std::vector<Tween> pool;
+    std::vector<Live> live;
+    std::vector<Held> held;  // by handle
     std::vector<std::uint32_t> free;
-    std::vector<std::uint32_t> order;
     std::vector<Chain> chains;
-    std::size_t live = 0;
+    std::size_t count = 0;
 
     const Chain* chain_of(ObjectId id) const
     {
@@ -128,57 +144,70 @@ struct Tweens::Impl {
         return c;
     }
 
+    const Live& live_of(std::uint32_t handle) const { return live[held[handle].at]; }
+
     std::uint32_t allocate()
     {
         if (!free.empty()) {
-            std::uint32_t s = free.back();
+            std::uint32_t h = free.back();
             free.pop_back();
-            return s;
+            return h;
         }
-        pool.emplace_back();
-        return static_cast<std::uint32_t>(pool.size() - 1);
+        held.emplace_back();
+        return static_cast<std::uint32_t>(held.size() - 1);
     }
 
-    void link(std::uint32_t slot)
+    void link(std::uint32_t handle, ObjectId object)
     {
-        Chain& c = chain_for(pool[slot].object);
-        pool[slot].next = kNone;
-        std::int32_t* at = &c.head;
-        while (*at != kNone) at = &pool[*at].next;  // at the end: the chain keeps request order
-        *at = static_cast<std::int32_t>(slot);
+        Chain& c = chain_for(object);
+        held[handle].next = kNone;
+        std::uint32_t* at = &c.head;
+        while (*at != kNone) at = &held[*at].next;  // at the end: the chain keeps request order
+        *at = handle;
     }
 
-    void unlink(std::uint32_t slot)
+    void unlink(std::uint32_t handle, ObjectId object)
     {
-        Tween& t = pool[slot];
-        if (t.object.index < chains.size()) {
-            Chain& c = chains[t.object.index];
-            if (c.generation == t.object.generation) {
-                for (std::int32_t* at = &c.head; *at != kNone; at = &pool[*at].next)
-                    if (*at == static_cast<std::int32_t>(slot)) {
-                        *at = t.next;
+        if (object.index < chains.size()) {
+            Chain& c = chains[object.index];
+            if (c.generation == object.generation) {
+                for (std::uint32_t* at = &c.head; *at != kNone; at = &held[*at].next)
+                    if (*at == handle) {
+                        *at = held[handle].next;
                         break;
                     }
             }
         }
-        t.next = kNone;
+        held[handle].next = kNone;
     }
 
-    // Ends a tween quietly; its slot is reclaimed after the next walk.
-    void kill(std::uint32_t slot)
+    // Ends a tween quietly; its slot is given up when the next walk passes it.
+    void kill(std::uint32_t handle)
     {
-        Tween& t = pool[slot];
-        if (t.state == State::Dead || t.state == State::Free) return;
-        unlink(slot);
+        Live& t = live[held[handle].at];
+        if (t.state == State::Dead) return;
+        unlink(handle, t.object);
         t.state = State::Dead;
-        --live;
+        --count;
     }
 
-    std::int32_t running_of(ObjectId id, TweenKind kind) const
+    // A dead tween's slot is left behind: its handle and request go back to be reused.
+    void release(std::uint32_t handle)
+    {
+        Held& h = held[handle];
+        h.request.on_complete.clear();
+        h.request.complete_target = {};
+        h.at = kNone;
+        free.push_back(handle);
+    }
+
+    std::uint32_t running_of(ObjectId id, TweenKind kind) const
     {
         const Chain* c = chain_of(id);
-        for (std::int32_t s = c ? c->head : kNone; s != kNone; s = pool[s].next)
-            if (pool[s].state == State::Running && pool[s].request.kind == kind) return s;
+        for (std::uint32_t h = c ? c->head : kNone; h != kNone; h = held[h].next) {
+            const Live& t = live_of(h);
+            if (t.state == State::Running && t.kind == kind) return h;
+        }
         return kNone;
     }
 
@@ -186,17 +215,29 @@ struct Tweens::Impl {
     // the same kind on the object has been stopped to make room for it.
     bool judge(ObjectId id, const TweenRequest& request)
     {
-        std::int32_t s = running_of(id, request.kind);
-        if (s == kNone) return false;
-        if (identical(pool[s].request, request)) return true;
-        kill(static_cast<std::uint32_t>(s));
+        std::uint32_t h = running_of(id, request.kind);
+        if (h == kNone) return false;
+        if (identical(held[h].request, request)) return true;
+        kill(h);
         return false;
     }
 
-    // Start values are read now, when the tween starts moving.
-    void take_start(Tween& t, const GameObject& o)
+    float scale_factor(ObjectId id) const
     {
-        const TweenRequest& r = t.request;
+        const Chain* c = chain_of(id);
+        return c ? c->scale_factor : 1.0f;
+    }
+
+    void set_scale_factor(ObjectId id, float factor)
+    {
+        Chain& c = chain_for(id);
+        c.scale_factor = factor;
+        for (std::uint32_t h = c.head; h != kNone; h = held[h].next) live[held[h].at].scale_factor = factor;
+    }
+
+    // Start values are read now, when the tween starts moving.
+    static void take_start(Live& t, const TweenRequest& r, const GameObject& o)
+    {
         t.backward = false;
         switch (r.kind) {
             case TweenKind::Move: {
@@ -211,7 +252,7 @@ struct Tweens::Impl {
             }
             case TweenKind::Scale: {
                 // The tween's own values leave out the factor it writes them with.
-                float f = scale_factor(t.object);
+                const float f = t.scale_factor;
                 t.from = f != 0.0f ? o.local_scale() * (1.0f / f) : o.local_scale();
                 t.to = r.to;
                 break;
@@ -223,23 +264,17 @@ struct Tweens::Impl {
         }
     }
 
-    float scale_factor(ObjectId id) const
+    static void put(const Live& t, GameObject& o, Vec3 v)
     {
-        const Chain* c = chain_of(id);
-        return c ? c->scale_factor : 1.0f;
-    }
-
-    void put(const Tween& t, GameObject& o, Vec3 v) const
-    {
-        switch (t.request.kind) {
+        switch (t.kind) {
             case TweenKind::Move:
-                if (t.request.local)
+                if (t.local)
                     o.set_local_position(v);
                 else
                     o.set_position(v);
                 break;
             case TweenKind::Scale:
-                o.set_local_scale(v * scale_factor(t.object));
+                o.set_local_scale(v * t.scale_factor);
                 break;
             case TweenKind::Rotate: {
                 // The angle is a world orientation; x and y rotation stay as they are.
@@ -252,17 +287,34 @@ struct Tweens::Impl {
         }
     }
 
-    void put_eased(const Tween& t, GameObject& o) const
+    float eased(const Live& t, float f) const
     {
-        float f = t.request.time > 0 ? static_cast<float>(t.elapsed / t.request.time) : 1.0f;
-        put(t, o, t.from + (t.to - t.from) * t.request.ease(f));
+        switch (t.ease) {
+            case EaseKind::OutExpo:
+                if (f <= 0.0f) return 0.0f;
+                if (f >= 1.0f) return 1.0f;
+                return 1.0f - std::exp2(-10.0f * f);
+            case EaseKind::Linear:
+                if (f <= 0.0f) return 0.0f;
+                if (f >= 1.0f) return 1.0f;
+                return f;
+            case EaseKind::Custom:
+                break;
+        }
+        return held[t.handle].request.ease(f);
+    }
+
+    void put_eased(const Live& t, GameObject& o) const
+    {
+        float f = t.time > 0 ? static_cast<float>(t.elapsed / t.time) : 1.0f;
+        put(t, o, t.from + (t.to - t.from) * eased(t, f));
     }
 
     // Moves a running tween to its `elapsed`; true when it has finished (landed).
-    bool place(Tween& t, GameObject& o) const
+    bool place(Live& t, GameObject& o) const
     {
-        const double time = t.request.time;
-        if (t.request.loop == Loop::PingPong) {
+        const double time = t.time;
+        if (t.loop == Loop::PingPong) {
             if (time <= 0) {  // no time to travel: it sits on the target
                 put(t, o, t.backward ? t.from : t.to);
                 return false;
@@ -284,63 +336,69 @@ struct Tweens::Impl {
         return false;
     }
 
-    void complete(std::uint32_t slot)
+    void complete(std::uint32_t handle)
     {
         // Out of the chain before the call: the call may ask for the same tween again,
         // which must then run rather than be dropped as identical to this finished one.
-        ObjectRef target = pool[slot].request.complete_target;
-        std::string op = std::move(pool[slot].request.on_complete);
-        kill(slot);
+        ObjectRef target = held[handle].request.complete_target;
+        std::string op = std::move(held[handle].request.on_complete);
+        kill(handle);
         if (op.empty()) return;
         GameObject* o = target.get();
         if (!o || o->destroyed()) return;
         world.guard(nullptr, "tween completion \"" + op + "\"", [&] { o->send(op); });
     }
 
-    void advance(float dt)
+    // Keeps the tween at `i` in the packed run ending at `kept`, or gives its slot up.
+    void settle(std::size_t i, std::size_t& kept)
     {
-        const std::size_t n = order.size();
-        for (std::size_t i = 0; i < n; ++i) {
-            const std::uint32_t slot = order[i];
-            Tween& t = pool[slot];
-            if (t.state != State::Delayed && t.state != State::Running) continue;
-            GameObject* o = world.object(t.object);
-            if (!o || o->destroyed()) {
-                kill(slot);
-                continue;
-            }
-            t.elapsed += dt;
-            if (t.state == State::Delayed) {
-                if (t.elapsed + kTimeSlack < t.request.delay) continue;
-                double over = std::max(0.0, t.elapsed - t.request.delay);
-                if (judge(t.object, t.request)) {
-                    kill(slot);
-                    continue;
-                }
-                take_start(t, *o);
-                t.state = State::Running;
-                t.elapsed = over;
-            }
-            if (place(t, *o)) complete(slot);  // `t` may dangle after this
+        const std::uint32_t handle = live[i].handle;
+        if (live[i].state == State::Dead) {
+            release(handle);
+            return;
         }
-        reclaim();
+        if (i != kept) {
+            live[kept] = live[i];
+            held[handle].at = static_cast<std::uint32_t>(kept);
+        }
+        ++kept;
     }
 
-    void reclaim()
+    void advance(float dt)
     {
+        const std::size_t n = live.size();
         std::size_t kept = 0;
-        for (std::size_t i = 0; i < order.size(); ++i) {
-            std::uint32_t slot = order[i];
-            Tween& t = pool[slot];
-            if (t.state == State::Dead) {
-                t.state = State::Free;
-                t.request.complete_target = {};
-                free.push_back(slot);
-            } else {
-                order[kept++] = slot;
-            }
+        for (std::size_t i = 0; i < n; ++i) {
+            if (live[i].state != State::Dead) step(i, dt);  // `live` may grow meanwhile
+            settle(i, kept);
         }
-        order.resize(kept);
+        // Requested by completion calls during the walk: they run from the next frame.
+        for (std::size_t i = n; i < live.size(); ++i) settle(i, kept);
+        live.resize(kept);
+    }
+
+    void step(std::size_t i, float dt)
+    {
+        Live& t = live[i];
+        GameObject* o = world.object(t.object);
+        if (!o || o->destroyed()) {
+            kill(t.handle);
+            return;
+        }
+        t.elapsed += dt;
+        if (t.state == State::Delayed) {
+            if (t.elapsed + kTimeSlack < t.delay) return;
+            double over = std::max(0.0, t.elapsed - t.delay);
+            const TweenRequest& r = held[t.handle].request;
+            if (judge(t.object, r)) {
+                kill(t.handle);
+                return;
+            }
+            take_start(t, r, *o);
+            t.state = State::Running;
+            t.elapsed = over;
+        }
+        if (place(t, *o)) complete(t.handle);  // `t` may dangle after this
     }
 
     void request(GameObject& target, TweenRequest r)
@@ -349,16 +407,27 @@ struct Tweens::Impl {
         if (!r.ease) r.ease = ease_out_expo;
         const bool delayed = r.delay > 0;
         if (!delayed && judge(target.id(), r)) return;
-        std::uint32_t slot = allocate();
-        Tween& t = pool[slot];
-        t.request = std::move(r);
+        const std::uint32_t handle = allocate();
+        Live t;
         t.object = target.id();
-        t.elapsed = 0;
+        t.time = r.time;
+        t.delay = r.delay;
+        t.handle = handle;
+        t.kind = r.kind;
         t.state = delayed ? State::Delayed : State::Running;
-        if (!delayed) take_start(t, target);
-        link(slot);
-        order.push_back(slot);
-        ++live;
+        t.loop = r.loop;
+        t.ease = r.ease == ease_out_expo ? EaseKind::OutExpo
+                 : r.ease == ease_linear ? EaseKind::Linear
+                                         : EaseKind::Custom;
+        t.local = r.local;
+        t.scale_factor = scale_factor(target.id());
+        if (!delayed) take_start(t, r, target);
+        Held& h = held[handle];
+        h.request = std::move(r);
+        h.at = static_cast<std::uint32_t>(live.size());
+        live.push_back(t);
+        link(handle, target.id());
+        ++count;
     }
 };
 
@@ -379,7 +448,7 @@ void Tweens::advance(float dt)
 void Tweens::set_scale_factor(const GameObject& target, float factor)
 {
     if (target.destroyed()) return;
-    impl_->chain_for(target.id()).scale_factor = factor;
+    impl_->set_scale_factor(target.id(), factor);
 }
 
 bool Tweens::running(const GameObject& target, TweenKind kind) const
@@ -391,22 +460,22 @@ std::size_t Tweens::count(const GameObject& target) const
 {
     std::size_t n = 0;
     const Chain* c = impl_->chain_of(target.id());
-    for (std::int32_t s = c ? c->head : kNone; s != kNone; s = impl_->pool[s].next) ++n;
+    for (std::uint32_t h = c ? c->head : kNone; h != kNone; h = impl_->held[h].next) ++n;
     return n;
 }
 
 std::size_t Tweens::total() const
 {
-    return impl_->live;
+    return impl_->count;
 }
 
 nlohmann::json Tweens::describe(const GameObject& target) const
 {
     nlohmann::json out = nlohmann::json::array();
     const Chain* c = impl_->chain_of(target.id());
-    for (std::int32_t s = c ? c->head : kNone; s != kNone; s = impl_->pool[s].next) {
-        const Tween& t = impl_->pool[s];
-        const TweenRequest& r = t.request;
+    for (std::uint32_t h = c ? c->head : kNone; h != kNone; h = impl_->held[h].next) {
+        const Live& t = impl_->live_of(h);
+        const TweenRequest& r = impl_->held[h].request;
         nlohmann::json j;
         j["kind"] = kind_name(r.kind);
         j["state"] = t.state == State::Delayed ? "delayed" : "running";
