@@ -141,7 +141,8 @@ void Engine::frame(float dt, float real_dt)
     for (auto& hook : overlay_hooks_) hook(draw_list_);
     if (gate_) gate_->overlay(draw_list_);
     world_.frame_end();
-    if (!store_->flush()) log_.write("cannot write the settings to " + store_->file().string());
+    store_->flush(world_.real_time());
+    if (auto report = store_->take_report()) log_.write(*report);
 }
 
 nlohmann::json Engine::dump() const

@@ -1,10 +1,15 @@
 #include "platform/store/store.hpp"
 
-#include <nlohmann/json.hpp>
+#include "platform/runtime/json_file.hpp"
 
-#include <fstream>
-#include <sstream>
+#include <cerrno>
+#include <cstring>
 #include <system_error>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace candy {
 
@@ -15,11 +20,19 @@ std::filesystem::path aside_name(const std::filesystem::path& file)
 {
     std::filesystem::path p = file;
     p += ".bad";
-    for (int i = 1; std::filesystem::exists(p); ++i) {
+    std::error_code ec;
+    for (int i = 1; std::filesystem::symlink_status(p, ec).type() !=
+                        std::filesystem::file_type::not_found && i < 1000;
+         ++i) {
         p = file;
         p += ".bad" + std::to_string(i);
     }
     return p;
+}
+
+std::string why(int error)
+{
+    return std::strerror(error);
 }
 
 }  // namespace
@@ -27,31 +40,38 @@ std::filesystem::path aside_name(const std::filesystem::path& file)
 Store::Store(std::filesystem::path folder) : file_(std::move(folder) / "settings.json")
 {
     std::error_code ec;
-    if (!std::filesystem::exists(file_, ec)) return;
-    std::ifstream in(file_, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    std::string why;
+    const auto status = std::filesystem::symlink_status(file_, ec);
+    if (status.type() == std::filesystem::file_type::not_found) return;
+    std::string reason;
     try {
-        auto j = nlohmann::json::parse(ss.str());
-        if (!j.is_object()) throw std::runtime_error("expected an object of settings");
+        // Settings are a few dozen bytes; a bigger file is not the game's.
+        JsonDoc doc = JsonDoc::read_file(file_, {.max_bytes = 64 * 1024, .max_depth = 4});
+        const nlohmann::json& j = doc.root();
+        if (!j.is_object()) doc.fail(j, "expected an object of settings, got " + json_shown(j));
+        if (j.size() > kMaxKeys)
+            doc.fail(j, "more than " + std::to_string(kMaxKeys) + " settings");
         std::map<std::string, int> read;
         for (auto it = j.begin(); it != j.end(); ++it) {
-            if (!it->is_number_integer())
-                throw std::runtime_error("setting \"" + it.key() + "\" is not a whole number");
-            read[it.key()] = it->get<int>();
+            try {
+                read[it.key()] = json_int(*it);
+            } catch (const JsonValueError& e) {
+                doc.fail(*it, "\"" + it.key() + "\": " + e.what());
+            }
         }
         values_ = std::move(read);
         return;
-    } catch (const nlohmann::json::parse_error& e) {
-        why = "not valid JSON at byte " + std::to_string(e.byte);
-    } catch (const std::exception& e) {
-        why = e.what();
+    } catch (const InputError& e) {
+        reason = e.what();
     }
     std::filesystem::path aside = aside_name(file_);
     std::filesystem::rename(file_, aside, ec);
-    problem_ = file_.string() + ": cannot read the settings (" + why + "); kept as " +
-               aside.filename().string() + ", starting from defaults";
+    if (ec) {
+        problem_ = "cannot read the settings: " + reason + "; it could not be moved aside (" +
+                   ec.message() + "), so it stays where it is; starting from defaults";
+    } else {
+        problem_ = "cannot read the settings: " + reason + "; kept as " +
+                   aside.filename().string() + ", starting from defaults";
+    }
 }
 
 int Store::get_int(const std::string& key) const
@@ -66,6 +86,7 @@ void Store::set_int(const std::string& key, int value)
     if (get_int(key) == value) return;
     values_[key] = value;
     dirty_ = true;
+    changed_since_failure_ = true;
 }
 
 void Store::clear()
@@ -73,32 +94,91 @@ void Store::clear()
     if (values_.empty()) return;
     values_.clear();
     dirty_ = true;
+    changed_since_failure_ = true;
 }
 
-bool Store::flush()
+std::optional<std::string> Store::take_report()
+{
+    return std::exchange(report_, std::nullopt);
+}
+
+std::string Store::write_file() const
+{
+    std::error_code ec;
+    const std::filesystem::path folder = file_.parent_path();
+    std::filesystem::create_directories(folder, ec);
+    if (ec) return "cannot make the folder " + folder.string() + " (" + ec.message() + ")";
+    std::filesystem::path temp = file_;
+    temp += ".new";
+    const std::string shown = temp.filename().string();
+    // A leftover from a write that was cut short, or anything planted under the name: the name
+    // goes (a link itself, never what it points to) and the file is made anew, never opened
+    // through a link.
+    if (::unlink(temp.c_str()) != 0 && errno != ENOENT)
+        return "cannot remove the old " + shown + " (" + why(errno) + ")";
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) return "cannot create " + shown + " (" + why(errno) + ")";
+    const std::string text = nlohmann::json(values_).dump(2) + "\n";
+    std::size_t done = 0;
+    std::string failure;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            failure = "cannot write " + shown + " (" + why(n < 0 ? errno : ENOSPC) + ")";
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (failure.empty() && ::fsync(fd) != 0 && errno != EINVAL)
+        failure = "cannot flush " + shown + " to the disk (" + why(errno) + ")";
+    if (::close(fd) != 0 && failure.empty() && errno != EINTR)
+        failure = "cannot write " + shown + " (" + why(errno) + ")";
+    if (failure.empty() && ::rename(temp.c_str(), file_.c_str()) != 0)
+        failure = "cannot rename " + shown + " to " + file_.filename().string() + " (" +
+                  why(errno) + ")";
+    if (!failure.empty()) {
+        ::unlink(temp.c_str());  // the old file is untouched
+        return failure;
+    }
+    // The rename itself is only durable once the folder is on the disk. A folder that cannot be
+    // flushed (some file systems refuse) still holds the new file.
+    const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        (void)::fsync(dir);
+        ::close(dir);
+    }
+    return "";
+}
+
+bool Store::flush(double now)
 {
     if (!dirty_) return true;
     if (file_.empty()) {
         dirty_ = false;
         return true;
     }
-    std::error_code ec;
-    std::filesystem::create_directories(file_.parent_path(), ec);
-    std::filesystem::path temp = file_;
-    temp += ".new";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        nlohmann::json j(values_);
-        out << j.dump(2) << '\n';
-        out.flush();
-        if (!out) return false;
+    if (failed_at_ && !changed_since_failure_ && now - *failed_at_ < kRetrySeconds) return false;
+    changed_since_failure_ = false;
+    const std::string failure = write_file();
+    if (failure.empty()) {
+        if (failed_at_)
+            report_ = "the settings are written to " + file_.string() + " again, after " +
+                      std::to_string(failed_writes_) + " failed tries";
+        failed_at_.reset();
+        last_failure_.clear();
+        dirty_ = false;
+        ++writes_;
+        return true;
     }
-    std::filesystem::rename(temp, file_, ec);
-    if (ec) return false;
-    dirty_ = false;
-    ++writes_;
-    return true;
+    ++failed_writes_;
+    failed_at_ = now;
+    if (failure != last_failure_) {
+        report_ = "cannot write the settings to " + file_.string() + ": " + failure +
+                  "; they are kept in memory and tried again";
+        last_failure_ = failure;
+    }
+    return false;
 }
 
 }  // namespace candy

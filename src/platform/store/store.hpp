@@ -1,6 +1,11 @@
 // The persistent integer settings. A missing key reads 0. A change is written at the end of
-// the frame in which it happened (write a new file, rename it over the old one), so a crash
-// never leaves a broken file behind.
+// the frame in which it happened: a new file created beside the old one (never through a link
+// planted there), flushed to the disk, renamed over the old one, and the folder flushed, so a
+// crash or a power cut leaves either the old file or the new one, never a broken one.
+//
+// Storage that cannot be written (a full disk, a read-only folder) does not stop the game: the
+// values stay in memory, the failure is reported once, and the write is tried again when a
+// value changes or after kRetrySeconds, never every frame.
 #pragma once
 
 #include <filesystem>
@@ -12,10 +17,15 @@ namespace candy {
 
 class Store {
 public:
+    // Long enough that a full disk costs nothing; short enough that space freed is used soon.
+    static constexpr double kRetrySeconds = 5.0;
+    // Far more keys than the game keeps; a file with more is not the game's.
+    static constexpr std::size_t kMaxKeys = 1000;
+
     // No file: settings live in memory only (tests).
     Store() = default;
     // Reads `folder`/settings.json. A file that cannot be read is reported in `problem`,
-    // moved aside (settings.json.bad, .bad1, ...) and the store starts empty.
+    // moved aside (settings.json.bad, .bad1, ...) when it can be, and the store starts empty.
     explicit Store(std::filesystem::path folder);
 
     int get_int(const std::string& key) const;
@@ -25,19 +35,31 @@ public:
     bool has(const std::string& key) const { return values_.count(key) != 0; }
     const std::map<std::string, int>& values() const { return values_; }
 
-    // Writes the file if something changed since the last flush. Returns false (and keeps
-    // the change pending) when the file cannot be written.
-    bool flush();
+    // Writes the file if something changed since the last write, unless the last try failed
+    // less than kRetrySeconds before `now` (seconds of real time) and nothing changed since.
+    // Returns false while the values are not on disk.
+    bool flush(double now = 0);
     bool dirty() const { return dirty_; }
+    // A line for the log when writing starts to fail in a new way, or works again; once.
+    std::optional<std::string> take_report();
     const std::optional<std::string>& problem() const { return problem_; }
     std::size_t writes() const { return writes_; }
+    std::size_t failed_writes() const { return failed_writes_; }
     const std::filesystem::path& file() const { return file_; }
 
 private:
+    // Empty when written; else what went wrong.
+    std::string write_file() const;
+
     std::filesystem::path file_;
     std::map<std::string, int> values_;
     bool dirty_ = false;
+    bool changed_since_failure_ = false;
+    std::optional<double> failed_at_;
+    std::string last_failure_;
+    std::optional<std::string> report_;
     std::size_t writes_ = 0;
+    std::size_t failed_writes_ = 0;
     std::optional<std::string> problem_;
 };
 

@@ -51,4 +51,83 @@ TEST_F(StoreTest, ATruncatedFileIsReportedKeptAsideAndDefaultsUsed)
     EXPECT_TRUE(std::filesystem::exists(dir / "settings.json.bad1"));
 }
 
+TEST_F(StoreTest, ValuesThatAreNotTheGamesIntegersSetTheFileAside)
+{
+    const struct {
+        const char* text;
+        const char* reason;
+    } cases[] = {
+        {R"({"load": 4294967297})", "settings.json:1:10: \"load\": expected a whole number from "
+                                    "-2147483648 to 2147483647, got 4294967297"},
+        {R"({"load": 2147483648})", "got 2147483648"},
+        {R"({"load": true})", "\"load\": expected a whole number from -2147483648 to 2147483647, got true"},
+        {R"({"load": 1.5})", "got 1.5"},
+        {R"({"a": {"b": {"c": {"d": {"e": 1}}}}})", "nested deeper than 4 levels"},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        std::ofstream(dir / "settings.json") << c.text;
+        Store s(dir);
+        ASSERT_TRUE(s.problem()) << c.text;
+        EXPECT_NE(s.problem()->find(c.reason), std::string::npos) << *s.problem();
+        EXPECT_NE(s.problem()->find("kept as settings.json.bad"), std::string::npos) << *s.problem();
+        EXPECT_TRUE(std::filesystem::exists(dir / "settings.json.bad"));
+        EXPECT_TRUE(s.values().empty());
+    }
+}
+
+TEST_F(StoreTest, AFailedWriteIsReportedOnceAndTriedAgainOnlyOnAChangeOrAfterAPause)
+{
+    Store s(dir);
+    s.set_int("load", 1);
+    ASSERT_TRUE(s.flush(0));
+    // Something in the way of the new file that the store must not remove: a folder.
+    std::filesystem::create_directories(dir / "settings.json.new" / "x");
+    s.set_int("load", 2);
+    EXPECT_FALSE(s.flush(1.0));
+    auto report = s.take_report();
+    ASSERT_TRUE(report);
+    EXPECT_NE(report->find("cannot remove the old settings.json.new"), std::string::npos) << *report;
+    for (double t = 1.0; t < 5.9; t += 1.0 / 60) EXPECT_FALSE(s.flush(t));
+    EXPECT_EQ(s.failed_writes(), 1u) << "no retry every frame";
+    EXPECT_FALSE(s.take_report()) << "the same failure is reported once";
+    s.set_int("load", 3);
+    EXPECT_FALSE(s.flush(6.0));
+    EXPECT_EQ(s.failed_writes(), 2u) << "a change is tried at once";
+    EXPECT_FALSE(s.take_report());
+    std::filesystem::remove_all(dir / "settings.json.new");
+    EXPECT_FALSE(s.flush(10.9));
+    EXPECT_TRUE(s.flush(11.0));
+    report = s.take_report();
+    ASSERT_TRUE(report);
+    EXPECT_NE(report->find("written to"), std::string::npos) << *report;
+    EXPECT_EQ(Store(dir).get_int("load"), 3);
+}
+
+TEST_F(StoreTest, NeitherALinkPlantedAsTheNewFileNorAFolderThatIsAFileLosesAnything)
+{
+    std::ofstream(dir / "precious") << "keep me";
+    std::filesystem::create_symlink(dir / "precious", dir / "settings.json.new");
+    {
+        Store s(dir);
+        s.set_int("load", 7);
+        EXPECT_TRUE(s.flush());
+    }
+    std::ifstream in(dir / "precious");
+    std::string text;
+    std::getline(in, text);
+    EXPECT_EQ(text, "keep me");
+    EXPECT_EQ(Store(dir).get_int("load"), 7);
+
+    std::ofstream(dir / "plain") << "a file";
+    Store blocked(dir / "plain" / "candy");
+    blocked.set_int("load", 1);
+    EXPECT_FALSE(blocked.flush());
+    auto report = blocked.take_report();
+    ASSERT_TRUE(report);
+    EXPECT_NE(report->find("cannot make the folder"), std::string::npos) << *report;
+    EXPECT_EQ(blocked.get_int("load"), 1) << "the game plays on with the value in memory";
+}
+
 }  // namespace
