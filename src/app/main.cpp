@@ -2,6 +2,7 @@
 #include "app/registry.hpp"
 #include "platform/backend/headless/headless.hpp"
 #include "platform/engine/engine.hpp"
+#include "platform/runtime/json_file.hpp"
 #include "platform/runtime/time.hpp"
 
 #if CANDY_HAS_ADS_PROVIDERS
@@ -139,18 +140,10 @@ std::filesystem::path default_data_dir()
 }
 
 #if CANDY_HAS_ADS_PROVIDERS
-nlohmann::json read_ads_config(const std::optional<std::filesystem::path>& file)
+candy::JsonDoc read_ads_config(const std::optional<std::filesystem::path>& file)
 {
-    if (!file) return nlohmann::json::object();
-    std::ifstream in(*file, std::ios::binary);
-    if (!in) throw candy::InputError(file->string() + ": cannot open the ads configuration");
-    std::stringstream ss;
-    ss << in.rdbuf();
-    try {
-        return nlohmann::json::parse(ss.str());
-    } catch (const nlohmann::json::parse_error& e) {
-        throw candy::InputError(file->string() + ": not valid JSON near byte " + std::to_string(e.byte));
-    }
+    if (!file) return candy::JsonDoc::parse("{}", "ads configuration");
+    return candy::JsonDoc::read_file(*file);
 }
 #endif
 
@@ -215,14 +208,7 @@ int run(const Args& args)
     candy::Engine engine(options);
 
 #if CANDY_HAS_ADS_PROVIDERS
-    nlohmann::json ads_config = read_ads_config(args.ads);
-    try {
-        candy::ads::install_ad_simulation(engine, ads_config);
-    } catch (const candy::InputError& e) {
-        // Name the file the setting came from, not only the setting.
-        if (!args.ads) throw;
-        throw candy::InputError(args.ads->string() + ": " + e.what());
-    }
+    candy::ads::install_ad_simulation(engine, read_ads_config(args.ads));
 #endif
 
     if (args.mode == Args::Mode::Window) {

@@ -2,6 +2,7 @@
 
 #include "platform/render/render.hpp"
 #include "platform/runtime/errors.hpp"
+#include "platform/runtime/json_file.hpp"
 #include "platform/runtime/time.hpp"
 
 #include <algorithm>
@@ -62,93 +63,112 @@ struct Config {
     double reward_amount = 10;
 };
 
-[[noreturn]] void bad(const std::string& key, const std::string& what)
-{
-    throw InputError("ads configuration: \"" + key + "\" " + what);
-}
+// The longest wait a setting takes: an hour is already a network that never answers.
+constexpr double kLongestSeconds = 3600;
 
-double seconds(const nlohmann::json& v, const std::string& key)
-{
-    if (!v.is_number() || v.get<double>() < 0) bad(key, "must be a number of seconds, 0 or more");
-    return v.get<double>();
-}
+class ConfigReader {
+public:
+    explicit ConfigReader(const JsonDoc& doc) : doc_(doc) {}
 
-void read_kind(KindConfig& k, const nlohmann::json& j, const std::string& key)
-{
-    if (!j.is_object()) bad(key, "must be an object");
-    for (auto& [name, v] : j.items()) {
-        std::string where = key + "." + name;
-        if (name == "latency") {
-            k.latency = v.is_null() ? std::nullopt : std::optional<double>(seconds(v, where));
-        } else if (name == "fill") {
-            if (v.is_boolean()) {
-                k.fill = v.get<bool>() ? 1.0 : 0.0;
-            } else if (v.is_number() && v.get<double>() >= 0 && v.get<double>() <= 1) {
-                k.fill = v.get<double>();
+    [[noreturn]] void bad(const nlohmann::json& v, const std::string& key,
+                          const std::string& what) const
+    {
+        doc_.fail(v, key + ": " + what);
+    }
+
+    double seconds(const nlohmann::json& v, const std::string& key) const
+    {
+        if (!v.is_number() || v.is_boolean() || !(v.get<double>() >= 0) ||
+            v.get<double>() > kLongestSeconds)
+            bad(v, key, "must be a number of seconds from 0 to 3600, not " + json_shown(v));
+        return v.get<double>();
+    }
+
+    bool boolean(const nlohmann::json& v, const std::string& key) const
+    {
+        if (!v.is_boolean()) bad(v, key, "must be true or false, not " + json_shown(v));
+        return v.get<bool>();
+    }
+
+    void read_kind(KindConfig& k, const nlohmann::json& j, const std::string& key) const
+    {
+        if (!j.is_object()) bad(j, key, "must be an object");
+        for (auto& [name, v] : j.items()) {
+            std::string where = key + "." + name;
+            if (name == "latency") {
+                k.latency = v.is_null() ? std::nullopt : std::optional<double>(seconds(v, where));
+            } else if (name == "fill") {
+                if (v.is_boolean()) {
+                    k.fill = v.get<bool>() ? 1.0 : 0.0;
+                } else if (v.is_number() && v.get<double>() >= 0 && v.get<double>() <= 1) {
+                    k.fill = v.get<double>();
+                } else {
+                    bad(v, where, "must be true, false or a chance from 0 to 1");
+                }
+            } else if (name == "message") {
+                if (!v.is_string()) bad(v, where, "must be a text");
+                k.message = v.get<std::string>();
+            } else if (name != "showable" || key != "video") {
+                bad(v, where, "is not a setting (latency, fill, message)");
+            }
+        }
+    }
+
+    Config parse() const
+    {
+        const nlohmann::json& j = doc_.root();
+        Config c;
+        if (j.is_null()) return c;
+        if (!j.is_object()) doc_.fail(j, "must be a JSON object");
+        bool manual = false;
+        for (auto& [name, v] : j.items()) {
+            if (name == "seed") {
+                try {
+                    c.seed = static_cast<std::uint32_t>(json_integer(v, 0, 0xFFFFFFFFLL));
+                } catch (const JsonValueError& e) {
+                    bad(v, name, e.what());
+                }
+            } else if (name == "reachable") {
+                c.reachable = boolean(v, name);
+            } else if (name == "manual") {
+                manual = boolean(v, name);
+            } else if (name == "primary" || name == "secondary") {
+                if (!v.is_object()) bad(v, name, "must be an object");
+                int base = name == "primary" ? 0 : 3;
+                for (auto& [kind, kv] : v.items()) {
+                    static const char* kinds[] = {"banner", "interstitial", "rewarded"};
+                    auto it = std::find(std::begin(kinds), std::end(kinds), kind);
+                    if (it == std::end(kinds))
+                        bad(kv, name + "." + kind,
+                            "is not an ad kind (banner, interstitial, rewarded)");
+                    read_kind(c.kinds[base + (it - std::begin(kinds))], kv, name + "." + kind);
+                }
+            } else if (name == "video") {
+                read_kind(c.kinds[index(AdKind::Video)], v, name);
+                if (v.contains("showable")) c.video_showable = boolean(v["showable"], "video.showable");
+            } else if (name == "close_button") {
+                c.close_button = seconds(v, name);
+            } else if (name == "video_seconds") {
+                c.video_seconds = seconds(v, name);
+            } else if (name == "close_after") {
+                c.close_after = v.is_null() ? std::nullopt : std::optional<double>(seconds(v, name));
+            } else if (name == "reward") {
+                JsonFields f(doc_, v, name);
+                c.reward_type = f.string("type", c.reward_type);
+                c.reward_amount = f.number("amount", c.reward_amount, 0, std::numeric_limits<double>::max());
+                f.done();
             } else {
-                bad(where, "must be true, false or a chance from 0 to 1");
+                bad(v, name, "is not a setting");
             }
-        } else if (name == "message") {
-            if (!v.is_string()) bad(where, "must be a text");
-            k.message = v.get<std::string>();
-        } else if (name != "showable") {
-            bad(where, "is not a setting (latency, fill, message)");
         }
+        if (manual)
+            for (auto& k : c.kinds) k.latency = std::nullopt;
+        return c;
     }
-}
 
-Config parse_config(const nlohmann::json& j)
-{
-    Config c;
-    if (j.is_null()) return c;
-    if (!j.is_object()) throw InputError("ads configuration: must be a JSON object");
-    bool manual = false;
-    for (auto& [name, v] : j.items()) {
-        if (name == "seed") {
-            if (!v.is_number_unsigned()) bad(name, "must be a whole number, 0 or more");
-            c.seed = v.get<std::uint32_t>();
-        } else if (name == "reachable") {
-            if (!v.is_boolean()) bad(name, "must be true or false");
-            c.reachable = v.get<bool>();
-        } else if (name == "manual") {
-            if (!v.is_boolean()) bad(name, "must be true or false");
-            manual = v.get<bool>();
-        } else if (name == "primary" || name == "secondary") {
-            if (!v.is_object()) bad(name, "must be an object");
-            int base = name == "primary" ? 0 : 3;
-            for (auto& [kind, kv] : v.items()) {
-                static const char* kinds[] = {"banner", "interstitial", "rewarded"};
-                auto it = std::find(std::begin(kinds), std::end(kinds), kind);
-                if (it == std::end(kinds))
-                    bad(name + "." + kind, "is not an ad kind (banner, interstitial, rewarded)");
-                read_kind(c.kinds[base + (it - std::begin(kinds))], kv, name + "." + kind);
-            }
-        } else if (name == "video") {
-            read_kind(c.kinds[index(AdKind::Video)], v, name);
-            if (v.contains("showable")) {
-                if (!v["showable"].is_boolean()) bad("video.showable", "must be true or false");
-                c.video_showable = v["showable"].get<bool>();
-            }
-        } else if (name == "close_button") {
-            c.close_button = seconds(v, name);
-        } else if (name == "video_seconds") {
-            c.video_seconds = seconds(v, name);
-        } else if (name == "close_after") {
-            c.close_after = v.is_null() ? std::nullopt : std::optional<double>(seconds(v, name));
-        } else if (name == "reward") {
-            if (!v.is_object() || !v.value("type", nlohmann::json()).is_string() ||
-                !v.value("amount", nlohmann::json()).is_number())
-                bad(name, "must be {\"type\": text, \"amount\": number}");
-            c.reward_type = v["type"].get<std::string>();
-            c.reward_amount = v["amount"].get<double>();
-        } else {
-            bad(name, "is not a setting");
-        }
-    }
-    if (manual)
-        for (auto& k : c.kinds) k.latency = std::nullopt;
-    return c;
-}
+private:
+    const JsonDoc& doc_;
+};
 
 // [SECTION] The primary network's thread
 //
@@ -1093,7 +1113,12 @@ nlohmann::json Simulation::state() const
 
 void install_ad_simulation(Engine& engine, const nlohmann::json& config)
 {
-    auto impl = std::make_shared<Impl>(engine, parse_config(config));
+    install_ad_simulation(engine, JsonDoc::parse(config.dump(), "ads configuration"));
+}
+
+void install_ad_simulation(Engine& engine, const JsonDoc& config)
+{
+    auto impl = std::make_shared<Impl>(engine, ConfigReader(config).parse());
     impl->providers = {.primary = impl.get(), .secondary = impl.get(), .video = impl.get()};
     if (!impl->config.reachable) engine.system().set_reachability(Reachability::NotReachable);
     Services& s = engine.world().services();

@@ -43,12 +43,17 @@
 #include <string>
 #include <thread>
 
+namespace candy {
+class JsonDoc;
+}
+
 namespace candy::ads {
 
 // Installs the providers on the engine's world, with the frame hook (clocks, the primary
 // network's hand-over to the main loop), the overlay hook and the "ads" dump section. Throws
 // InputError naming the key for a bad configuration.
 void install_ad_simulation(Engine& engine, const nlohmann::json& config);
+void install_ad_simulation(Engine& engine, const JsonDoc& config);  // a file, read with its places
 // A script event: {"ads": {...}}'s value, or {"reachability": ...}. A malformed one is
 // reported in the log and changes nothing.
 void handle_ads_event(Engine& engine, const nlohmann::json& value);

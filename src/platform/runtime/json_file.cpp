@@ -337,10 +337,8 @@ private:
             } else {
                 const unsigned long long v = std::strtoull(token.c_str(), &end, 10);
                 if (errno == 0 && end == token.c_str() + token.size()) {
-                    if (v <= static_cast<unsigned long long>(std::numeric_limits<long long>::max()))
-                        out = static_cast<long long>(v);
-                    else
-                        out = v;
+                    // Unsigned, as nlohmann's own reader keeps a number without a sign.
+                    out = v;
                     return;
                 }
             }
@@ -518,8 +516,11 @@ long long json_integer(const json& j, long long lo, long long hi)
         return v;
     }
     if (j.is_number_unsigned()) {
-        // Beyond any long long, so beyond every range.
-        throw JsonValueError(expected + ", got " + j.dump());
+        const unsigned long long v = j.get<unsigned long long>();
+        if (v > static_cast<unsigned long long>(std::numeric_limits<long long>::max()) ||
+            static_cast<long long>(v) < lo || static_cast<long long>(v) > hi)
+            throw JsonValueError(expected + ", got " + std::to_string(v));
+        return static_cast<long long>(v);
     }
     if (j.is_number_float()) {
         const double d = j.get<double>();
