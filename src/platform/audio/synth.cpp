@@ -13,6 +13,8 @@
 
 #include "platform/audio/synth.hpp"
 
+#include "platform/runtime/json_file.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -89,13 +91,33 @@ namespace {
 
 // [SECTION] reading
 
+// Far past what the game's recipes use, and short enough that rendering one clip takes
+// well under a frame's worth of waiting per second of it.
+constexpr std::size_t kMaxClips = 500;
+constexpr std::size_t kMaxInstruments = 200;
+constexpr std::size_t kMaxLayers = 64;
+constexpr std::size_t kMaxHarmonics = 64;
+constexpr std::size_t kMaxEvents = 4000;
+constexpr float kMaxClipSeconds = 120;
+// Seconds of voices summed over a clip's events: the work of rendering it.
+constexpr float kMaxVoiceSeconds = 600;
+
 class Reader {
 public:
-    explicit Reader(std::string file) : file_(std::move(file)) {}
+    explicit Reader(const JsonDoc& doc) : doc_(doc) {}
 
-    [[noreturn]] void fail(const std::string& where, const std::string& what) const
+    [[noreturn]] void fail(const json& at, const std::string& where, const std::string& what) const
     {
-        throw std::runtime_error(file_ + ": " + where + ": " + what);
+        doc_.fail(at, where + ": " + what);
+    }
+
+    // Every key of `j` is one of `keys`.
+    void keys(const json& j, const std::string& where,
+              std::initializer_list<std::string_view> known) const
+    {
+        for (auto it = j.begin(); it != j.end(); ++it)
+            if (std::find(known.begin(), known.end(), it.key()) == known.end())
+                fail(*it, where, "unknown key \"" + it.key() + "\"");
     }
 
     float number(const json& j, const char* key, const std::string& where, float fallback,
@@ -103,27 +125,35 @@ public:
     {
         auto it = j.find(key);
         if (it == j.end()) return fallback;
-        if (!it->is_number()) fail(where + "." + key, "expected a number");
-        const float v = it->get<float>();
-        if (!(v >= lo && v <= hi)) {
-            std::ostringstream s;
-            s << "expected a number from " << lo << " to " << hi << ", got " << v;
-            fail(where + "." + key, s.str());
+        try {
+            return json_float(*it, lo, hi);
+        } catch (const JsonValueError& e) {
+            fail(*it, where + "." + key, e.what());
         }
-        return v;
+    }
+
+    bool boolean(const json& j, const char* key, const std::string& where, bool fallback) const
+    {
+        auto it = j.find(key);
+        if (it == j.end()) return fallback;
+        if (!it->is_boolean())
+            fail(*it, where + "." + key, "expected true or false, got " + json_shown(*it));
+        return it->get<bool>();
     }
 
     const json& object(const json& j, const char* key, const std::string& where) const
     {
         auto it = j.find(key);
-        if (it == j.end()) fail(where, std::string("missing \"") + key + "\"");
-        if (!it->is_object()) fail(where + "." + key, "expected an object");
+        if (it == j.end()) fail(j, where, std::string("missing \"") + key + "\"");
+        if (!it->is_object()) fail(*it, where + "." + key, "expected an object");
         return *it;
     }
 
     Voice voice(const json& j, const std::string& where) const
     {
-        if (!j.is_object()) fail(where, "expected an instrument object");
+        if (!j.is_object()) fail(j, where, "expected an instrument object");
+        keys(j, where, {"wave", "harmonics", "env", "gain", "freq", "filter", "vibrato", "tremolo",
+                        "pitch", "density"});
         Voice v;
         if (auto it = j.find("wave"); it != j.end()) {
             const std::string w = it->is_string() ? it->get<std::string>() : "";
@@ -138,19 +168,25 @@ public:
             else if (w == "crackle")
                 v.wave = Wave::Crackle;
             else
-                fail(where + ".wave", "expected sine, triangle, saw, noise or crackle");
+                fail(*it, where + ".wave", "expected sine, triangle, saw, noise or crackle");
         }
         if (auto it = j.find("harmonics"); it != j.end()) {
-            if (!it->is_array() || it->empty()) fail(where + ".harmonics", "expected numbers");
+            if (!it->is_array() || it->empty() || it->size() > kMaxHarmonics)
+                fail(*it, where + ".harmonics",
+                     "expected 1 to " + std::to_string(kMaxHarmonics) + " numbers");
             v.harmonics.clear();
             for (const auto& h : *it) {
-                if (!h.is_number()) fail(where + ".harmonics", "expected numbers");
-                v.harmonics.push_back(h.get<float>());
+                try {
+                    v.harmonics.push_back(json_float(h, -10, 10));
+                } catch (const JsonValueError& e) {
+                    fail(h, where + ".harmonics", e.what());
+                }
             }
         }
         if (auto it = j.find("env"); it != j.end()) {
-            if (!it->is_object()) fail(where + ".env", "expected an object");
+            if (!it->is_object()) fail(*it, where + ".env", "expected an object");
             const std::string w = where + ".env";
+            keys(*it, w, {"attack", "decay", "sustain", "release"});
             v.env.attack = number(*it, "attack", w, v.env.attack, 0, 30);
             v.env.decay = number(*it, "decay", w, v.env.decay, 0, 30);
             v.env.sustain = number(*it, "sustain", w, v.env.sustain, 0, 1);
@@ -160,8 +196,10 @@ public:
         v.freq = number(j, "freq", where, v.freq, 1, 20000);
         if (auto it = j.find("filter"); it != j.end()) {
             const std::string w = where + ".filter";
-            if (!it->is_object()) fail(w, "expected an object");
-            const std::string t = it->value("type", std::string());
+            if (!it->is_object()) fail(*it, w, "expected an object");
+            keys(*it, w, {"type", "freq", "freq_end", "q"});
+            auto type = it->find("type");
+            const std::string t = type != it->end() && type->is_string() ? type->get<std::string>() : "";
             if (t == "lowpass")
                 v.filter = FilterType::Lowpass;
             else if (t == "highpass")
@@ -169,20 +207,26 @@ public:
             else if (t == "bandpass")
                 v.filter = FilterType::Bandpass;
             else
-                fail(w + ".type", "expected lowpass, highpass or bandpass");
+                fail(type != it->end() ? *type : *it, w + ".type", "expected lowpass, highpass or bandpass");
             v.filter_freq = number(*it, "freq", w, v.filter_freq, 10, 20000);
             v.filter_end = number(*it, "freq_end", w, 0, 0, 20000);
             v.filter_q = number(*it, "q", w, v.filter_q, 0.1f, 30);
         }
         if (auto it = j.find("vibrato"); it != j.end()) {
+            if (!it->is_object()) fail(*it, where + ".vibrato", "expected an object");
+            keys(*it, where + ".vibrato", {"rate", "depth"});
             v.vibrato_rate = number(*it, "rate", where + ".vibrato", 0, 0, 50);
             v.vibrato_depth = number(*it, "depth", where + ".vibrato", 0, 0, 12);
         }
         if (auto it = j.find("tremolo"); it != j.end()) {
+            if (!it->is_object()) fail(*it, where + ".tremolo", "expected an object");
+            keys(*it, where + ".tremolo", {"rate", "depth"});
             v.tremolo_rate = number(*it, "rate", where + ".tremolo", 0, 0, 100);
             v.tremolo_depth = number(*it, "depth", where + ".tremolo", 0, 0, 1);
         }
         if (auto it = j.find("pitch"); it != j.end()) {
+            if (!it->is_object()) fail(*it, where + ".pitch", "expected an object");
+            keys(*it, where + ".pitch", {"from", "time"});
             v.pitch_from = number(*it, "from", where + ".pitch", 1, 0.05f, 20);
             v.pitch_time = number(*it, "time", where + ".pitch", 0, 0, 10);
         }
@@ -191,12 +235,13 @@ public:
     }
 
     // "C5", "F#4", "Bb3" -> Hz; "x" -> the voice's own pitch.
-    float pitch(const std::string& token, const std::string& where, const Voice& v) const
+    float pitch(const std::string& token, const json& at, const std::string& where,
+                const Voice& v) const
     {
         if (token == "x") return v.freq;
         static const int kSemis[] = {9, 11, 0, 2, 4, 5, 7};  // A B C D E F G from C
         if (token.size() < 2 || token[0] < 'A' || token[0] > 'G') {
-            fail(where, "bad note \"" + token + "\" (expected e.g. C5, F#4, Bb3, x or r)");
+            fail(at, where, "bad note \"" + token + "\" (expected e.g. C5, F#4, Bb3, x or r)");
         }
         int semi = kSemis[token[0] - 'A'];
         size_t i = 1;
@@ -205,7 +250,7 @@ public:
         else if (token[i] == 'b')
             --semi, ++i;
         if (i + 1 != token.size() || token[i] < '0' || token[i] > '8') {
-            fail(where, "bad note \"" + token + "\" (expected e.g. C5, F#4, Bb3, x or r)");
+            fail(at, where, "bad note \"" + token + "\" (expected e.g. C5, F#4, Bb3, x or r)");
         }
         const int midi = 12 * (token[i] - '0' + 1) + semi;
         return 440.0f * std::pow(2.0f, (midi - 69) / 12.0f);
@@ -213,11 +258,11 @@ public:
 
     // A note line: "C5 E5:0.5 G5+C6:2 r:1 x" (pitch or chord, ':' beats, default one beat).
     // Returns the line's length in beats.
-    float notes(const std::string& line, const std::string& where, float start_beat, float beat,
+    float notes(const json& at, const std::string& where, float start_beat, float beat,
                 float legato, float gain, const std::shared_ptr<const Voice>& voice,
                 std::vector<Event>& out) const
     {
-        std::istringstream in(line);
+        std::istringstream in(at.get<std::string>());
         std::string tok;
         float b = 0;
         while (in >> tok) {
@@ -229,7 +274,7 @@ public:
                 char* end = nullptr;
                 beats = std::strtof(len.c_str(), &end);
                 if (len.empty() || *end != '\0' || !(beats > 0)) {
-                    fail(where, "bad length in \"" + tok + "\"");
+                    fail(at, where, "bad length in \"" + tok + "\"");
                 }
             }
             if (head != "r") {
@@ -240,10 +285,12 @@ public:
                     Event e;
                     e.at = (start_beat + b) * beat;
                     e.length = beats * beat * legato;
-                    e.freq = pitch(p, where, *voice);
+                    e.freq = pitch(p, at, where, *voice);
                     e.gain = gain;
                     e.voice = voice;
                     e.seed = static_cast<uint32_t>(out.size() * 2654435761u + 12345u);
+                    if (out.size() >= kMaxEvents)
+                        fail(at, where, "more than " + std::to_string(kMaxEvents) + " notes in the clip");
                     out.push_back(e);
                     if (plus == std::string::npos) break;
                     pos = plus + 1;
@@ -259,11 +306,11 @@ public:
         const std::map<std::string, std::shared_ptr<const Voice>>& kit) const
     {
         auto it = layer.find("voice");
-        if (it == layer.end()) fail(where, "missing \"voice\"");
+        if (it == layer.end()) fail(layer, where, "missing \"voice\"");
         if (it->is_string()) {
             auto found = kit.find(it->get<std::string>());
             if (found == kit.end()) {
-                fail(where + ".voice", "unknown instrument \"" + it->get<std::string>() + "\"");
+                fail(*it, where + ".voice", "unknown instrument \"" + it->get<std::string>() + "\"");
             }
             return found->second;
         }
@@ -274,22 +321,25 @@ public:
               const std::map<std::string, std::shared_ptr<const Voice>>& kit) const
     {
         const std::string where = "clips." + name;
-        if (!j.is_object()) fail(where, "expected an object");
+        if (!j.is_object()) fail(j, where, "expected an object");
+        keys(j, where, {"loop", "crossfade", "peak", "length", "tempo", "layers", "patterns"});
         Clip c;
         c.name = name;
-        c.loop = j.value("loop", false);
+        c.loop = boolean(j, "loop", where, false);
         c.crossfade = number(j, "crossfade", where, 0, 0, 5);
         c.peak = number(j, "peak", where, 0.5f, 0.01f, 0.98f);
-        const float explicit_length = number(j, "length", where, 0, 0, 600);
+        const float explicit_length = number(j, "length", where, 0, 0, kMaxClipSeconds);
         const float tempo = number(j, "tempo", where, 120, 20, 400);
         const float beat = 60.0f / tempo;
         auto layers = j.find("layers");
-        if (layers == j.end() || !layers->is_array() || layers->empty()) {
-            fail(where, "expected \"layers\": a non-empty array");
+        if (layers == j.end() || !layers->is_array() || layers->empty() ||
+            layers->size() > kMaxLayers) {
+            fail(layers == j.end() ? j : *layers, where,
+                 "expected \"layers\": 1 to " + std::to_string(kMaxLayers) + " layers");
         }
         const json* patterns = nullptr;
         if (auto p = j.find("patterns"); p != j.end()) {
-            if (!p->is_object()) fail(where + ".patterns", "expected an object");
+            if (!p->is_object()) fail(*p, where + ".patterns", "expected an object");
             patterns = &*p;
         }
         // layers that reach "to the end" are filled in once the clip's length is known
@@ -298,7 +348,9 @@ public:
         for (size_t li = 0; li < layers->size(); ++li) {
             const json& layer = (*layers)[li];
             const std::string lw = where + ".layers[" + std::to_string(li) + "]";
-            if (!layer.is_object()) fail(lw, "expected an object");
+            if (!layer.is_object()) fail(layer, lw, "expected an object");
+            keys(layer, lw, {"voice", "gain", "at", "notes", "sequence", "legato", "length", "note",
+                             "freq", "freq_end", "seed", "repeat"});
             auto voice_ptr = layer_voice(layer, lw, kit);
             const float gain = number(layer, "gain", lw, 1, 0, 10);
             const float at = number(layer, "at", lw, 0, 0, 600);
@@ -307,29 +359,33 @@ public:
                 const float legato = number(layer, "legato", lw, 0.92f, 0.05f, 4);
                 float b = at / beat;
                 if (auto n = layer.find("notes"); n != layer.end()) {
-                    if (!n->is_string()) fail(lw + ".notes", "expected a note line");
-                    b += notes(n->get<std::string>(), lw + ".notes", b, beat, legato, gain,
+                    if (!n->is_string()) fail(*n, lw + ".notes", "expected a note line");
+                    b += notes(*n, lw + ".notes", b, beat, legato, gain,
                                voice_ptr, c.events);
                 }
                 if (auto sq = layer.find("sequence"); sq != layer.end()) {
-                    if (!sq->is_array()) fail(lw + ".sequence", "expected pattern names");
+                    if (!sq->is_array()) fail(*sq, lw + ".sequence", "expected pattern names");
                     for (size_t si = 0; si < sq->size(); ++si) {
                         const std::string sw = lw + ".sequence[" + std::to_string(si) + "]";
-                        if (!(*sq)[si].is_string()) fail(sw, "expected a pattern name");
+                        if (!(*sq)[si].is_string()) fail((*sq)[si], sw, "expected a pattern name");
                         std::string pname = (*sq)[si].get<std::string>();
                         int times = 1;
                         if (auto star = pname.find('*'); star != std::string::npos) {
-                            times = std::atoi(pname.c_str() + star + 1);
+                            const std::string count = pname.substr(star + 1);
+                            times = count.size() >= 1 && count.size() <= 3 &&
+                                            count.find_first_not_of("0123456789") == std::string::npos
+                                        ? std::stoi(count)
+                                        : 0;
                             pname = pname.substr(0, star);
-                            if (times < 1 || times > 999) fail(sw, "bad repeat count");
+                            if (times < 1 || times > 999) fail((*sq)[si], sw, "bad repeat count");
                         }
                         if (!patterns || !patterns->contains(pname) ||
                             !(*patterns)[pname].is_string()) {
-                            fail(sw, "unknown pattern \"" + pname + "\"");
+                            fail((*sq)[si], sw, "unknown pattern \"" + pname + "\"");
                         }
                         for (int t = 0; t < times; ++t) {
-                            b += notes((*patterns)[pname].get<std::string>(),
-                                       where + ".patterns." + pname, b, beat, legato, gain,
+                            b += notes((*patterns)[pname], where + ".patterns." + pname, b, beat,
+                                       legato, gain,
                                        voice_ptr, c.events);
                         }
                     }
@@ -338,11 +394,11 @@ public:
             } else {
                 Event e;
                 e.at = at;
-                e.length = number(layer, "length", lw, -1, -1, 600);
+                e.length = number(layer, "length", lw, -1, -1, kMaxClipSeconds);
                 e.freq = voice_ptr->freq;
                 if (auto n = layer.find("note"); n != layer.end()) {
-                    if (!n->is_string()) fail(lw + ".note", "expected a note such as C5");
-                    e.freq = pitch(n->get<std::string>(), lw + ".note", *voice_ptr);
+                    if (!n->is_string()) fail(*n, lw + ".note", "expected a note such as C5");
+                    e.freq = pitch(n->get<std::string>(), *n, lw + ".note", *voice_ptr);
                 }
                 e.freq = number(layer, "freq", lw, e.freq, 1, 20000);
                 e.freq_end = number(layer, "freq_end", lw, 0, 0, 20000);
@@ -355,8 +411,17 @@ public:
                 float every = 0, jitter = 0, pitch_jitter = 0, gain_jitter = 0;
                 if (auto r = layer.find("repeat"); r != layer.end()) {
                     const std::string rw = lw + ".repeat";
-                    if (!r->is_object()) fail(rw, "expected an object");
-                    count = static_cast<int>(number(*r, "count", rw, 1, 1, 10000));
+                    if (!r->is_object()) fail(*r, rw, "expected an object");
+                    keys(*r, rw, {"count", "every", "jitter", "pitch_jitter", "gain_jitter"});
+                    if (auto n = r->find("count"); n != r->end()) {
+                        try {
+                            count = json_int(*n, 1, static_cast<int>(kMaxEvents));
+                        } catch (const JsonValueError& e) {
+                            fail(*n, rw + ".count", e.what());
+                        }
+                    }
+                    if (c.events.size() + static_cast<std::size_t>(count) > kMaxEvents)
+                        fail(*r, rw, "more than " + std::to_string(kMaxEvents) + " sounds in the clip");
                     every = number(*r, "every", rw, 0, 0, 600);
                     jitter = number(*r, "jitter", rw, 0, 0, 600);
                     pitch_jitter = number(*r, "pitch_jitter", rw, 0, 0, 24);
@@ -392,7 +457,7 @@ public:
         }
         if (c.loop) {
             c.length = explicit_length > 0 ? explicit_length : end;
-            if (c.length <= 0) fail(where, "a loop needs a \"length\" or notes");
+            if (c.length <= 0) fail(j, where, "a loop needs a \"length\" or notes");
         } else {
             c.length = explicit_length > 0 ? explicit_length : tail_end;
         }
@@ -407,12 +472,19 @@ public:
             for (const Event& e : c.events) t = std::max(t, e.at + e.length + e.voice->env.release);
             c.length = t;
         }
-        if (c.length <= 0) fail(where, "the clip is empty");
+        if (c.length <= 0) fail(j, where, "the clip is empty");
+        if (!(c.length <= kMaxClipSeconds))
+            fail(j, where, "longer than " + std::to_string(static_cast<int>(kMaxClipSeconds)) + " seconds");
+        float work = 0;
+        for (const Event& e : c.events) work += std::max(0.0f, e.length) + e.voice->env.release;
+        if (!(work <= kMaxVoiceSeconds))
+            fail(j, where, "its sounds add up to more than " +
+                               std::to_string(static_cast<int>(kMaxVoiceSeconds)) + " seconds");
         return c;
     }
 
 private:
-    std::string file_;
+    const JsonDoc& doc_;
 };
 
 // [SECTION] rendering
@@ -619,26 +691,31 @@ SoundBank& SoundBank::operator=(SoundBank&&) noexcept = default;
 
 SoundBank SoundBank::load(const std::filesystem::path& sounds_json)
 {
-    const std::string file = sounds_json.string();
-    std::ifstream in(sounds_json, std::ios::binary);
-    if (!in) throw std::runtime_error(file + ": cannot open the sound definitions");
-    json doc;
-    try {
-        doc = json::parse(in);
-    } catch (const json::parse_error& e) {
-        throw std::runtime_error(file + ": not valid JSON (byte " + std::to_string(e.byte) +
-                                 "): " + e.what());
-    }
-    Reader r(file);
-    if (!doc.is_object()) r.fail("top level", "expected an object");
+    return read(JsonDoc::read_file(sounds_json));
+}
+
+SoundBank SoundBank::parse(std::string_view text, const std::string& shown)
+{
+    return read(JsonDoc::parse(text, shown));
+}
+
+SoundBank SoundBank::read(const JsonDoc& doc)
+{
+    Reader r(doc);
+    const json& top = doc.root();
+    if (!top.is_object()) r.fail(top, "top level", "expected an object");
+    r.keys(top, "top level", {"about", "instruments", "clips"});
     std::map<std::string, std::shared_ptr<const Voice>> kit;
-    if (auto it = doc.find("instruments"); it != doc.end()) {
-        if (!it->is_object()) r.fail("instruments", "expected an object");
+    if (auto it = top.find("instruments"); it != top.end()) {
+        if (!it->is_object()) r.fail(*it, "instruments", "expected an object");
+        if (it->size() > kMaxInstruments)
+            r.fail(*it, "instruments", "more than " + std::to_string(kMaxInstruments));
         for (auto& [name, def] : it->items()) {
             kit[name] = std::make_shared<const Voice>(r.voice(def, "instruments." + name));
         }
     }
-    const json& clips = r.object(doc, "clips", "top level");
+    const json& clips = r.object(top, "clips", "top level");
+    if (clips.size() > kMaxClips) r.fail(clips, "clips", "more than " + std::to_string(kMaxClips));
     SoundBank bank;
     for (auto& [name, def] : clips.items()) {
         auto c = std::make_shared<const Clip>(r.clip(name, def, kit));

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -27,11 +28,20 @@ struct ClipInfo {
 namespace synth_detail {
 struct Clip;
 }
+}  // namespace candy::audio
+
+namespace candy {
+class JsonDoc;
+}
+
+namespace candy::audio {
 
 class SoundBank {
 public:
-    // Reads the definitions; throws std::runtime_error naming the file and the place on bad input.
+    // Reads the definitions; throws InputError naming the file and the place on bad input.
     static SoundBank load(const std::filesystem::path& sounds_json);
+    // The same for text from elsewhere; `shown` stands for the file in messages.
+    static SoundBank parse(std::string_view text, const std::string& shown);
 
     bool has(const std::string& name) const;
     const ClipInfo* info(const std::string& name) const;  // length known without rendering
@@ -45,6 +55,8 @@ public:
     SoundBank& operator=(SoundBank&&) noexcept;
 
 private:
+    static SoundBank read(const JsonDoc& doc);
+
     std::map<std::string, std::shared_ptr<const synth_detail::Clip>> clips_;
     std::map<std::string, ClipInfo> infos_;
     mutable std::map<std::pair<std::string, int>, Pcm> cache_;

@@ -205,7 +205,21 @@ TEST(SoundBank, BadRecipesNameTheFileAndThePlace)
         {R"({"clips": {"x": {"layers": []}}})", "clips.x"},
         {R"({"clips": {"x": {"peak": 3, "layers": [{"voice": {}}]}}})", "clips.x.peak"},
         {R"({"instruments": {"i": {"wave": "square"}}, "clips": {}})", "instruments.i.wave"},
-        {R"({"clips": )", "not valid JSON"},
+        {R"({"clips": )", "bad.json:1:11: unexpected end of the file"},
+        {R"({"clips": {"x": {"layers": [{"voice": {}, "gian": 1}]}}})",
+         "clips.x.layers[0]: unknown key \"gian\""},
+        {R"({"clips": {"x": {"loop": 1, "layers": [{"voice": {}}]}}})",
+         "clips.x.loop: expected true or false, got 1"},
+        {R"({"clips": {"x": {"layers": [{"voice": {}, "repeat": {"count": 3.5}}]}}})",
+         "clips.x.layers[0].repeat.count: expected a whole number from 1 to 4000, got 3.5"},
+        {R"({"clips": {"x": {"layers": [{"voice": {}, "gain": true}]}}})",
+         "clips.x.layers[0].gain: expected a number, got true"},
+        {R"({"clips": {"x": {"layers": [{"voice": {}, "length": 1000}]}}})",
+         "clips.x.layers[0].length: expected a number from -1 to 120, got 1000"},
+        {R"({"clips": {"x": {"patterns": {"p": "C4 C4 C4 C4"}, "layers": [{"voice": {}, "sequence": ["p*999", "p*999"]}]}}})",
+         "clips.x.patterns.p: more than 4000 notes in the clip"},
+        {R"({"clips": {"x": {"layers": [{"voice": {}, "length": 60, "repeat": {"count": 20}}]}}})",
+         "clips.x: its sounds add up to more than 600 seconds"},
     };
     for (const Case& c : cases) {
         fs::path file = write_file("bad.json", c.text);
