@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <fstream>
 #include <string>
 #include <vector>
@@ -17,7 +19,8 @@ constexpr float kDt = 1.0f / 60.0f;
 
 fs::path write_file(const std::string& name, const std::string& text)
 {
-    fs::path p = fs::path(testing::TempDir()) / name;
+    // Tests run side by side in processes of their own: each writes its own files.
+    fs::path p = fs::path(testing::TempDir()) / ("candy-audio-" + std::to_string(::getpid()) + "-" + name);
     std::ofstream(p) << text;
     return p;
 }
