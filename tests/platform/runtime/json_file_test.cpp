@@ -133,7 +133,7 @@ TEST(JsonFile, FieldsNameTheKeyAndReportUnknownOnes)
 
 TEST(JsonFile, ReadsOnlyRegularFilesUnderTheCap)
 {
-    const std::string dir = testing::TempDir() + "json_file_test";
+    const std::string dir = testing::TempDir() + "candy-json-" + std::to_string(::getpid());
     std::filesystem::create_directories(dir);
     {
         std::ofstream(dir + "/ok.json") << "{\"a\": 1}";
@@ -162,6 +162,7 @@ TEST(JsonFile, ReadsOnlyRegularFilesUnderTheCap)
             EXPECT_EQ(e.what(), c.error);
         }
     }
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
