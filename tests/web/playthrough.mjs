@@ -4,43 +4,13 @@
 //
 //   node tests/web/playthrough.mjs <web build folder> [screenshot folder]
 import {chromium} from 'playwright-core';
-import {execFileSync} from 'node:child_process';
 import fs from 'node:fs';
-import http from 'node:http';
 import path from 'node:path';
+import {chromiumArgs, findChromium, serve} from './serve.mjs';
 
 const root = path.resolve(process.argv[2] || 'build-web/src/app/web');
 const shots = path.resolve(process.argv[3] || path.join(root, 'shots'));
 fs.mkdirSync(shots, {recursive: true});
-
-const types = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
-               '.data': 'application/octet-stream', '.png': 'image/png',
-               '.webmanifest': 'application/manifest+json', '.svg': 'image/svg+xml'};
-
-// A static server on 127.0.0.1 that serves the build folder and nothing outside it.
-function serve() {
-    const server = http.createServer((req, res) => {
-        const url = new URL(req.url, 'http://127.0.0.1');
-        const file = path.join(root, path.normalize(decodeURIComponent(url.pathname)).replace(/^[/\\]+/, '') || 'index.html');
-        if (!file.startsWith(root + path.sep) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
-            res.writeHead(404).end();
-            return;
-        }
-        res.writeHead(200, {'Content-Type': types[path.extname(file)] || 'application/octet-stream'});
-        fs.createReadStream(file).pipe(res);
-    });
-    return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
-}
-
-function findChromium() {
-    if (process.env.CANDY_CHROMIUM) return process.env.CANDY_CHROMIUM;
-    for (const name of ['chromium', 'chromium-browser', 'google-chrome']) {
-        try {
-            return execFileSync('which', [name]).toString().trim();
-        } catch (_) { /* next */ }
-    }
-    throw new Error('no chromium on PATH (set CANDY_CHROMIUM)');
-}
 
 const failures = [];
 function check(ok, what) {
@@ -48,13 +18,10 @@ function check(ok, what) {
     if (!ok) failures.push(what);
 }
 
-const server = await serve();
+let stalling = false;  // the network opens connections and never answers
+const server = await serve(root, {hold: () => (stalling ? 'stall' : null)});
 const origin = `http://127.0.0.1:${server.address().port}`;
-const browser = await chromium.launch({
-    executablePath: findChromium(),
-    args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-           '--disable-component-update', '--disable-sync', '--autoplay-policy=no-user-gesture-required'],
-});
+const browser = await chromium.launch({executablePath: findChromium(), args: chromiumArgs});
 const context = await browser.newContext({
     viewport: {width: 390, height: 844}, deviceScaleFactor: 2, isMobile: true, hasTouch: true,
 });
@@ -136,11 +103,31 @@ async function gateBeforeTheStore() {
     await page.bringToFront();
 }
 
+// The WebGL and the Canvas 2D painter paint the page's current frame; the pictures must agree
+// but for the smoothing of edges (a channel more than 48 apart on at most 1% of the pixels, a
+// mean difference under 2 of 255). Both pictures are kept when they do not.
+async function samePictures(where) {
+    const r = await page.evaluate(() => Module.candyWeb.comparePainters(48, true));
+    if (!r) {
+        console.log(`skip the painters' pictures of ${where}: this browser has no WebGL`);
+        return;
+    }
+    const ok = r.off <= 0.01 && r.mean < 2;
+    if (!ok) {
+        const name = where.replace(/\W+/g, '-');
+        r.pictures.forEach((p, i) => fs.writeFileSync(path.join(shots, `${name}-${i ? '2d' : 'webgl'}.png`),
+                                                       Buffer.from(p.split(',')[1], 'base64')));
+    }
+    check(ok, `${where} looks the same painted by ${r.painter} and by Canvas 2D (${(r.off * 100).toFixed(2)}% ` +
+              `of ${r.width}x${r.height} pixels apart, mean ${r.mean.toFixed(2)})`);
+}
+
 check(await logged('web: first frame drawn'), 'the page draws its first frame');
 const firstFrameMs = Date.now() - started;
 check(await waitFor('main page', `Module.candyWeb && Module.candyWeb.dump().scene === 'mainpage'`), 'the splash leads to the main page');
 await page.waitForTimeout(1500);  // Play slides into place
 await page.screenshot({path: path.join(shots, 'mainpage.png')});
+await samePictures('the main page');
 const play = await object('Play');
 check(!!play, 'the main page shows Play');
 if (play) await tap(play.position);
@@ -164,6 +151,7 @@ if (spoon) {
 check(await logged('play', 5000, true), 'the spoon dropped into the pan starts stirring ("play" in the log)');
 await page.waitForTimeout(800);
 await page.screenshot({path: path.join(shots, 'kitchen.png')});
+await samePictures('the kitchen');
 
 // Frame time in the kitchen, measured by the page itself over two seconds: the interval
 // between animation frames, and the game's own share of each.
@@ -196,10 +184,25 @@ check(await waitFor('goodbye', `document.getElementById('goodbye').classList.con
       'Escape opens the exit dialog, and its quit shows the goodbye screen');
 await page.screenshot({path: path.join(shots, 'goodbye.png')});
 
+// Installed, the game starts behind a network that stalls: the page waits a few seconds for
+// it, then plays from the cache.
+check(await waitFor('installed', `navigator.serviceWorker.controller !== null && caches.keys().then((k) => k.some((n) => n.startsWith('candy-')))`, 10000),
+      'the service worker keeps the game');
+stalling = true;
+const stalledAt = Date.now();
+log.length = 0;
+await page.reload({waitUntil: 'commit', timeout: 30000}).catch(() => {});
+check(await logged('web: first frame drawn', 30000), 'behind a stalling network the installed game starts from the cache');
+const stalledMs = Date.now() - stalledAt;
+check(await waitFor('main page stalled', `Module.candyWeb && Module.candyWeb.dump().scene === 'mainpage'`),
+      'and plays on to the main page');
+stalling = false;
+server.dropStalled();
+
 check(foreign.length === 0, 'the page asks no other host' + (foreign.length ? ': ' + foreign.join(', ') : ''));
 check(!log.some((l) => l.startsWith('page error')), 'no script errors');
-console.log(`web: first frame ${firstFrameMs} ms after navigation; kitchen frame ${frameMs.toFixed(1)} ms ` +
-            `apart, the game's own share ${gameMs.toFixed(2)} ms`);
+console.log(`web: first frame ${firstFrameMs} ms after navigation (${stalledMs} ms behind a stalling network); ` +
+            `kitchen frame ${frameMs.toFixed(1)} ms apart, the game's own share ${gameMs.toFixed(2)} ms`);
 if (failures.length) console.log('console:\n  ' + log.slice(-40).join('\n  '));
 await browser.close();
 server.close();

@@ -1,7 +1,8 @@
-// The page's half of the web backend, linked in front of the program: the canvas and its
-// painter, the event queue the frame loop reads, WebAudio, the settings in the browser's
-// storage, links, and the goodbye screen.
-/* global Module, FS, IDBFS, HEAPF32, HEAP16, addRunDependency, removeRunDependency */
+// The page's half of the web backend, linked in front of the program (after the painters): the
+// canvas and its painter, the event queue the frame loop reads, WebAudio, the settings in the
+// browser's storage, links, and the goodbye screen.
+/* global Module, FS, IDBFS, HEAPF32, HEAP16, addRunDependency, removeRunDependency,
+          candyGlPainter, candyCanvas2dPainter */
 
 // The game's debug log reads as plain console lines (the browser test reads them too).
 Module.print = (text) => console.log(text);
@@ -21,16 +22,18 @@ Module.preRun.push(() => {
 
 Module.candyWeb = (() => {
     const canvas = document.getElementById('game');
-    const g = canvas.getContext('2d');
-    const layer = document.createElement('canvas');  // for items under a mask
-    const lg = layer.getContext('2d');
+    // Enough for every phone to be sharp (1170 x 2532 is 2.96 million); a bigger screen (a
+    // tablet at 3x) gets fewer pixels than it has rather than a frame the GPU cannot keep up with.
+    const kMaxBackingPixels = 3.0e6;
+
     // [SECTION] Size: the canvas covers the page in device pixels, so it is sharp on high-DPI
     // screens. Where the game's 9:16 picture lies in it (its safe frame) the program says with
     // every frame, so the page paints exactly where the taps are read.
     function fit() {
-        const dpr = window.devicePixelRatio || 1;
-        const w = Math.max(1, Math.round(canvas.clientWidth * dpr));
-        const h = Math.max(1, Math.round(canvas.clientHeight * dpr));
+        const cw = canvas.clientWidth, ch = canvas.clientHeight;
+        const dpr = Math.min(window.devicePixelRatio || 1, Math.sqrt(kMaxBackingPixels / Math.max(1, cw * ch)));
+        const w = Math.max(1, Math.round(cw * dpr));
+        const h = Math.max(1, Math.round(ch * dpr));
         if (canvas.width !== w || canvas.height !== h) {
             canvas.width = w;
             canvas.height = h;
@@ -116,8 +119,10 @@ Module.candyWeb = (() => {
         if (v.source) v.source.onended = () => { if (voices.get(id) === v) voices.delete(id); };
     }
 
-    // [SECTION] Art: the SVG files come out of the preloaded assets, one image each.
+    // [SECTION] Art: the SVG files come out of the preloaded assets, one image each. An image
+    // that comes in after its first frame asks for that frame to be painted again.
     const images = new Map();
+    let artPending = 0, repaint = false;
     function image(collection, sprite) {
         const key = collection + '/' + sprite;
         let img = images.get(key);
@@ -126,7 +131,9 @@ Module.candyWeb = (() => {
             try {
                 const bytes = FS.readFile('/assets/art/' + key + '.svg');
                 const el = new Image();
-                el.onload = () => images.set(key, el);
+                ++artPending;
+                el.onload = () => { images.set(key, el); --artPending; repaint = true; };
+                el.onerror = () => { --artPending; console.log('web: the art for ' + key + ' cannot be read'); };
                 el.src = URL.createObjectURL(new Blob([bytes], {type: 'image/svg+xml'}));
             } catch (_) {
                 console.log('web: no art for ' + key);
@@ -135,28 +142,6 @@ Module.candyWeb = (() => {
         }
         return img;
     }
-    // Tinted copies, at the size they are drawn (rounded up, so a pulse reuses them).
-    const tinted = new Map();
-    function tint(img, key, r, gg, b, pw, ph) {
-        const w = Math.min(2048, Math.ceil(pw / 32) * 32), h = Math.min(2048, Math.ceil(ph / 32) * 32);
-        const k = key + '|' + r + ',' + gg + ',' + b + '|' + w + 'x' + h;
-        let c = tinted.get(k);
-        if (!c) {
-            if (tinted.size > 512) tinted.clear();
-            c = document.createElement('canvas');
-            c.width = w;
-            c.height = h;
-            const t = c.getContext('2d');
-            t.drawImage(img, 0, 0, w, h);
-            t.globalCompositeOperation = 'multiply';
-            t.fillStyle = rgb(r, gg, b);
-            t.fillRect(0, 0, w, h);
-            t.globalCompositeOperation = 'destination-in';
-            t.drawImage(img, 0, 0, w, h);
-            tinted.set(k, c);
-        }
-        return c;
-    }
     function rgb(r, gg, b) {
         return 'rgb(' + Math.round(r * 255) + ',' + Math.round(gg * 255) + ',' + Math.round(b * 255) + ')';
     }
@@ -164,100 +149,101 @@ Module.candyWeb = (() => {
     function loadFont() {
         try {
             const font = new FontFace('CandyText', FS.readFile('/fonts/DejaVuSans-Bold.ttf').buffer);
-            font.load().then((f) => { document.fonts.add(f); fontFamily = 'CandyText, sans-serif'; });
+            font.load().then((f) => { document.fonts.add(f); fontFamily = 'CandyText, sans-serif'; repaint = true; });
         } catch (_) { /* sans-serif, then */ }
     }
+    // World items in runs the painters draw in turn: items side by side that the same masks
+    // hide form one run with those masks; the rest form runs without.
+    function maskedRuns(items) {
+        const masks = items.filter((it) => it.kind === 1);
+        const runs = [];
+        for (const it of items) {
+            if (it.kind === 1) continue;
+            const set = masks.filter((m) => it.f[12] >= m.f[13] && it.f[12] <= m.f[14]);
+            const last = runs[runs.length - 1];
+            if (last && last.masks.length === set.length && last.masks.every((m, i) => m === set[i])) {
+                last.items.push(it);
+            } else {
+                runs.push({masks: set, items: [it]});
+            }
+        }
+        return runs;
+    }
+    // What the painters ask of the page.
+    const art = {
+        refWidth: () => refWidth,
+        // A size in pixels rounded up to the next step of an eighth of its power of two (at
+        // least 16): art drawn a little smaller than it was rasterised stays sharp, and a
+        // pulsing button needs only a few rasters.
+        bucket(px, max) {
+            const p = Math.max(1, px);
+            const step = Math.max(16, Math.pow(2, Math.floor(Math.log2(p))) / 8);
+            return Math.min(max, Math.ceil(p / step) * step);
+        },
+        image: image,
+        rgb: rgb,
+        font: (px) => 'bold ' + Math.round(px) + 'px ' + fontFamily,
+        maskedRuns: maskedRuns,
+        repaint: () => { repaint = true; },
+    };
 
-    // [SECTION] Painting one frame's list.
+    // [SECTION] Painting. The frame comes from the program as numbers (see web_backend.cpp):
+    // the clear colour, the camera, the safe frame (x, y, w, h in canvas pixels), the three
+    // layers' counts, then each item as kind,
+    // collection, sprite and text (numbers of names sent before) and 22 numbers the painters
+    // read as `f`. The GPU draws it; the Canvas 2D painter where WebGL is refused, and where
+    // the browser would run WebGL in software only: there every WebGL frame is read back whole
+    // for the compositor (a phone-sized canvas at 3x held the main thread to 20 frames a
+    // second), while Canvas 2D paints only what changed.
+    // `?painter=webgl` or `?painter=2d` in the page's address chooses for a test.
+    function softwareGpu() {
+        const probe = document.createElement('canvas');
+        const t = probe.getContext('webgl2') || probe.getContext('webgl');
+        if (!t) return '';
+        const info = t.getExtension('WEBGL_debug_renderer_info');
+        const name = String(t.getParameter(info ? info.UNMASKED_RENDERER_WEBGL : t.RENDERER));
+        const lose = t.getExtension('WEBGL_lose_context');
+        if (lose) lose.loseContext();
+        return /swiftshader|llvmpipe|softpipe|software/i.test(name) ? name : '';
+    }
+    const asked = new URLSearchParams(location.search).get('painter');
+    const software = asked ? '' : softwareGpu();
+    const painter = (asked !== '2d' && !software && candyGlPainter(canvas, art, asked === 'webgl')) ||
+                    candyCanvas2dPainter(canvas, art);
+    console.log('web: painting with ' + painter.kind + (software ? ' (WebGL here is software: ' + software + ')' : ''));
+    const kItemFloats = 26;
+    let names = [];
     let frame = null;
     let camera = {cx: 0, cy: 0, half: 5};
-    function drawWorld(ctx, it, vp) {
-        const s = vp.h / (2 * camera.half);
-        const ox = vp.x + vp.w / 2, oy = vp.y + vp.h / 2;
-        const m00 = it.f[4], m01 = it.f[5], m10 = it.f[6], m11 = it.f[7];
-        const tx = it.f[8], ty = it.f[9], w = it.f[10], h = it.f[11];
-        ctx.setTransform(s * m00, -s * m10, -s * m01, s * m11, ox + (tx - camera.cx) * s,
-                         oy - (ty - camera.cy) * s);
-        ctx.globalAlpha = Math.max(0, Math.min(1, it.f[3]));
-        if (!it.sprite) {
-            ctx.fillStyle = rgb(it.f[0], it.f[1], it.f[2]);
-            ctx.fillRect(-w / 2, -h / 2, w, h);
-            return;
-        }
-        const img = image(it.collection, it.sprite);
-        if (!img) return;
-        const white = it.f[0] >= 1 && it.f[1] >= 1 && it.f[2] >= 1;
-        const px = Math.abs(w * s * Math.hypot(m00, m10)), py = Math.abs(h * s * Math.hypot(m01, m11));
-        const src = white ? img : tint(img, it.collection + '/' + it.sprite, it.f[0], it.f[1], it.f[2], px, py);
-        ctx.drawImage(src, -w / 2, -h / 2, w, h);
+    let paintedW = 0, paintedH = 0, frames = 0;
+    function decode(ptr, n) {
+        const v = HEAPF32.slice(ptr >> 2, (ptr >> 2) + n);
+        camera = {cx: v[3], cy: v[4], half: v[5]};
+        vp = {x: v[6], y: v[7], w: Math.max(1, v[8]), h: Math.max(1, v[9])};
+        const f = {clear: [v[0], v[1], v[2]], camera: camera, world: [], ui: [], overlay: []};
+        let o = 13;
+        [[f.world, v[10]], [f.ui, v[11]], [f.overlay, v[12]]].forEach(([list, count]) => {
+            for (let i = 0; i < count; ++i, o += kItemFloats) {
+                list.push({kind: v[o], collection: names[v[o + 1]], sprite: names[v[o + 2]],
+                           text: names[v[o + 3]], f: v.subarray(o + 4, o + kItemFloats)});
+            }
+        });
+        return f;
     }
-    function drawUi(ctx, it, vp) {
-        const k = vp.w / refWidth;
-        ctx.setTransform(1, 0, 0, 1, 0, 0);
-        ctx.globalAlpha = Math.max(0, Math.min(1, it.f[3]));
-        const x = vp.x + it.f[15] * k, y = vp.y + it.f[16] * k, w = it.f[17] * k, h = it.f[18] * k;
-        const fill = Math.max(0, Math.min(1, it.f[19]));
-        if (it.kind === 3) {  // text
-            ctx.fillStyle = rgb(it.f[0], it.f[1], it.f[2]);
-            ctx.font = 'bold ' + Math.round(it.f[20] * k) + 'px ' + fontFamily;
-            ctx.textBaseline = 'middle';
-            const align = ['left', 'center', 'right'][it.f[21]] || 'center';
-            ctx.textAlign = align;
-            const tx = align === 'left' ? x : align === 'right' ? x + w : x + w / 2;
-            ctx.fillText(it.text, tx, y + h / 2);
-            return;
-        }
-        ctx.save();
-        ctx.beginPath();
-        ctx.rect(x, y, w * fill, h);  // a filling bar shows its left part
-        ctx.clip();
-        if (!it.sprite) {
-            ctx.fillStyle = rgb(it.f[0], it.f[1], it.f[2]);
-            ctx.fillRect(x, y, w, h);
-        } else {
-            const img = image(it.collection, it.sprite);
-            if (img) {
-                const white = it.f[0] >= 1 && it.f[1] >= 1 && it.f[2] >= 1;
-                ctx.drawImage(white ? img : tint(img, it.collection + '/' + it.sprite, it.f[0], it.f[1], it.f[2], w, h), x, y, w, h);
-            }
-        }
-        ctx.restore();
-    }
-    // World items under one or more masks are drawn on a layer first; each mask then cuts its
-    // shape out of that layer, and what lies behind (other orders, the background) shows.
-    function paintWorld(items, vp) {
-        const masks = items.filter((it) => it.kind === 1);
-        const masksOf = (it) => masks.filter((m) => it.f[12] >= m.f[13] && it.f[12] <= m.f[14]);
-        let i = 0;
-        const sprites = items.filter((it) => it.kind !== 1);
-        while (i < sprites.length) {
-            const set = masksOf(sprites[i]);
-            if (set.length === 0) {
-                drawWorld(g, sprites[i++], vp);
-                continue;
-            }
-            const key = set.map((m) => masks.indexOf(m)).join(',');
-            if (layer.width !== canvas.width || layer.height !== canvas.height) {
-                layer.width = canvas.width;
-                layer.height = canvas.height;
-            }
-            lg.setTransform(1, 0, 0, 1, 0, 0);
-            lg.globalCompositeOperation = 'source-over';
-            lg.clearRect(0, 0, layer.width, layer.height);
-            while (i < sprites.length &&
-                   masksOf(sprites[i]).map((m) => masks.indexOf(m)).join(',') === key) {
-                drawWorld(lg, sprites[i++], vp);
-            }
-            lg.globalCompositeOperation = 'destination-out';
-            for (const m of set) drawWorld(lg, m, vp);
-            lg.globalCompositeOperation = 'source-over';
-            g.setTransform(1, 0, 0, 1, 0, 0);
-            g.globalAlpha = 1;
-            g.drawImage(layer, 0, 0);
+    function paintFrame() {
+        if (!frame) return;
+        const whole = repaint || canvas.width !== paintedW || canvas.height !== paintedH;
+        repaint = false;
+        paintedW = canvas.width;
+        paintedH = canvas.height;
+        painter.paint(frame, vp, whole);
+        if (++frames === 1) {
+            // The splash picture of the loading screen gives way to the game's own.
+            document.body.classList.add('running');
+            console.log('web: first frame drawn at ' + Math.round(performance.now()) + ' ms');
         }
     }
 
-    let frames = 0;
     let saving = false, saveAgain = false;
     let costSum = 0, costCount = 0;
     return {
@@ -270,35 +256,19 @@ Module.candyWeb = (() => {
             return 1;
         },
         setCursor(visible) { canvas.style.cursor = visible ? 'default' : 'none'; },
-        begin(r, gg, b, cx, cy, half, fx, fy, fw, fh) {
-            vp = {x: fx, y: fy, w: Math.max(1, fw), h: Math.max(1, fh)};
-            frame = {clear: rgb(r, gg, b), bars: rgb(r * 0.8, gg * 0.8, b * 0.8), world: [], ui: [], overlay: []};
-            camera = {cx: cx, cy: cy, half: half};
+        name(id, text) { names[id] = text; },
+        forgetNames() { names = []; },
+        paint(ptr, n) {
+            frame = decode(ptr, n);
+            paintFrame();
         },
-        item(layerIndex, kind, collection, sprite, text, ptr) {
-            const f = HEAPF32.slice(ptr >> 2, (ptr >> 2) + 22);
-            const it = {kind: kind, collection: collection, sprite: sprite, text: text, f: f};
-            [frame.world, frame.ui, frame.overlay][layerIndex].push(it);
+        // The same list as last frame: the picture stands, unless the canvas changed size
+        // (which clears it) or art it was waiting for has come.
+        unchanged() {
+            if (repaint || canvas.width !== paintedW || canvas.height !== paintedH) paintFrame();
         },
-        end() {
-            g.setTransform(1, 0, 0, 1, 0, 0);
-            g.globalAlpha = 1;
-            g.globalCompositeOperation = 'source-over';
-            // The bars beside the game, in a deeper shade of its own background.
-            g.fillStyle = frame.bars;
-            g.fillRect(0, 0, canvas.width, canvas.height);
-            g.fillStyle = frame.clear;
-            g.fillRect(vp.x, vp.y, vp.w, vp.h);
-            g.save();
-            g.beginPath();
-            g.rect(vp.x, vp.y, vp.w, vp.h);
-            g.clip();
-            paintWorld(frame.world, vp);
-            for (const it of frame.ui) drawUi(g, it, vp);
-            for (const it of frame.overlay) drawUi(g, it, vp);
-            g.restore();
-            if (++frames === 1) console.log('web: first frame drawn at ' + Math.round(performance.now()) + ' ms');
-        },
+        artPending() { return artPending; },
+        painter() { return painter.kind; },
         addClip(name, ptr, count, rate, channels) {
             const frames = Math.floor(count / channels);
             const buffer = new AudioBuffer({length: Math.max(1, frames), numberOfChannels: channels, sampleRate: rate});
@@ -338,7 +308,7 @@ Module.candyWeb = (() => {
             });
         },
         openUrl(url) { window.open(url, '_blank', 'noopener'); },
-        started(referenceWidth) { refWidth = referenceWidth; loadFont(); document.body.classList.add('running'); },
+        started(referenceWidth) { refWidth = referenceWidth; loadFont(); },
         goodbye() {
             if (audio) audio.suspend();
             document.getElementById('goodbye').classList.add('shown');
@@ -356,6 +326,44 @@ Module.candyWeb = (() => {
             const r = canvas.getBoundingClientRect();
             const px = vp.x + x * k, py = vp.y + y * k;
             return [r.left + px * r.width / canvas.width, r.top + py * r.height / canvas.height];
+        },
+        // For the browser test: this frame painted by the WebGL painter (in software too) and
+        // by the Canvas 2D one, each on a canvas of the page's size, and how far apart the
+        // pictures are: the mean difference of a channel (0-255) and the share of pixels where
+        // a channel is more than `far` apart. Null where the browser has no WebGL at all.
+        comparePainters(far, pictures) {
+            const made = () => {
+                const c = document.createElement('canvas');
+                c.width = canvas.width;
+                c.height = canvas.height;
+                return c;
+            };
+            const gl = candyGlPainter(made(), art, true);
+            if (!gl || !frame) return null;
+            const flat = candyCanvas2dPainter(made(), art);
+            gl.paint(frame, vp, true);
+            const a = gl.pixels();
+            flat.paint(frame, vp, true);
+            const b = flat.pixels();
+            let sum = 0, off = 0;
+            for (let i = 0; i < a.length; i += 4) {
+                let worst = 0;
+                for (let c = 0; c < 3; ++c) {
+                    const d = Math.abs(a[i + c] - b[i + c]);
+                    sum += d;
+                    if (d > worst) worst = d;
+                }
+                if (worst > far) ++off;
+            }
+            const pixels = a.length / 4;
+            const png = (px) => {
+                const c = made();
+                c.getContext('2d').putImageData(new ImageData(new Uint8ClampedArray(px), c.width, c.height), 0, 0);
+                return c.toDataURL('image/png');
+            };
+            return {painter: gl.kind, width: canvas.width, height: canvas.height,
+                    mean: sum / (pixels * 3), off: off / pixels,
+                    pictures: pictures ? [png(a), png(b)] : undefined};
         },
         dump() { return JSON.parse(UTF8ToString(Module._candy_web_dump())); },
         // The game's own share of a frame (input, the frame, handing the list to the canvas),

@@ -16,6 +16,8 @@
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace candy {
 
@@ -124,36 +126,77 @@ void poll_page(Input& input)
     input.take_frame();
 }
 
-// [SECTION] Drawing: the draw list goes to the page item by item; the page paints it on its
-// canvas when the list ends (masks need the whole list).
+// [SECTION] Drawing: the whole draw list goes to the page in one call, as numbers: each name
+// (collection, sprite, text) is sent once and then stands as its number. A frame whose list is
+// the same as the last one's is not sent at all: the page keeps its picture (and paints it
+// again only when its canvas changed size or art it waited for has come).
 
-void send_item(int layer, const DrawItem& d)
-{
-    const float f[] = {d.color.r,       d.color.g,       d.color.b,       d.color.a,
-                       d.transform.m[0][0], d.transform.m[0][1], d.transform.m[1][0],
-                       d.transform.m[1][1], d.transform.t.x, d.transform.t.y,
-                       d.size.x,        d.size.y,        static_cast<float>(d.sorting_order),
-                       static_cast<float>(d.mask_back), static_cast<float>(d.mask_front),
-                       d.x,             d.y,             d.w,
-                       d.h,             d.fill,          d.font_size,
-                       static_cast<float>(d.align)};
-    EM_ASM({ Module.candyWeb.item($0, $1, UTF8ToString($2), UTF8ToString($3), UTF8ToString($4),
-                                  $5); },
-           layer, static_cast<int>(d.kind), d.collection.c_str(), d.sprite.c_str(),
-           d.text.c_str(), f);
-}
+class PageDrawing {
+public:
+    // The page paints into the same safe frame that the input is read through.
+    void paint(const DrawList& list, const SafeFrame& frame)
+    {
+        pack(list, frame);
+        if (packed_ == last_) {
+            EM_ASM({ Module.candyWeb.unchanged(); });
+            return;
+        }
+        EM_ASM({ Module.candyWeb.paint($0, $1); }, packed_.data(),
+               static_cast<int>(packed_.size()));
+        last_.swap(packed_);
+    }
 
-// The page paints into the same safe frame that the input is read through.
-void paint(const DrawList& list, const SafeFrame& frame)
-{
-    EM_ASM({ Module.candyWeb.begin($0, $1, $2, $3, $4, $5, $6, $7, $8, $9); }, list.clear.r,
-           list.clear.g, list.clear.b, list.camera_center.x, list.camera_center.y,
-           list.camera_half_height, frame.x, frame.y, frame.w, frame.h);
-    for (const auto& d : list.world) send_item(0, d);
-    for (const auto& d : list.ui) send_item(1, d);
-    for (const auto& d : list.overlay) send_item(2, d);
-    EM_ASM({ Module.candyWeb.end(); });
-}
+private:
+    // Per item: kind, collection, sprite, text, then the numbers the painters read.
+    static constexpr int kItemFloats = 26;
+    // Texts that change (a clock) keep adding names; past this many both sides start over.
+    static constexpr std::size_t kMaxNames = 4096;
+
+    float name(const std::string& s)
+    {
+        auto it = names_.find(s);
+        if (it != names_.end()) return static_cast<float>(it->second);
+        int id = static_cast<int>(names_.size());
+        names_.emplace(s, id);
+        EM_ASM({ Module.candyWeb.name($0, UTF8ToString($1)); }, id, s.c_str());
+        return static_cast<float>(id);
+    }
+
+    void pack_item(const DrawItem& d)
+    {
+        const float f[kItemFloats] = {
+            static_cast<float>(d.kind), name(d.collection), name(d.sprite), name(d.text),
+            d.color.r, d.color.g, d.color.b, d.color.a,
+            d.transform.m[0][0], d.transform.m[0][1], d.transform.m[1][0], d.transform.m[1][1],
+            d.transform.t.x, d.transform.t.y, d.size.x, d.size.y,
+            static_cast<float>(d.sorting_order), static_cast<float>(d.mask_back),
+            static_cast<float>(d.mask_front), d.x, d.y, d.w, d.h, d.fill, d.font_size,
+            static_cast<float>(d.align)};
+        packed_.insert(packed_.end(), std::begin(f), std::end(f));
+    }
+
+    void pack(const DrawList& list, const SafeFrame& frame)
+    {
+        if (names_.size() >= kMaxNames) {
+            names_.clear();
+            EM_ASM({ Module.candyWeb.forgetNames(); });
+            last_.clear();
+        }
+        packed_.clear();
+        packed_.insert(packed_.end(),
+                       {list.clear.r, list.clear.g, list.clear.b, list.camera_center.x,
+                        list.camera_center.y, list.camera_half_height,
+                        static_cast<float>(frame.x), static_cast<float>(frame.y),
+                        static_cast<float>(frame.w), static_cast<float>(frame.h),
+                        static_cast<float>(list.world.size()), static_cast<float>(list.ui.size()),
+                        static_cast<float>(list.overlay.size())});
+        for (const auto* layer : {&list.world, &list.ui, &list.overlay})
+            for (const DrawItem& d : *layer) pack_item(d);
+    }
+
+    std::unordered_map<std::string, int> names_;
+    std::vector<float> packed_, last_;
+};
 
 // [SECTION] The frame loop
 
@@ -161,6 +204,7 @@ struct WebGame {
     std::unique_ptr<Engine> engine;
     std::unique_ptr<WebAudioDevice> sound;
     FrameClock clock;
+    PageDrawing drawing;
     std::size_t settings_writes = 0;
     std::string dump;  // kept alive for the page's debug call
 };
@@ -177,7 +221,7 @@ void frame(void* arg)
     poll_page(engine.input());
     EM_ASM({ Module.candyWeb.setCursor($0); }, engine.input().cursor_visible() ? 1 : 0);
     engine.frame(tick.dt, tick.real_dt);
-    paint(engine.draw_list(), engine.input().safe_frame());
+    game.drawing.paint(engine.draw_list(), engine.input().safe_frame());
     EM_ASM({ Module.candyWeb.noteFrameCost($0); }, emscripten_get_now() - started);
 
     if (engine.store().writes() != game.settings_writes) {

@@ -1,0 +1,54 @@
+// What the browser scripts share: a static server for the web build and the Chromium to run.
+import {execFileSync} from 'node:child_process';
+import fs from 'node:fs';
+import http from 'node:http';
+import path from 'node:path';
+
+const types = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
+               '.data': 'application/octet-stream', '.png': 'image/png',
+               '.webmanifest': 'application/manifest+json', '.svg': 'image/svg+xml'};
+
+// A static server on 127.0.0.1 that serves the build folder and nothing outside it. Each
+// request first asks `hold(pathname)`: a promise it returns is waited on before the answer (a
+// network that stalls), `'stall'` leaves the request open without an answer (a connection that
+// opens and never answers). Files go out with `Cache-Control: no-cache`, as a plain host sends.
+export function serve(root, {hold = () => null} = {}) {
+    const open = new Set();
+    const server = http.createServer(async (req, res) => {
+        const url = new URL(req.url, 'http://127.0.0.1');
+        const file = path.join(root, path.normalize(decodeURIComponent(url.pathname)).replace(/^[/\\]+/, '') || 'index.html');
+        const wait = hold(url.pathname);
+        if (wait === 'stall') {
+            open.add(res);
+            res.on('close', () => open.delete(res));
+            return;
+        }
+        if (wait) await wait;
+        if (!file.startsWith(root + path.sep) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
+            res.writeHead(404).end();
+            return;
+        }
+        res.writeHead(200, {'Content-Type': types[path.extname(file)] || 'application/octet-stream',
+                            'Cache-Control': 'no-cache'});
+        fs.createReadStream(file).pipe(res);
+    });
+    server.dropStalled = () => { for (const r of open) r.destroy(); open.clear(); };
+    return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+
+export function findChromium() {
+    if (process.env.CANDY_CHROMIUM) return process.env.CANDY_CHROMIUM;
+    for (const name of ['chromium', 'chromium-browser', 'google-chrome']) {
+        try {
+            return execFileSync('which', [name]).toString().trim();
+        } catch (_) { /* next */ }
+    }
+    throw new Error('no chromium on PATH (set CANDY_CHROMIUM)');
+}
+
+// Chromium as the browser scripts run it: no GPU of its own (WebGL runs in software), no
+// traffic to other hosts, sound allowed without a touch.
+export const chromiumArgs = [
+    '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+    '--disable-component-update', '--disable-sync', '--autoplay-policy=no-user-gesture-required',
+];
