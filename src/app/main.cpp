@@ -39,6 +39,7 @@ const char* kUsage =
     "      --dump FILE                     write the game's state at the end\n"
     "      --screenshot FILE               write a PNG of the last frame\n"
     "  candy --check-scenes                report what the scenes lack\n"
+    "  candy --export-candies DIR          copy the candies kept as pictures into DIR\n"
     "  candy --components                  every component type a scene file can use: its\n"
     "                                      fields with their defaults, and its operations\n"
     "options for all:\n"
@@ -49,7 +50,8 @@ const char* kUsage =
     "      --ads CONFIG                    the ad simulation (fill, latency, failures)\n";
 
 struct Args {
-    enum class Mode { Window, Headless, CheckScenes, Components } mode = Mode::Window;
+    enum class Mode { Window, Headless, CheckScenes, Components, ExportCandies } mode = Mode::Window;
+    std::filesystem::path export_to;
     std::optional<std::uint64_t> frames;
     std::optional<float> seconds;
     float dt = 1.0f / 60.0f;
@@ -88,6 +90,9 @@ Args parse(int argc, char** argv)
             a.mode = Args::Mode::CheckScenes;
         } else if (f == "--components") {
             a.mode = Args::Mode::Components;
+        } else if (f == "--export-candies") {
+            a.mode = Args::Mode::ExportCandies;
+            a.export_to = value();
         } else if (f == "--frames") {
             auto n = number<long long>(f, value());
             if (n <= 0) throw UsageError{"--frames needs a number above 0"};
@@ -197,6 +202,17 @@ int run(const Args& args)
 #endif
     }
 
+    if (args.mode == Args::Mode::ExportCandies) {
+        std::filesystem::path data = args.data_dir ? *args.data_dir : default_data_dir();
+        candy::Album album(data / "candies");
+        std::string error;
+        auto copied = album.export_to(args.export_to, error);
+        if (!copied) throw candy::InputError(error);
+        std::cout << "copied " << *copied << " candies from " << album.folder().string() << " to "
+                  << args.export_to.string() << '\n';
+        return 0;
+    }
+
     candy::EngineOptions options;
     options.assets = args.assets;
     options.data_dir = args.data_dir ? *args.data_dir : default_data_dir();
@@ -209,6 +225,10 @@ int run(const Args& args)
 
 #if CANDY_HAS_ADS_PROVIDERS
     candy::ads::install_ad_simulation(engine, read_ads_config(args.ads));
+#endif
+
+#if CANDY_HAS_BACKEND_SDL
+    engine.set_picture_painter(candy::sdl_picture_painter());
 #endif
 
     if (args.mode == Args::Mode::Window) {

@@ -3,10 +3,12 @@
 #include "core/GameManager.hpp"
 #include "decoration/Drag1.hpp"
 #include "platform/audio/audio.hpp"
+#include "platform/engine/engine.hpp"
 #include "platform/input/input.hpp"
 #include "platform/render/render.hpp"
 #include "platform/tween/tween.hpp"
 
+#include <algorithm>
 #include <array>
 
 using candy::Axes;
@@ -202,8 +204,42 @@ void decorationscript::end_of_eating()
 
 // [SECTION] Finishing
 
+// The candy as the child made it, kept as a picture for the shelf: the candy, its stick and
+// every placed decoration, drawn on their own with the stage's background behind them, as the
+// last frame showed them.
+void decorationscript::keep_candy()
+{
+    candy::Engine& engine = world().services().get<candy::Engine>();
+    std::vector<std::string> names = {"stick", "fillcandy"};
+    for (const Family* f : kFamilies)
+        for (int n = 1; n <= f->count; ++n) {
+            GameObject& item = find(item_name(*f, n));
+            if (item.require<candy::SpriteRenderer>().enabled()) names.push_back(item.name());
+        }
+    auto bounds = candy::world_bounds(candy::only_objects(engine.draw_list(), names));
+    if (!bounds) return log("candies: nothing of the candy is drawn; no picture kept");
+    candy::Vec2 centre = (bounds->min + bounds->max) * 0.5f;
+    // A little air around the candy, so no decoration touches the edge.
+    float half = std::max(bounds->max.x - bounds->min.x, bounds->max.y - bounds->min.y) * 0.55f;
+    // Moved, where it can be, to lie on the background: the candy stands right of the middle.
+    if (auto bg = candy::world_bounds(candy::only_objects(engine.draw_list(), {"bg"}))) {
+        auto within = [half](float c, float lo, float hi) {
+            return hi - lo < 2 * half ? (lo + hi) / 2 : std::clamp(c, lo + half, hi - half);
+        };
+        centre = {within(centre.x, bg->min.x, bg->max.x), within(centre.y, bg->min.y, bg->max.y)};
+    }
+    names.push_back("bg");
+    std::string error;
+    if (!engine.keep_picture(candy::only_objects(engine.draw_list(), names), centre, half,
+                             kPictureSize, error))
+        return log("candies: the candy is not kept: " + error);
+    auto kept = engine.album().pictures();
+    log("candies: kept " + (kept.empty() ? std::string("?") : kept.front().name));
+}
+
 void decorationscript::nextbutton()
 {
+    keep_candy();
     for (const char* name : {"funny", "colors", "abc"})
         candy::tween_move(find(name), {.to = {-8, 0, 0}, .axes = Axes::X});
     candy::tween_move(find("next"), {.to = {8, 0, 0}, .axes = Axes::X});

@@ -29,7 +29,11 @@ public:
     void nextbutton();
     void homebutton();
 
+    // The kept candy's picture: this many pixels a side.
+    static constexpr int kPictureSize = 512;
+
 private:
+    void keep_candy();
     // family: 0 letters, 1 fun shapes, 2 colours.
     void select(int family, int n);
     void back_key();

@@ -5,12 +5,14 @@
 #include "platform/input/input.hpp"
 #include "platform/render/render.hpp"
 #include "support/game.hpp"
+#include "support/picture.hpp"
 #if CANDY_HAS_ADS_PROVIDERS
 #include "platform/ads/simulation.hpp"
 #endif
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <string>
 
@@ -113,6 +115,48 @@ protected:
         ASSERT_TRUE(game->run_until_scene(scene, seconds)) << "never reached " << scene;
     }
 
+    // One picture, 512 pixels square, whose pixels show the candy's flavour and a placed
+    // decoration as the screen showed them.
+    void check_kept_candy(const std::filesystem::path& screen)
+    {
+        auto kept = game->engine().album().pictures();
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_EQ(kept[0].file.parent_path(), game->data_dir() / "candies");
+        EXPECT_EQ(game->engine().dump()["shelf"]["pictures"], nlohmann::json::array({kept[0].name}));
+        if (!game->engine().can_paint_pictures() || screen.empty()) return;
+        auto picture = candy::test::read_picture(kept[0].file);
+        auto shot = candy::test::read_picture(screen);
+        ASSERT_TRUE(picture && shot);
+        ASSERT_EQ(picture->width, 512);
+        ASSERT_EQ(picture->height, 512);
+        auto [centre, half] = game->engine().last_picture_view();
+        auto in_picture = [&](Vec2 w) {
+            return std::pair<int, int>{static_cast<int>((w.x - centre.x) / half * 256 + 256),
+                                       static_cast<int>(256 - (w.y - centre.y) / half * 256)};
+        };
+        auto on_screen = [&](Vec2 w) {
+            Vec2 s = game->headless().world_to_screen(w);
+            return std::pair<int, int>{static_cast<int>(s.x), static_cast<int>(s.y)};
+        };
+        // Averages over a few pixels, so that edges drawn at two sizes compare alike.
+        auto mean = [](const candy::test::Pixels& p, std::pair<int, int> at) {
+            std::array<int, 3> sum{};
+            for (int dy = -2; dy <= 2; ++dy)
+                for (int dx = -2; dx <= 2; ++dx)
+                    for (int c = 0; c < 3; ++c) sum[c] += p.at(at.first + dx, at.second + dy)[c];
+            for (int& v : sum) v /= 25;
+            return sum;
+        };
+        // The candy's flavour (left of its swirl), the colour decoration placed on it, and the
+        // background beside the candy.
+        for (Vec2 w : {Vec2{-0.35f, 1.62f}, Vec2{1.3f, 2.05f}, Vec2{centre.x + half * 0.92f, centre.y}}) {
+            auto a = mean(*picture, in_picture(w));
+            auto b = mean(*shot, on_screen(w));
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(a[c], b[c], 24) << "channel " << c << " at " << w.x << ", " << w.y;
+        }
+    }
+
     std::unique_ptr<candy::test::GameFixture> game;
 };
 
@@ -185,7 +229,13 @@ TEST_P(WholeGame, FromTheSplashThroughEveryStageAndHomeAgain)
     }
     game->run_seconds(1.1f);
     EXPECT_NEAR(find("next").position().x, 2.39f, 1e-3f) << "next slid in";
+    // The frame Next is tapped in, as the screen shows it: the picture kept is drawn from it.
+    std::string error;
+    std::filesystem::path screen = game->data_dir() / "screen.png";
+    bool has_screen = game->headless().write_screenshot(screen, error);
+    EXPECT_TRUE(game->engine().album().pictures().empty());
     tap({2.39f, -2.23f}, 1.2f);
+    check_kept_candy(has_screen ? screen : std::filesystem::path{});
 
     // Four bites, then home slides in and leads back to the main page.
     for (Vec2 b : {Vec2{0.4f, 2.4f}, Vec2{1.4f, 1.8f}, Vec2{0.2f, 1.2f}, Vec2{1.0f, 3.0f}})

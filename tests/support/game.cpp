@@ -6,6 +6,10 @@
 #include "platform/ads/simulation.hpp"
 #endif
 
+#if CANDY_HAS_BACKEND_SDL
+#include "platform/backend/sdl/sdl_backend.hpp"
+#endif
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -46,7 +50,13 @@ GameFixture::GameFixture(GameOptions options)
 #if CANDY_HAS_ADS_PROVIDERS
     ads::install_ad_simulation(*engine_, options.ads);
 #endif
+#if CANDY_HAS_BACKEND_SDL
+    engine_->set_picture_painter(sdl_picture_painter());
+#endif
     headless_ = std::make_unique<Headless>(*engine_);
+#if CANDY_HAS_BACKEND_SDL
+    headless_->set_screenshot_writer(sdl_screenshot_writer());
+#endif
 #if CANDY_HAS_ADS_PROVIDERS
     headless_->set_event_hook([this](const ScriptEvent& e) {
         nlohmann::json j = e.value;

@@ -2,6 +2,7 @@
 
 #include "platform/audio/synth.hpp"
 
+#include <chrono>
 #include <random>
 
 namespace candy {
@@ -69,6 +70,7 @@ Engine::Engine(EngineOptions options) : options_(std::move(options))
     s.set<Audio>(audio_.get());
     s.set<Tweens>(tweens_.get());
     s.set<Engine>(this);
+    if (options_.data_dir) album_ = Album(*options_.data_dir / "candies", &log_);
     apply_sound_switches();  // the music may start before the first frame
     system_.set_log(&log_);
 #if CANDY_GROWN_UP_GATE
@@ -94,6 +96,26 @@ void Engine::start(const std::string& scene)
         frame(0.0f, 0.0f);
     }
     world_.load_scene_now(scene);
+}
+
+bool Engine::keep_picture(const DrawList& list, Vec2 centre, float half, int size,
+                          std::string& error)
+{
+    if (!picture_painter_) {
+        error = "this build paints no pictures";
+        return false;
+    }
+    using Clock = std::chrono::steady_clock;
+    auto t0 = Clock::now();
+    std::vector<std::uint8_t> png;
+    if (!picture_painter_(picture_frame(list, centre, half, size), art_, png, error)) return false;
+    auto t1 = Clock::now();
+    bool kept = album_.keep(png, error);
+    if (kept) picture_view_ = {centre, half};
+    auto t2 = Clock::now();
+    picture_times_ = {std::chrono::duration<double>(t1 - t0).count(),
+                      std::chrono::duration<double>(t2 - t1).count()};
+    return kept;
 }
 
 void Engine::apply_sound_switches()
@@ -189,6 +211,9 @@ nlohmann::json Engine::dump() const
     for (const auto& d : draw_list_.overlay) dl["overlay"].push_back(draw_item(d));
     j["draw_list"] = std::move(dl);
     j["links"] = {{"opened", system_.opened_urls()}};
+    nlohmann::json shelf = nlohmann::json::array();
+    for (const Album::Picture& p : album_.pictures()) shelf.push_back(p.name);
+    j["shelf"] = {{"pictures", shelf}, {"folder", album_.folder().string()}};
     j["gate"] = gate_ ? gate_->state() : nlohmann::json{{"enabled", false}, {"up", false}};
     for (const auto& [key, hook] : dump_hooks_) j[key] = hook();
     return j;

@@ -12,6 +12,7 @@
 //   9. removals, the scene switch, the settings written
 #pragma once
 
+#include "platform/album/album.hpp"
 #include "platform/audio/audio.hpp"
 #include "platform/engine/gate.hpp"
 #include "platform/input/input.hpp"
@@ -38,6 +39,10 @@ class SoundBank;
 // The sound switches, kept in the settings (a missing key reads 0: both on by default).
 inline constexpr const char* kMusicOffSetting = "music_off";
 inline constexpr const char* kSoundsOffSetting = "sounds_off";
+
+// Paints a picture frame (render.hpp) into PNG bytes: the backends that can paint give one.
+using PicturePainter = std::function<bool(const PictureFrame&, const ArtLibrary&,
+                                          std::vector<std::uint8_t>& png, std::string& error)>;
 
 struct EngineOptions {
     std::filesystem::path assets;                  // scenes/, art/, sounds/
@@ -81,6 +86,18 @@ public:
     void frame(float dt) { frame(dt, dt); }
     const DrawList& draw_list() const { return draw_list_; }
 
+    // The candies kept as pictures (`candies/` in the data folder).
+    Album& album() { return album_; }
+    void set_picture_painter(PicturePainter painter) { picture_painter_ = std::move(painter); }
+    bool can_paint_pictures() const { return static_cast<bool>(picture_painter_); }
+    // Paints the list's world around `centre` (half a side `half` world units) into a square
+    // picture of `size` pixels and keeps it in the album. False, and `error`, when it cannot.
+    bool keep_picture(const DrawList& list, Vec2 centre, float half, int size, std::string& error);
+    // Where the last picture kept was taken: its centre and half a side in world units.
+    std::pair<Vec2, float> last_picture_view() const { return picture_view_; }
+    // Time the last keep_picture took to paint and to write, in real seconds.
+    std::pair<double, double> last_picture_times() const { return picture_times_; }
+
     // The audio obeys the sound switches in the settings; the engine calls it every frame.
     void apply_sound_switches();
 
@@ -108,6 +125,10 @@ private:
     std::unique_ptr<Tweens> tweens_;
     DrawList draw_list_;
     std::unique_ptr<GrownUpGate> gate_;
+    Album album_;
+    PicturePainter picture_painter_;
+    std::pair<double, double> picture_times_{0, 0};
+    std::pair<Vec2, float> picture_view_{{0, 0}, 0};
     bool back_blocked_ = false;  // the back key is held across a scene switch
     std::vector<std::function<void(float)>> frame_hooks_;
     std::vector<std::function<void(DrawList&)>> overlay_hooks_;

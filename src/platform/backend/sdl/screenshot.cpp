@@ -70,4 +70,37 @@ ScreenshotWriter sdl_screenshot_writer()
     };
 }
 
+PicturePainter sdl_picture_painter()
+{
+    auto canvas = std::make_shared<SoftwareCanvas>();
+    return [canvas](const PictureFrame& f, const ArtLibrary& art, std::vector<std::uint8_t>& png,
+                    std::string& error) {
+        if (!canvas->prepare(f.width, f.height, art, error)) return false;
+        canvas->painter->draw(f.list, f.width, f.height);
+        SDL_RenderPresent(canvas->renderer);
+        SDL_Surface* square =
+            SDL_CreateRGBSurfaceWithFormat(0, f.size, f.size, 32, SDL_PIXELFORMAT_ARGB8888);
+        if (!square) {
+            error = std::string("cannot make the picture: ") + SDL_GetError();
+            return false;
+        }
+        SDL_Rect from{f.crop_x, f.crop_y, f.size, f.size};
+        SDL_BlitSurface(canvas->surface, &from, square, nullptr);
+        // A PNG of this size is never near twice its raw pixels.
+        std::vector<std::uint8_t> buffer(static_cast<std::size_t>(f.size) * f.size * 8 + 65536);
+        SDL_RWops* rw = SDL_RWFromMem(buffer.data(), static_cast<int>(buffer.size()));
+        bool ok = rw && IMG_SavePNG_RW(square, rw, 0) == 0;
+        Sint64 length = rw ? SDL_RWtell(rw) : 0;
+        if (rw) SDL_RWclose(rw);
+        SDL_FreeSurface(square);
+        if (!ok || length <= 0) {
+            error = std::string("cannot encode the picture: ") + SDL_GetError();
+            return false;
+        }
+        buffer.resize(static_cast<std::size_t>(length));
+        png = std::move(buffer);
+        return true;
+    };
+}
+
 }  // namespace candy

@@ -26,5 +26,7 @@ int run_window(Engine& engine, const WindowOptions& options);
 
 // Software-rendered screenshots of a draw list, for the headless backend (no display needed).
 ScreenshotWriter sdl_screenshot_writer();
+// Software-painted pictures of a part of the world (the candies kept), window or not.
+PicturePainter sdl_picture_painter();
 
 }  // namespace candy

@@ -1,0 +1,66 @@
+// The candies kept as pictures: PNG files in a folder of their own (native: `candies/` beside
+// the settings; web: the same folder in the browser's storage). A picture is written under a
+// temporary name and renamed into place, so a kill at any moment leaves the old set whole; at
+// most `limit` are kept, the oldest going first. A file that cannot be read as a picture is
+// skipped, with one log line the first time it is met.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace candy {
+
+class Log;
+
+class Album {
+public:
+    static constexpr std::size_t kLimit = 60;
+
+    struct Picture {
+        std::string name;  // "candy-000042.png"
+        std::filesystem::path file;
+        int width = 0, height = 0;
+    };
+
+    // No folder: nothing is kept (a run with no data folder).
+    Album() = default;
+    explicit Album(std::filesystem::path folder, Log* log = nullptr, std::size_t limit = kLimit);
+
+    // Keeps a PNG picture. False (and `error` says why; the set is as it was) when it cannot.
+    bool keep(const std::vector<std::uint8_t>& png, std::string& error);
+    // The readable pictures, newest first.
+    std::vector<Picture> pictures() const;
+    std::optional<Picture> find(const std::string& name) const;
+    bool remove(const std::string& name);
+    void clear();
+    // Copies every picture into `folder` (made if missing); the number copied, or nullopt
+    // (and `error`) when the folder cannot be written.
+    std::optional<std::size_t> export_to(const std::filesystem::path& folder, std::string& error) const;
+
+    const std::filesystem::path& folder() const { return folder_; }
+    std::size_t limit() const { return limit_; }
+    std::size_t writes() const { return writes_; }
+
+    // Tests: runs between the temporary file's writing and its rename; false fails the rename.
+    void set_before_rename(std::function<bool()> hook) { before_rename_ = std::move(hook); }
+
+    // The size of a PNG from its header, checked whole (signature, header chunk, end chunk).
+    static std::optional<std::pair<int, int>> png_size(const std::vector<std::uint8_t>& bytes);
+
+private:
+    std::vector<std::pair<unsigned long, std::filesystem::path>> files() const;
+
+    std::filesystem::path folder_;
+    Log* log_ = nullptr;
+    std::size_t limit_ = kLimit;
+    std::size_t writes_ = 0;
+    mutable std::set<std::string> reported_;
+    std::function<bool()> before_rename_;
+};
+
+}  // namespace candy

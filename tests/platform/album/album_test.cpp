@@ -1,0 +1,163 @@
+// The candies kept as pictures: written whole or not at all, at most the limit kept, the
+// oldest going first, an unreadable file skipped with one line.
+#include "platform/album/album.hpp"
+#include "platform/system/system.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <random>
+
+using namespace candy;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Folder {
+    fs::path path = fs::temp_directory_path() /
+                    ("candy-album-" + std::to_string(std::random_device{}()));
+    Folder() { fs::create_directories(path); }
+    ~Folder()
+    {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+};
+
+// The smallest byte run the album takes for a PNG: signature, header chunk, end chunk; `tag`
+// lands in the header so that pictures can be told apart.
+std::vector<std::uint8_t> png(std::uint8_t tag, int size = 512)
+{
+    std::vector<std::uint8_t> b = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13,
+                                   'I',  'H', 'D', 'R'};
+    for (int v : {size, size})
+        for (int shift : {24, 16, 8, 0}) b.push_back(static_cast<std::uint8_t>(v >> shift));
+    for (int x : {8, 6, 0, 0, 0}) b.push_back(static_cast<std::uint8_t>(x));
+    for (int i = 0; i < 4; ++i) b.push_back(tag);  // stands for the chunk's check value
+    const std::uint8_t end[] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xae, 0x42, 0x60, 0x82};
+    b.insert(b.end(), std::begin(end), std::end(end));
+    return b;
+}
+
+std::uint8_t tag_of(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::vector<char> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return static_cast<std::uint8_t>(b.at(29));
+}
+
+void keep(Album& album, std::uint8_t tag)
+{
+    std::string error;
+    ASSERT_TRUE(album.keep(png(tag), error)) << error;
+}
+
+}  // namespace
+
+TEST(Album, KeepsNewestFirstAndTheSixtyFirstDropsTheOldest)
+{
+    Folder f;
+    Album album(f.path);
+    for (int i = 1; i <= 60; ++i) keep(album, static_cast<std::uint8_t>(i));
+    auto all = album.pictures();
+    ASSERT_EQ(all.size(), 60u);
+    EXPECT_EQ(tag_of(all.front().file), 60);
+    EXPECT_EQ(tag_of(all.back().file), 1);
+    EXPECT_EQ(all.front().width, 512);
+
+    keep(album, 61);
+    all = album.pictures();
+    ASSERT_EQ(all.size(), 60u);
+    EXPECT_EQ(tag_of(all.front().file), 61);
+    EXPECT_EQ(tag_of(all.back().file), 2) << "the first candy went";
+
+    // A new album over the same folder (the next run) sees the same shelf.
+    EXPECT_EQ(Album(f.path).pictures().size(), 60u);
+}
+
+TEST(Album, AWriteCutShortLeavesTheOldSetWhole)
+{
+    Folder f;
+    Album album(f.path);
+    keep(album, 1);
+    keep(album, 2);
+    // The rename fails (a kill between the writing and the renaming looks the same to the set).
+    album.set_before_rename([] { return false; });
+    std::string error;
+    EXPECT_FALSE(album.keep(png(3), error));
+    EXPECT_NE(error.find("cannot put"), std::string::npos) << error;
+    auto all = album.pictures();
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(tag_of(all[0].file), 2);
+    EXPECT_EQ(tag_of(all[1].file), 1);
+
+    // A kill halfway through the writing leaves a temporary file: it is no candy, and the next
+    // run clears it away.
+    album.set_before_rename([&] {
+        for (const auto& e : fs::directory_iterator(f.path))
+            if (e.path().extension() == ".new") fs::resize_file(e.path(), 20);
+        throw std::runtime_error("killed");
+        return true;
+    });
+    EXPECT_THROW(album.keep(png(4), error), std::runtime_error);
+    EXPECT_EQ(album.pictures().size(), 2u);
+    Album next_run(f.path);
+    EXPECT_EQ(next_run.pictures().size(), 2u);
+    for (const auto& e : fs::directory_iterator(f.path)) EXPECT_NE(e.path().extension(), ".new");
+
+    // Not a PNG at all: refused before anything is written.
+    EXPECT_FALSE(next_run.keep({1, 2, 3}, error));
+    EXPECT_EQ(next_run.pictures().size(), 2u);
+}
+
+TEST(Album, AnUnreadableFileIsSkippedWithOneLogLine)
+{
+    Folder f;
+    Log log;
+    log.set_echo(false);
+    Album album(f.path, &log);
+    keep(album, 1);
+    keep(album, 2);
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+    } bad[] = {
+        {"candy-000003.png", {'n', 'o', 't', ' ', 'a', ' ', 'p', 'i', 'c'}},
+        {"candy-000004.png", [] {
+             auto b = png(4);
+             b.resize(b.size() - 12);  // no end chunk: a file cut short
+             return b;
+         }()},
+        {"candy-000005.png", {}},
+    };
+    for (const auto& b : bad) {
+        std::ofstream out(f.path / b.name, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(b.bytes.data()), static_cast<std::streamsize>(b.bytes.size()));
+    }
+    std::ofstream(f.path / "notes.txt") << "not one of ours";
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(album.pictures().size(), 2u);
+    std::size_t lines = 0;
+    for (const auto& l : log.lines()) lines += l.find("is not a picture; skipped") != std::string::npos;
+    EXPECT_EQ(lines, 3u) << "one line a file, however often the shelf is read";
+    // The next candy still comes after them all.
+    keep(album, 6);
+    EXPECT_EQ(tag_of(album.pictures().front().file), 6);
+}
+
+TEST(Album, RemovesOneOrAllAndExports)
+{
+    Folder f, out;
+    Album album(f.path / "candies");
+    for (std::uint8_t i = 1; i <= 3; ++i) keep(album, i);
+    std::string error;
+    auto copied = album.export_to(out.path / "for-granny", error);
+    ASSERT_TRUE(copied) << error;
+    EXPECT_EQ(*copied, 3u);
+    EXPECT_TRUE(fs::exists(out.path / "for-granny" / album.pictures()[0].name));
+
+    EXPECT_TRUE(album.remove(album.pictures()[1].name));
+    EXPECT_FALSE(album.remove("../settings.json"));
+    ASSERT_EQ(album.pictures().size(), 2u);
+    album.clear();
+    EXPECT_TRUE(album.pictures().empty());
+}
