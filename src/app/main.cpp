@@ -60,6 +60,10 @@ struct Args {
     std::string scene = kFirstScene;
 };
 
+// A headless run of a week of game time is already far past any test or soak.
+constexpr float kMostSeconds = 604800;
+constexpr long long kMostFrames = 604800LL * 1000;
+
 struct UsageError {
     std::string message;
 };
@@ -95,11 +99,13 @@ Args parse(int argc, char** argv)
             a.export_to = value();
         } else if (f == "--frames") {
             auto n = number<long long>(f, value());
-            if (n <= 0) throw UsageError{"--frames needs a number above 0"};
+            if (n <= 0 || n > kMostFrames)
+                throw UsageError{"--frames needs a number from 1 to " + std::to_string(kMostFrames)};
             a.frames = static_cast<std::uint64_t>(n);
         } else if (f == "--seconds") {
             a.seconds = number<float>(f, value());
-            if (!(*a.seconds > 0)) throw UsageError{"--seconds needs a number above 0"};
+            if (!(*a.seconds > 0 && *a.seconds <= kMostSeconds))
+                throw UsageError{"--seconds needs a number above 0, at most a week (604800)"};
         } else if (f == "--dt") {
             a.dt = number<float>(f, value());
             if (!(a.dt > 0 && a.dt <= 1)) throw UsageError{"--dt needs seconds between 0 and 1"};
@@ -291,6 +297,13 @@ int main(int argc, char** argv)
     try {
         return run(args);
     } catch (const candy::InputError& e) {
+        std::cerr << "candy: " << e.what() << '\n';
+        return 1;
+    } catch (const std::filesystem::filesystem_error& e) {
+        // An asset or data folder that cannot be read: too long a name, no permission, gone.
+        std::cerr << "candy: " << e.what() << '\n';
+        return 1;
+    } catch (const std::exception& e) {
         std::cerr << "candy: " << e.what() << '\n';
         return 1;
     }
