@@ -49,33 +49,63 @@ std::vector<float> numbers(const std::string& text)
     return out;
 }
 
+}  // namespace
+
 // The size of an SVG from its root element: width/height (plain or "px"), else the viewBox.
 // Read by hand: the art library reads every file's header whenever a game starts.
-std::optional<Vec2> svg_size(const std::filesystem::path& file)
+std::optional<Vec2> svg_header_size(std::string_view head, std::string& problem)
 {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string head(4096, '\0');
-    in.read(head.data(), static_cast<std::streamsize>(head.size()));
-    head.resize(static_cast<std::size_t>(in.gcount()));
     auto open = head.find("<svg");
-    if (open == std::string::npos) return std::nullopt;
+    if (open == std::string_view::npos) {
+        problem = "no <svg> tag in its first " + std::to_string(kSvgHeaderBytes) + " bytes";
+        return std::nullopt;
+    }
     auto close = head.find('>', open);
-    std::string tag = head.substr(open, close == std::string::npos ? std::string::npos : close - open);
-    auto one = [&](std::string_view name) -> std::optional<float> {
+    std::string tag(head.substr(open, close == std::string_view::npos ? std::string_view::npos : close - open));
+    // What a renderer draws is the width and height: one that is there but no usable size
+    // would draw nothing (or eat the memory), so it is an error rather than a fallback.
+    auto one = [&](std::string_view name, std::optional<float>& out) {
         auto text = attribute(tag, name);
-        if (!text) return std::nullopt;
+        if (!text) return true;
         auto v = numbers(*text);
-        if (v.size() != 1) return std::nullopt;
-        return v[0];
+        if (v.size() != 1 || !(v[0] > 0 && v[0] <= kLargestSvgSide)) {
+            problem = std::string(name) + " \"" + text->substr(0, 40) +
+                      "\" is not a size from 0 to " + std::to_string(static_cast<int>(kLargestSvgSide)) +
+                      " pixels";
+            return false;
+        }
+        out = v[0];
+        return true;
     };
-    auto w = one("width"), h = one("height");
-    if (w && h && *w > 0 && *h > 0) return Vec2{*w, *h};
+    std::optional<float> w, h;
+    if (!one("width", w) || !one("height", h)) return std::nullopt;
+    if (w && h) return Vec2{*w, *h};
     if (auto box = attribute(tag, "viewBox")) {
         auto v = numbers(*box);
-        if (v.size() == 4 && v[2] > 0 && v[3] > 0) return Vec2{v[2], v[3]};
+        if (v.size() == 4 && v[2] > 0 && v[3] > 0 && v[2] <= kLargestSvgSide &&
+            v[3] <= kLargestSvgSide)
+            return Vec2{w ? *w : v[2], h ? *h : v[3]};
+        problem = "viewBox \"" + box->substr(0, 40) + "\" is not 4 numbers with a size from 0 to " +
+                  std::to_string(static_cast<int>(kLargestSvgSide)) + " pixels";
+        return std::nullopt;
     }
+    problem = "no width and height, and no viewBox";
     return std::nullopt;
+}
+
+namespace {
+
+std::optional<Vec2> svg_size(const std::filesystem::path& file, std::string& problem)
+{
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        problem = "cannot open it";
+        return std::nullopt;
+    }
+    std::string head(kSvgHeaderBytes, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<std::size_t>(in.gcount()));
+    return svg_header_size(head, problem);
 }
 
 }  // namespace
@@ -91,8 +121,9 @@ ArtLibrary::ArtLibrary(const std::filesystem::path& art_folder) : folder_(art_fo
         auto& sprites = sizes_[dir.path().filename().string()];
         for (const auto& f : fs::directory_iterator(dir.path())) {
             if (!f.is_regular_file() || f.path().extension() != ".svg") continue;
-            auto size = svg_size(f.path());
-            if (!size) throw InputError(f.path().string() + ": the SVG has no readable size");
+            std::string problem;
+            auto size = svg_size(f.path(), problem);
+            if (!size) throw InputError(f.path().string() + ": the SVG has no usable size: " + problem);
             sprites[f.path().stem().string()] = *size;
         }
     }

@@ -34,6 +34,14 @@ struct FieldCodec<std::vector<Color>> {
 
 // [SECTION] Art library
 
+// How much of an SVG is read for its size, and the largest side a sprite may have (a side
+// past it would take more memory to rasterise than a phone gives a game).
+constexpr std::size_t kSvgHeaderBytes = 4096;
+constexpr float kLargestSvgSide = 8192;
+// The size of an SVG from the start of its text (its root tag's width and height, else its
+// viewBox); when there is none that can be drawn, `problem` says why.
+std::optional<Vec2> svg_header_size(std::string_view head, std::string& problem);
+
 // The sprite collections under assets/art/<collection>/<sprite>.svg. Only the SVG headers are
 // read here (sizes); rasterising is the backends' business.
 class ArtLibrary {

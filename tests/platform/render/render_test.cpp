@@ -100,6 +100,31 @@ TEST_F(Art, LibraryReadsSizesAndRejectsUnreadableArt)
     }
 }
 
+// A size a renderer cannot draw is refused with the reason, never drawn blank.
+TEST(SvgHeader, SizesFromWidthHeightOrViewBoxAndWhyNot)
+{
+    const struct {
+        const char* head;
+        std::optional<Vec2> size;
+        const char* problem;
+    } cases[] = {
+        {"<svg width='30px' height=\"20\">", Vec2{30, 20}, ""},
+        {"<?xml?><svg viewBox='0 0 64 32'>", Vec2{64, 32}, ""},
+        {"<svg width='-10' height='10' viewBox='0 0 10 10'>", std::nullopt,
+         "width \"-10\" is not a size from 0 to 8192 pixels"},
+        {"<svg width='nan' height='10'>", std::nullopt, "width \"nan\" is not a size"},
+        {"<svg width='10' height='1e30'>", std::nullopt, "height \"1e30\" is not a size"},
+        {"<svg viewBox='0 0 -5 5'>", std::nullopt, "viewBox \"0 0 -5 5\" is not 4 numbers"},
+        {"<svg>", std::nullopt, "no width and height, and no viewBox"},
+        {"<html>", std::nullopt, "no <svg> tag in its first 4096 bytes"},
+    };
+    for (const auto& c : cases) {
+        std::string problem;
+        EXPECT_EQ(svg_header_size(c.head, problem), c.size) << c.head;
+        EXPECT_NE(problem.find(c.problem), std::string::npos) << c.head << ": " << problem;
+    }
+}
+
 // [SECTION] Sprites
 
 TEST_F(Art, SpriteNotInItsCollectionLogsOneLineAndKeepsTheOldSprite)
