@@ -4,6 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 candy_extra_packages=(emscripten node-acorn binaryen chromium)
+# The fuzz targets: clang-14 (Emscripten's compiler too) and its libFuzzer runtime.
+candy_extra_packages+=(clang-14 libclang-rt-14-dev)
 # The browser test runs on Node with playwright-core from npm.
 command -v npm >/dev/null || candy_extra_packages+=(npm)
 source tools/setup.sh
@@ -21,6 +23,13 @@ fi
 export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
 ctest --test-dir build-test --output-on-failure -j"$(nproc)"
 build-test/src/app/candy --check-scenes
+# Every reader of outside input under libFuzzer, five seconds each from its seed corpus: about
+# 50 s to build and 20 s to run on two cores.
+if command -v clang++-14 >/dev/null && compgen -G "/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a" >/dev/null; then
+    tools/fuzz.sh 5
+else
+    echo "test: clang-14's libFuzzer is not installed; the fuzz targets are skipped"
+fi
 tools/web_build.sh build-web
 if command -v chromium >/dev/null; then
     (cd tests/web && npm install --no-audit --no-fund --silent)

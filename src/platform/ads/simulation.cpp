@@ -1116,6 +1116,11 @@ void install_ad_simulation(Engine& engine, const nlohmann::json& config)
     install_ad_simulation(engine, JsonDoc::parse(config.dump(), "ads configuration"));
 }
 
+void check_ad_config(const JsonDoc& config)
+{
+    (void)ConfigReader(config).parse();
+}
+
 void install_ad_simulation(Engine& engine, const JsonDoc& config)
 {
     auto impl = std::make_shared<Impl>(engine, ConfigReader(config).parse());

@@ -54,6 +54,8 @@ namespace candy::ads {
 // InputError naming the key for a bad configuration.
 void install_ad_simulation(Engine& engine, const nlohmann::json& config);
 void install_ad_simulation(Engine& engine, const JsonDoc& config);  // a file, read with its places
+// Reads a configuration as install_ad_simulation does, installing nothing (the fuzzer).
+void check_ad_config(const JsonDoc& config);
 // A script event: {"ads": {...}}'s value, or {"reachability": ...}. A malformed one is
 // reported in the log and changes nothing.
 void handle_ads_event(Engine& engine, const nlohmann::json& value);
