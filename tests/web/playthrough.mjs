@@ -199,6 +199,21 @@ check(await waitFor('main page stalled', `Module.candyWeb && Module.candyWeb.dum
 stalling = false;
 server.dropStalled();
 
+// The GPU painting on screen (this machine's WebGL is software, so the page would choose Canvas
+// 2D): it takes over the canvas, and a tap on the new canvas still reaches the game.
+log.length = 0;
+await page.goto(origin + '/index.html?painter=webgl');
+check(await logged('web: painting with webgl', 10000) && await logged('web: first frame drawn', 20000),
+      'asked to, the page paints with WebGL');
+if (await waitFor('main page on the GPU', `Module.candyWeb && Module.candyWeb.dump().scene === 'mainpage'`)) {
+    await page.waitForTimeout(1500);
+    await page.screenshot({path: path.join(shots, 'mainpage-webgl.png')});
+    const playAgain = await object('Play');
+    if (playAgain) await tap(playAgain.position);
+    check(await waitFor('panel', `Module.candyWeb.dump().ads.showing || Module.candyWeb.dump().scene === 'kitchenScene'`, 10000),
+          'and a tap on Play on its canvas goes on to the ad and the kitchen');
+}
+
 check(foreign.length === 0, 'the page asks no other host' + (foreign.length ? ': ' + foreign.join(', ') : ''));
 check(!log.some((l) => l.startsWith('page error')), 'no script errors');
 console.log(`web: first frame ${firstFrameMs} ms after navigation (${stalledMs} ms behind a stalling network); ` +

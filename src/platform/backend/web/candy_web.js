@@ -21,7 +21,7 @@ Module.preRun.push(() => {
 });
 
 Module.candyWeb = (() => {
-    const canvas = document.getElementById('game');
+    let canvas = document.getElementById('game');  // replaced once if the GPU takes over
     // Enough for every phone to be sharp (1170 x 2532 is 2.96 million); a bigger screen (a
     // tablet at 3x) gets fewer pixels than it has rather than a frame the GPU cannot keep up with.
     const kMaxBackingPixels = 3.0e6;
@@ -55,15 +55,18 @@ Module.candyWeb = (() => {
         const p = toCanvas(e);
         queue.push([type, e.pointerId, p[0], p[1], e.pointerType === 'touch' ? 1 : 0]);
     }
-    canvas.addEventListener('pointerdown', (e) => {
-        e.preventDefault();
-        unlockSound();
-        try { canvas.setPointerCapture(e.pointerId); } catch (_) { /* already gone */ }
-        push(kDown, e);
-    });
-    canvas.addEventListener('pointermove', (e) => { e.preventDefault(); push(kMove, e); });
-    canvas.addEventListener('pointerup', (e) => { e.preventDefault(); push(kUp, e); });
-    canvas.addEventListener('pointercancel', (e) => push(kCancel, e));
+    function listen(el) {
+        el.addEventListener('pointerdown', (e) => {
+            e.preventDefault();
+            unlockSound();
+            try { el.setPointerCapture(e.pointerId); } catch (_) { /* already gone */ }
+            push(kDown, e);
+        });
+        el.addEventListener('pointermove', (e) => { e.preventDefault(); push(kMove, e); });
+        el.addEventListener('pointerup', (e) => { e.preventDefault(); push(kUp, e); });
+        el.addEventListener('pointercancel', (e) => push(kCancel, e));
+    }
+    listen(canvas);
     // No scrolling, zooming, selecting or context menu while a child plays.
     for (const type of ['touchstart', 'touchmove', 'touchend', 'gesturestart', 'dblclick',
                         'contextmenu', 'selectstart']) {
@@ -122,7 +125,8 @@ Module.candyWeb = (() => {
     // [SECTION] Art: the SVG files come out of the preloaded assets, one image each. An image
     // that comes in after its first frame asks for that frame to be painted again.
     const images = new Map();
-    let artPending = 0, repaint = false;
+    let artPending = 0, repaint = false, whole = false;
+    let arrived = new Set();  // art that came in since the last painted frame
     function image(collection, sprite) {
         const key = collection + '/' + sprite;
         let img = images.get(key);
@@ -132,7 +136,7 @@ Module.candyWeb = (() => {
                 const bytes = FS.readFile('/assets/art/' + key + '.svg');
                 const el = new Image();
                 ++artPending;
-                el.onload = () => { images.set(key, el); --artPending; repaint = true; };
+                el.onload = () => { images.set(key, el); --artPending; arrived.add(key); repaint = true; };
                 el.onerror = () => { --artPending; console.log('web: the art for ' + key + ' cannot be read'); };
                 el.src = URL.createObjectURL(new Blob([bytes], {type: 'image/svg+xml'}));
             } catch (_) {
@@ -149,7 +153,7 @@ Module.candyWeb = (() => {
     function loadFont() {
         try {
             const font = new FontFace('CandyText', FS.readFile('/fonts/DejaVuSans-Bold.ttf').buffer);
-            font.load().then((f) => { document.fonts.add(f); fontFamily = 'CandyText, sans-serif'; repaint = true; });
+            font.load().then((f) => { document.fonts.add(f); fontFamily = 'CandyText, sans-serif'; repaint = whole = true; });
         } catch (_) { /* sans-serif, then */ }
     }
     // World items in runs the painters draw in turn: items side by side that the same masks
@@ -184,7 +188,9 @@ Module.candyWeb = (() => {
         rgb: rgb,
         font: (px) => 'bold ' + Math.round(px) + 'px ' + fontFamily,
         maskedRuns: maskedRuns,
-        repaint: () => { repaint = true; },
+        repaint: () => { repaint = whole = true; },
+        // The art ("collection/sprite") that came in since the last painted frame.
+        arrived: () => arrived,
     };
 
     // [SECTION] Painting. The frame comes from the program as numbers (see web_backend.cpp):
@@ -195,22 +201,57 @@ Module.candyWeb = (() => {
     // the browser would run WebGL in software only: there every WebGL frame is read back whole
     // for the compositor (a phone-sized canvas at 3x held the main thread to 20 frames a
     // second), while Canvas 2D paints only what changed.
+    //
+    // Which it is, a worker finds out (making a WebGL context can take a tenth of a second);
+    // Canvas 2D paints until it answers, and a GPU then takes over on a new canvas in the old
+    // one's place (a canvas keeps the kind of context it was first given).
     // `?painter=webgl` or `?painter=2d` in the page's address chooses for a test.
-    function softwareGpu() {
-        const probe = document.createElement('canvas');
-        const t = probe.getContext('webgl2') || probe.getContext('webgl');
-        if (!t) return '';
+    const kSoftware = /swiftshader|llvmpipe|softpipe|software/i;
+    function rendererName(t) {
         const info = t.getExtension('WEBGL_debug_renderer_info');
-        const name = String(t.getParameter(info ? info.UNMASKED_RENDERER_WEBGL : t.RENDERER));
-        const lose = t.getExtension('WEBGL_lose_context');
-        if (lose) lose.loseContext();
-        return /swiftshader|llvmpipe|softpipe|software/i.test(name) ? name : '';
+        return String(t.getParameter(info ? info.UNMASKED_RENDERER_WEBGL : t.RENDERER));
     }
-    const asked = new URLSearchParams(location.search).get('painter');
-    const software = asked ? '' : softwareGpu();
-    const painter = (asked !== '2d' && !software && candyGlPainter(canvas, art, asked === 'webgl')) ||
-                    candyCanvas2dPainter(canvas, art);
-    console.log('web: painting with ' + painter.kind + (software ? ' (WebGL here is software: ' + software + ')' : ''));
+    // Calls back with the renderer's name, or null where there is no WebGL.
+    function probeGpu(done) {
+        const here = () => {
+            const probe = document.createElement('canvas');
+            const t = probe.getContext('webgl2') || probe.getContext('webgl');
+            if (!t) return null;
+            const name = rendererName(t);
+            const lose = t.getExtension('WEBGL_lose_context');
+            if (lose) lose.loseContext();
+            return name;
+        };
+        if (typeof Worker === 'undefined' || typeof OffscreenCanvas === 'undefined') {
+            done(here());
+            return;
+        }
+        const source = 'const t = new OffscreenCanvas(1, 1).getContext("webgl2") || ' +
+            'new OffscreenCanvas(1, 1).getContext("webgl"); ' + rendererName.toString() +
+            '; postMessage(t ? rendererName(t) : null);';
+        const url = URL.createObjectURL(new Blob([source], {type: 'text/javascript'}));
+        const worker = new Worker(url);
+        const finish = (name) => {
+            worker.terminate();
+            URL.revokeObjectURL(url);
+            done(name === null ? here() : name);  // a worker without WebGL: ask the page's
+        };
+        worker.onmessage = (e) => finish(e.data);
+        worker.onerror = () => finish(null);
+    }
+    function takeGpu() {
+        const fresh = canvas.cloneNode(false);
+        const gl = candyGlPainter(fresh, art, asked === 'webgl');
+        if (!gl) return;
+        canvas.replaceWith(fresh);
+        canvas = fresh;
+        listen(canvas);
+        fit();
+        painter = gl;
+        repaint = whole = true;
+        console.log('web: painting with ' + painter.kind);
+        paintFrame();
+    }
     const kItemFloats = 26;
     let names = [];
     let frame = null;
@@ -232,16 +273,28 @@ Module.candyWeb = (() => {
     }
     function paintFrame() {
         if (!frame) return;
-        const whole = repaint || canvas.width !== paintedW || canvas.height !== paintedH;
-        repaint = false;
+        const all = whole || canvas.width !== paintedW || canvas.height !== paintedH;
+        repaint = whole = false;
         paintedW = canvas.width;
         paintedH = canvas.height;
-        painter.paint(frame, vp, whole);
+        painter.paint(frame, vp, all);
+        arrived = new Set();
         if (++frames === 1) {
             // The splash picture of the loading screen gives way to the game's own.
             document.body.classList.add('running');
             console.log('web: first frame drawn at ' + Math.round(performance.now()) + ' ms');
         }
+    }
+
+    const asked = new URLSearchParams(location.search).get('painter');
+    let painter = candyCanvas2dPainter(canvas, art);
+    if (asked === 'webgl') {
+        takeGpu();
+    } else if (asked !== '2d') {
+        probeGpu((name) => {
+            if (name && !kSoftware.test(name)) takeGpu();
+            else console.log('web: painting with canvas 2d (' + (name ? 'WebGL here is software: ' + name : 'no WebGL') + ')');
+        });
     }
 
     let saving = false, saveAgain = false;
@@ -277,7 +330,9 @@ Module.candyWeb = (() => {
                 for (let i = 0; i < frames; ++i) data[i] = HEAP16[(ptr >> 1) + i * channels + c] / 32768;
             }
             clips.set(name, buffer);
+            voices.forEach((v, id) => { if (audio && v.name === name && v.loop && !v.source) startVoice(id, v); });
         },
+        soundReady() { return audio ? 1 : 0; },
         playVoice(id, name, loop, volume) {
             this.stopVoice(id);
             const v = {source: null, name: name, loop: !!loop, volume: volume};

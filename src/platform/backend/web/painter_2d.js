@@ -150,6 +150,14 @@ function candyCanvas2dPainter(canvas, art) {
                 rects.push(bounds(a[i], vp, c0), bounds(b[i], vp, c1));
             }
         }
+        const came = art.arrived();
+        if (came.size) {
+            for (const layer of ['world', 'ui', 'overlay']) {
+                for (const it of now[layer]) {
+                    if (it.sprite && came.has(it.collection + '/' + it.sprite)) rects.push(bounds(it, vp, c1));
+                }
+            }
+        }
         // Rectangles that touch become one; past a few, or past half the screen, all of it.
         const out = [];
         for (const r of rects) {
@@ -203,7 +211,7 @@ function candyCanvas2dPainter(canvas, art) {
 
     return {
         kind: 'canvas 2d',
-        // `whole`: the canvas was cleared (a new size) or art came in since the last frame.
+        // `whole`: the canvas was cleared (a new size), or the font came in.
         paint(frame, vp, whole) {
             const rects = whole ? null : changed(last, frame, vp);
             last = frame;

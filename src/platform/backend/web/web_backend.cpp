@@ -64,17 +64,31 @@ public:
 
     void advance(float dt) override
     {
+        if (!waiting_.empty() && sound_ready()) {
+            std::set<std::string> clips;
+            clips.swap(waiting_);
+            for (const std::string& clip : clips) upload(clip);
+        }
         now_ += dt;
         for (auto it = voices_.begin(); it != voices_.end();)
             it = (it->second >= 0 && now_ >= it->second) ? voices_.erase(it) : std::next(it);
     }
 
 private:
-    // The clip's samples go to the page once; it keeps them as an AudioBuffer.
+    static bool sound_ready() { return EM_ASM_INT({ return Module.candyWeb.soundReady(); }) != 0; }
+
+    // The clip's samples go to the page once; it keeps them as an AudioBuffer. Browsers start
+    // sound only after the first touch or key, so until then a clip is only remembered, not
+    // rendered (the music takes long enough to hold up the page's start); the page starts a
+    // loop that waited when its clip comes.
     bool upload(const std::string& clip)
     {
         if (uploaded_.count(clip)) return true;
         if (!bank_.has(clip)) return false;
+        if (!sound_ready()) {
+            waiting_.insert(clip);
+            return true;
+        }
         const audio::Pcm& pcm = bank_.pcm(clip, kRate);
         EM_ASM({ Module.candyWeb.addClip(UTF8ToString($0), $1, $2, $3, $4); }, clip.c_str(),
                pcm.samples.data(), static_cast<int>(pcm.samples.size()), pcm.sample_rate,
@@ -87,6 +101,7 @@ private:
     const audio::SoundBank& bank_;
     std::map<std::uint64_t, double> voices_;  // voice -> game time it ends, -1 while looping
     std::set<std::string> uploaded_;
+    std::set<std::string> waiting_;  // asked for before the page's sound was allowed
     double now_ = 0;
 };
 
