@@ -1,10 +1,15 @@
 // The ads object as the game holds it: on the splash scene, kept across every scene load.
 #include "ads/AdsManager.hpp"
 #include "ads/OrvaneAds.hpp"
+#include "core/SpriteButton.hpp"
 #include "platform/ads/simulation.hpp"
+#include "platform/input/input.hpp"
+#include "platform/render/render.hpp"
 #include "support/game.hpp"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using candy::ads::AdKind;
 using candy::ads::Simulation;
@@ -62,4 +67,98 @@ TEST(AdsInTheGame, ANewRunStartsWithAFreshFacadeAndManager)
     EXPECT_EQ(OrvaneAds::instance(), nullptr);
     EXPECT_EQ(AdsManager::instance(), nullptr);
     EXPECT_FALSE(AdsManager::interstitial);
+}
+
+namespace {
+
+struct ScreenBox {
+    float x0, y0, x1, y1;  // reference pixels
+    bool overlaps(const candy::ads::CloseButtonRect& r) const
+    {
+        return x0 < r.x + r.w && r.x < x1 && y0 < r.y + r.h && r.y < y1;
+    }
+};
+
+// What a child can tap on the screen now: the sprite buttons' colliders and the UI buttons.
+std::vector<std::pair<std::string, ScreenBox>> tappable(candy::Engine& engine)
+{
+    std::vector<std::pair<std::string, ScreenBox>> out;
+    candy::World& world = engine.world();
+    const candy::Camera* cam = candy::main_camera(world);
+    const candy::Input& in = engine.input();
+    world.for_each_object([&](candy::GameObject& o) {
+        if (o.destroyed() || !o.active_in_hierarchy()) return;
+        auto* button = o.get<SpriteButton>();
+        auto* box = o.get<candy::BoxCollider>();
+        if (button && button->enabled() && box && box->enabled() && cam) {
+            auto [lo, hi] = box->world_bounds();
+            candy::Vec2 a = candy::screen_to_reference(cam->world_to_screen(lo), in.screen_width(),
+                                                       in.screen_height());
+            candy::Vec2 b = candy::screen_to_reference(cam->world_to_screen(hi), in.screen_width(),
+                                                       in.screen_height());
+            out.push_back({o.path(), {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x),
+                                      std::max(a.y, b.y)}});
+        }
+        auto* ui = o.get<candy::UIButton>();
+        auto* image = o.get<candy::UIImage>();
+        if (ui && ui->enabled() && image && image->enabled()) {
+            auto r = image->dump_state()["rect"].get<std::vector<float>>();
+            out.push_back({o.path(), {r[0], r[1], r[0] + r[2], r[1] + r[3]}});
+        }
+    });
+    return out;
+}
+
+}  // namespace
+
+TEST(AdsInTheGame, NothingToTapLiesWhereTheAdsPutTheirCloseButton)
+{
+    for (const char* scene : {"mainpage", "kitchenScene", "mouldscene", "decoration"}) {
+        candy::test::GameOptions o = options({{"manual", true}});
+        o.first_scene = "splash";
+        candy::test::GameFixture game(o);
+        game.start(scene);
+        for (int moment = 0; moment < 3; ++moment) {
+            game.run_seconds(1.5f);
+            for (const auto& [path, box] : tappable(game.engine()))
+                EXPECT_FALSE(box.overlaps(candy::ads::kCloseButton))
+                    << scene << ": " << path << " at " << box.x0 << ", " << box.y0 << " - "
+                    << box.x1 << ", " << box.y1;
+        }
+    }
+}
+
+TEST(AdsInTheGame, TheLoadingScreenCoversTheMainPagesCornerButtons)
+{
+    // No interstitial comes, so nothing but the loading screen lies over the main page.
+    candy::test::GameOptions o = options({{"primary", {{"interstitial", {{"fill", false}}}}}});
+    o.first_scene = "splash";
+    candy::test::GameFixture game(o);
+    game.start("mainpage");
+    game.run_seconds(3.0f);
+    candy::GameObject& rewarded = game.find("rewarded");
+    ASSERT_TRUE(rewarded.require<candy::UIButton>().interactable);  // a video is ready
+    auto r = rewarded.require<candy::UIImage>().dump_state()["rect"].get<std::vector<float>>();
+    candy::Vec2 centre{r[0] + r[2] / 2, r[1] + r[3] / 2};
+
+    game.tap({0.04f, 0.29f});  // Play
+    ASSERT_TRUE(game.run_until([&] { return game.find("main").child(1).active_self(); }, 1.0f));
+    const auto& ui = game.engine().draw_list().ui;
+    auto at = [&](const std::string& path) {
+        return std::find_if(ui.begin(), ui.end(), [&](const auto& d) { return d.object == path; });
+    };
+    ASSERT_NE(at("main/loadingpanel/loadingbg"), ui.end());
+    for (const char* button : {"rewarded", "Parents"}) {  // drawn first, so under it
+        ASSERT_NE(at(button), ui.end()) << button;
+        EXPECT_LT(at(button), at("main/loadingpanel/loadingbg")) << button;
+    }
+
+    game.headless().press_screen(centre);  // the reference layout is the screen here
+    game.step();
+    game.release();
+    game.run_seconds(0.5f);
+    Simulation& sim = *Simulation::of(game.engine());
+    EXPECT_EQ(sim.showing(), std::nullopt);
+    for (AdKind k : {AdKind::PrimaryRewarded, AdKind::SecondaryRewarded, AdKind::Video})
+        EXPECT_EQ(sim.shown_count(k), 0) << candy::ads::kind_name(k);
 }

@@ -230,7 +230,7 @@ TEST(MainPage, LinkButtonsOpenTheirPages)
         game.tap(button);
         game.run_seconds(0.5f);
         ASSERT_TRUE(game.engine().gate()->script("answer"));
-        game.step();
+        game.run_seconds(0.35f);  // a tap in the moment after the gate goes is kept from the game
     }
     EXPECT_EQ(
         game.engine().system().opened_urls(),

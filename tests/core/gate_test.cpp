@@ -77,7 +77,7 @@ void open_corner(GameFixture& game)
     ASSERT_TRUE(gate(game).up());
     type_on_pad(game, std::to_string(gate(game).answer()));
     ASSERT_TRUE(game.run_until_scene("parents", 1.0f));
-    game.run_frames(2);
+    game.run_seconds(0.35f);  // the moment after the gate goes, which keeps a double tap's second tap
 }
 
 // Every way out of the game, as a tap: where it is and the link it must open.

@@ -439,7 +439,8 @@ struct Simulation::Impl : PrimaryNetwork,
         }
     }
 
-    static constexpr float kCloseX = 610, kCloseY = 40, kCloseSize = 80;
+    static constexpr float kCloseX = kCloseButton.x, kCloseY = kCloseButton.y,
+                           kCloseSize = kCloseButton.w;
 
     // A tap on the close button closes the ad; no tap reaches the game under a full-screen ad.
     // The back key closes it too once its close button is up, as on a phone.
@@ -448,7 +449,7 @@ struct Simulation::Impl : PrimaryNetwork,
     void handle_input()
     {
         InputState& in = engine.input().state();
-        PanelInput got = modal.take(in, !screens.empty());
+        PanelInput got = modal.take(in, !screens.empty(), now);
         if (screens.empty() || now < screens.back().button_since) return;
         if (got.back_pressed) {
             close_top();

@@ -21,7 +21,8 @@
 //   "fail now" settles it.
 //
 // Over a full-screen ad the game gets no taps and no back key; a tap on the close button or
-// the back key (once the button is up) closes it. The dump's "ads" section: reachable,
+// the back key (once the button is up) closes it. The rest of the touch that closed it, and
+// 0.3 s after, reach the game no more than the ad did. The dump's "ads" section: reachable,
 // banner_shown and banners (network, position, size), showing, and per kind: loaded, shown,
 // loads_requested, loads_pending.
 //
@@ -59,6 +60,14 @@ void check_ad_config(const JsonDoc& config);
 // A script event: {"ads": {...}}'s value, or {"reachability": ...}. A malformed one is
 // reported in the log and changes nothing.
 void handle_ads_event(Engine& engine, const nlohmann::json& value);
+
+// Where every full-screen ad puts its close button, in reference pixels (720 x 1280): the game
+// keeps what a child may tap out of this corner, so that a second tap there after the ad has
+// gone finds nothing.
+struct CloseButtonRect {
+    float x = 610, y = 40, w = 80, h = 80;
+};
+inline constexpr CloseButtonRect kCloseButton{};
 
 enum class AdKind {
     PrimaryBanner,

@@ -147,7 +147,8 @@ void Engine::frame(float dt, float real_dt)
     // The gate stands over everything, ads included: it takes the input first.
     if (gate_)
         world_.guard(nullptr, "grown-up gate", [&] {
-            gate_->handle_input(in, input_.screen_width(), input_.screen_height());
+            gate_->handle_input(in, input_.screen_width(), input_.screen_height(),
+                                world_.time_exact());
         });
     for (auto& hook : frame_hooks_) world_.guard(nullptr, "frame hook", [&] { hook(dt); });
     world_.frame_posted();

@@ -122,9 +122,9 @@ void GrownUpGate::close()
     if (up_) finish(false, "closed");
 }
 
-void GrownUpGate::handle_input(InputState& in, int screen_width, int screen_height)
+void GrownUpGate::handle_input(InputState& in, int screen_width, int screen_height, double now)
 {
-    PanelInput got = modal_.take(in, up_);
+    PanelInput got = modal_.take(in, up_, now);
     if (!up_) return;
     if (got.back_pressed) return close();
     if (!got.pointer_down) return;

@@ -1,5 +1,7 @@
 #include "platform/input/input.hpp"
 
+#include "platform/runtime/time.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -184,13 +186,27 @@ void call_components(World& world, GameObject* object, Hook hook, const char* na
 
 Component* control_under(const World& world, Vec2 reference_point)
 {
-    // The last one in scene order is drawn on top and takes the press.
+    // The last one in scene order is drawn on top and takes the press; a cover drawn over it
+    // (on an object with no control of its own) hides it.
     Component* top = nullptr;
     std::function<void(GameObject&)> walk = [&](GameObject& o) {
         if (!o.active_self() || o.destroyed()) return;
-        for (const auto& c : o.components())
-            if (auto* control = dynamic_cast<ScreenControl*>(c.get()))
-                if (c->active_and_enabled() && control->hit(reference_point)) top = c.get();
+        Component* control_here = nullptr;
+        bool covered_here = false;
+        bool has_control = false;
+        for (const auto& c : o.components()) {
+            if (!c->active_and_enabled()) continue;
+            if (auto* control = dynamic_cast<ScreenControl*>(c.get())) {
+                has_control = true;
+                if (control->hit(reference_point)) control_here = c.get();
+            } else if (auto* cover = dynamic_cast<ScreenCover*>(c.get())) {
+                covered_here = covered_here || cover->covers(reference_point);
+            }
+        }
+        if (control_here)
+            top = control_here;
+        else if (covered_here && !has_control)
+            top = nullptr;
         for (std::size_t i = 0; i < o.child_count(); ++i) walk(o.child(i));
     };
     for (GameObject* root : world.roots()) walk(*root);
@@ -244,16 +260,42 @@ void dispatch_pointer(World& world)
         call_components(world, o, &Component::on_drag, "on_drag");
 }
 
-PanelInput ModalInput::take(InputState& in, bool up)
+PanelInput ModalInput::take(InputState& in, bool up, double now)
 {
     PanelInput got;
     bool back_down = in.back_held && !back_was_held_;
     back_was_held_ = in.back_held;
     if (!in.back_held) back_kept_ = false;
+    auto keep_pointer = [&] {
+        in.pointer_down = false;
+        in.pointer_up = false;
+        in.touches.clear();
+    };
+    bool touching = in.pointer_held || in.pointer_down || !in.touches.empty();
     if (!up) {
         if (back_kept_) in.back_held = false;
+        if (was_up_) {  // the panel went since the last frame
+            quiet_until_ = now + kQuietAfterClose;
+            touch_kept_ = touching;
+            quiet_after_touch_ = touching;
+        }
+        was_up_ = false;
+        if (touch_kept_) {
+            keep_pointer();
+            if (!touching) {
+                touch_kept_ = false;
+                if (quiet_after_touch_) quiet_until_ = now + kQuietAfterClose;
+                quiet_after_touch_ = false;
+            }
+        } else if (now < quiet_until_ - kTimeSlack) {
+            touch_kept_ = touching && !in.pointer_up;
+            keep_pointer();
+        }
         return got;
     }
+    was_up_ = true;
+    touch_kept_ = false;
+    quiet_after_touch_ = false;
     if (in.back_held) {
         back_kept_ = true;
         in.back_held = false;
@@ -261,9 +303,7 @@ PanelInput ModalInput::take(InputState& in, bool up)
     }
     got.pointer_down = in.pointer_down;
     got.pointer = in.pointer;
-    in.pointer_down = false;
-    in.pointer_up = false;
-    in.touches.clear();
+    keep_pointer();
     return got;
 }
 

@@ -118,6 +118,13 @@ public:
 //   ------------+----------------------------------+---------------------------------
 //   goes down   | kept; `back_pressed` for the panel | the game's
 //   held on     | kept                             | kept if it began over a panel
+//
+// Once a panel has gone, the rest of the touch that was on it and a moment after it stay away
+// from the game too, and so does a touch that begins in that moment: a child's double tap on a
+// close button must not land its second tap on the game below.
+//
+//   panel goes    | finger down: kept until it is lifted, then 0.3 s | no finger: 0.3 s
+//   in the moment | a touch that begins is kept to its end
 struct PanelInput {
     bool back_pressed = false;  // the back key went down this frame
     bool pointer_down = false;  // the primary pointer went down this frame, at `pointer`
@@ -125,17 +132,33 @@ struct PanelInput {
 };
 class ModalInput {
 public:
-    // Takes this frame's input from the game when `up`, and says what the panel got.
-    PanelInput take(InputState& in, bool up);
+    static constexpr double kQuietAfterClose = 0.3;  // seconds
+
+    // Takes this frame's input from the game when `up` (and for a moment after it), and says
+    // what the panel got. `now`: the game's clock, seconds.
+    PanelInput take(InputState& in, bool up, double now);
 
 private:
     bool back_kept_ = false;
     bool back_was_held_ = false;
+    bool was_up_ = false;
+    double quiet_until_ = -1;
+    bool touch_kept_ = false;
+    bool quiet_after_touch_ = false;  // the moment starts when the kept touch ends
+};
+
+// A picture on the screen-space UI layer that is drawn over the controls before it in scene
+// order (a loading screen): a control under it takes no press. The world below is left as it
+// is under any UI.
+class ScreenCover {
+public:
+    virtual ~ScreenCover() = default;
+    virtual bool covers(Vec2 reference_point) const = 0;
 };
 
 // Frame step 4: pointer press on the nearest collider under the primary pointer, a drag call
 // every frame while it is held, a release call wherever it comes up. UI buttons under the
-// pointer take the press first (see ScreenControl).
+// pointer take the press first (see ScreenControl and ScreenCover).
 void dispatch_pointer(World& world);
 
 void register_input_components(ComponentRegistry& registry);

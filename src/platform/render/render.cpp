@@ -396,6 +396,11 @@ nlohmann::json UIImage::dump_state() const
             {"enabled", enabled()}};
 }
 
+bool UIImage::covers(Vec2 reference_point) const
+{
+    return ui_rect(*this, x, y, w, h).contains(reference_point);
+}
+
 void UIText::reflect(Reflect<UIText>& r)
 {
     r.field("x", &UIText::x)

@@ -162,7 +162,7 @@ private:
 
 // [SECTION] UI (screen space, in reference pixels (platform/layout), drawn over the world)
 
-class UIImage : public Component {
+class UIImage : public Component, public ScreenCover {
 public:
     static constexpr const char* kTypeName = "UIImage";
     static void reflect(Reflect<UIImage>& r);
@@ -176,6 +176,7 @@ public:
     float fill_amount() const;  // the scene's value is clamped too
     void set_fill_amount(float f);  // kept within 0 to 1
     nlohmann::json dump_state() const override;
+    bool covers(Vec2 reference_point) const override;
 
     float fill_ = 1.0f;
 };

@@ -260,6 +260,64 @@ TEST(AdSimulation, FullScreenAdsShowTheirCloseButtonAfterAMomentAndATapOnItClose
     EXPECT_EQ(events.back(), "closed");
 }
 
+TEST(AdSimulation, AfterAFullScreenAdClosesTheRestOfThatTouchAndAMomentStayAwayFromTheGame)
+{
+    // A child's double tap on the close button: the second tap must not land on the game.
+    Sim s({{"manual", true}, {"close_button", 0.0}, {"close_after", nullptr}});
+    std::vector<std::string> events;
+    auto ad = s.interstitial(events);
+    ad->load(AdRequest::plain());
+    s.sim().load_now();
+    s.step();
+    auto show = [&] {
+        ad->load(AdRequest::plain());
+        s.sim().load_now();
+        s.step();
+        ad->show();
+        s.step();
+        ASSERT_TRUE(s.sim().showing());
+    };
+    // Steps `seconds` and tells whether the game saw any edge of the pointer.
+    auto game_saw_pointer = [&](float seconds) {
+        bool saw = false;
+        for (float t = 0; t < seconds - 1e-4f; t += 1.0f / 60.0f) {
+            s.step();
+            const InputState& in = s.engine().input().state();
+            saw = saw || in.pointer_down || in.pointer_up;
+        }
+        return saw;
+    };
+
+    show();
+    s.headless().press_screen({650, 80});  // closes it and stays down a while
+    EXPECT_FALSE(game_saw_pointer(0.4f));
+    EXPECT_EQ(s.sim().showing(), std::nullopt);
+    s.headless().release();
+    EXPECT_FALSE(game_saw_pointer(0.15f));
+    s.headless().press_screen({650, 80});  // the second tap, within the moment: kept whole
+    EXPECT_FALSE(game_saw_pointer(0.1f));
+    s.headless().release();
+    EXPECT_FALSE(game_saw_pointer(0.3f));
+    s.headless().press_screen({650, 80});  // later the game has its taps again
+    EXPECT_TRUE(game_saw_pointer(1.0f / 60.0f));
+    s.headless().release();
+    EXPECT_TRUE(game_saw_pointer(1.0f / 60.0f));
+
+    // Closed with the back key: the moment counts from the close.
+    show();
+    s.headless().back_key(0.05f);
+    s.run(0.1f);
+    EXPECT_EQ(s.sim().showing(), std::nullopt);
+    s.headless().press_screen({100, 600});
+    EXPECT_FALSE(game_saw_pointer(1.0f / 60.0f));
+    s.headless().release();
+    EXPECT_FALSE(game_saw_pointer(0.3f));
+    s.headless().press_screen({100, 600});
+    EXPECT_TRUE(game_saw_pointer(1.0f / 60.0f));
+    s.headless().release();
+    s.step();
+}
+
 TEST(AdSimulation, TheBackKeyClosesAnAdOnceItsCloseButtonIsUpAndNeverReachesTheGame)
 {
     Sim s({{"manual", true}, {"close_button", 1.0}, {"close_after", nullptr}});

@@ -376,6 +376,29 @@ TEST_F(Pointer, UiButtonTakesThePressAndClicksOnReleaseInsideWhileInteractable)
     }
 }
 
+TEST_F(Pointer, AUiImageDrawnOverAButtonCoversItAndLeavesTheWorldBelowAsItWas)
+{
+    // A full-screen panel image comes later in scene order than the button, so it is drawn
+    // over it: the button under it takes no press, and the world below takes the press as it
+    // does under any image.
+    box("world", {0, 0, 0});
+    button("play", 260, 590, 200, 100);
+    GameObject& panel = world().create_object("panel");
+    UIImage& img = panel.add<UIImage>();
+    img.x = 0, img.y = 0, img.w = 720, img.h = 1280;
+
+    headless.press({0, 0});
+    EXPECT_EQ(frame(), (Strings{"world press"}));
+    headless.release();
+    EXPECT_EQ(frame(), (Strings{"world release"}));
+
+    panel.set_active(false);
+    headless.press({0, 0});
+    frame();
+    headless.release();
+    EXPECT_EQ(frame(), (Strings{"play clicked"}));
+}
+
 TEST_F(Pointer, ButtonWhoseTargetHasGoneLogsInsteadOfClickingItself)
 {
     GameObject& b = button("next", 0, 0, 720, 1280);
