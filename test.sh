@@ -23,6 +23,9 @@ fi
 export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
 ctest --test-dir build-test --output-on-failure -j"$(nproc)"
 build-test/src/app/candy --check-scenes
+# The whole game played at random under the sanitizers, every stage in turn (about 20 s on two
+# cores). The seed is printed; CANDY_SOAK_SEED=N replays or varies it.
+build-test/bench/soak --seed "${CANDY_SOAK_SEED:-20}" --playthroughs 5 --minutes 5
 # Every reader of outside input under libFuzzer, five seconds each from its seed corpus: about
 # 50 s to build and 20 s to run on two cores.
 if command -v clang++-14 >/dev/null && compgen -G "/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a" >/dev/null; then
