@@ -199,6 +199,15 @@ check(await waitFor('main page stalled', `Module.candyWeb && Module.candyWeb.dum
 stalling = false;
 server.dropStalled();
 
+// No network at all after the first load: the installed game reloads from the cache alone.
+await context.setOffline(true);
+log.length = 0;
+await page.reload({waitUntil: 'commit', timeout: 30000}).catch(() => {});
+check(await logged('web: first frame drawn', 30000), 'offline, a reload starts the installed game from the cache');
+check(await waitFor('main page offline', `Module.candyWeb && Module.candyWeb.dump().scene === 'mainpage'`),
+      'and plays on to the main page');
+await context.setOffline(false);
+
 // The GPU painting on screen (this machine's WebGL is software, so the page would choose Canvas
 // 2D): it takes over the canvas, and a tap on the new canvas still reaches the game.
 log.length = 0;
