@@ -106,8 +106,8 @@ async function gateBeforeTheStore() {
 // The WebGL and the Canvas 2D painter paint the page's current frame; the pictures must agree
 // but for the smoothing of edges (a channel more than 48 apart on at most 1% of the pixels, a
 // mean difference under 2 of 255). Both pictures are kept when they do not.
-async function samePictures(where) {
-    const r = await page.evaluate(() => Module.candyWeb.comparePainters(48, true));
+async function samePictures(where, masked = false) {
+    const r = await page.evaluate((m) => Module.candyWeb.comparePainters(48, true, m), masked);
     if (!r) {
         console.log(`skip the painters' pictures of ${where}: this browser has no WebGL`);
         return;
@@ -128,6 +128,7 @@ check(await waitFor('main page', `Module.candyWeb && Module.candyWeb.dump().scen
 await page.waitForTimeout(1500);  // Play slides into place
 await page.screenshot({path: path.join(shots, 'mainpage.png')});
 await samePictures('the main page');
+await samePictures('the main page under a mask', true);
 const play = await object('Play');
 check(!!play, 'the main page shows Play');
 if (play) await tap(play.position);

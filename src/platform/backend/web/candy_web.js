@@ -386,7 +386,9 @@ Module.candyWeb = (() => {
         // by the Canvas 2D one, each on a canvas of the page's size, and how far apart the
         // pictures are: the mean difference of a channel (0-255) and the share of pixels where
         // a channel is more than `far` apart. Null where the browser has no WebGL at all.
-        comparePainters(far, pictures) {
+        // `masked`: with a mask over every order added (the shape of the frame's last world
+        // sprite, larger and moved aside), which the main page and the kitchen do not have.
+        comparePainters(far, pictures, masked) {
             const made = () => {
                 const c = document.createElement('canvas');
                 c.width = canvas.width;
@@ -395,10 +397,20 @@ Module.candyWeb = (() => {
             };
             const gl = candyGlPainter(made(), art, true);
             if (!gl || !frame) return null;
+            let shown = frame;
+            const shape = frame.world.filter((it) => it.kind === 0 && it.sprite).pop();
+            if (masked && shape) {
+                const f = Float32Array.from(shape.f);
+                f[4] *= 1.5; f[5] *= 1.5; f[6] *= 1.5; f[7] *= 1.5;  // larger
+                f[8] -= 1;  // a unit to the left
+                f[3] = 1;
+                f[13] = -1e6; f[14] = 1e6;  // every order
+                shown = Object.assign({}, frame, {world: frame.world.concat([Object.assign({}, shape, {kind: 1, f: f})])});
+            }
             const flat = candyCanvas2dPainter(made(), art);
-            gl.paint(frame, vp, true);
+            gl.paint(shown, vp, true);
             const a = gl.pixels();
-            flat.paint(frame, vp, true);
+            flat.paint(shown, vp, true);
             const b = flat.pixels();
             let sum = 0, off = 0;
             for (let i = 0; i < a.length; i += 4) {
