@@ -77,9 +77,14 @@ void decorationscript::on_create()
 void decorationscript::on_start()
 {
     for (const Family* f : kFamilies) scale_to(find(f->grid), {0, 0, 0});
+    // A family's items wait for their turn together at one place by the candy: a hidden one
+    // keeps its collider off there, so it takes no press meant for an item already shown.
     for (const Family* f : kFamilies)
-        for (int n = 1; n <= f->count; ++n)
-            find(item_name(*f, n)).require<candy::SpriteRenderer>().set_enabled(false);
+        for (int n = 1; n <= f->count; ++n) {
+            GameObject& item = find(item_name(*f, n));
+            item.require<candy::SpriteRenderer>().set_enabled(false);
+            item.require<candy::BoxCollider>().set_enabled(false);
+        }
     GameManager& gm = GameManager::Instance();
     gm.b_eat = false;
     gm.b_1 = false;
@@ -129,6 +134,9 @@ void decorationscript::select(int family, int n)
     find("star").require<candy::ParticleSystem>().play();
     find("p_sound").require<candy::AudioSource>().play();
     sprite.set_enabled(true);
+    // Once the candy is being eaten nothing is dragged any more, even an item whose tile was
+    // tapped while its grid closed.
+    if (!GameManager::Instance().b_eat) item.require<candy::BoxCollider>().set_enabled(true);
     item.add<Drag1>();
     GameManager::Instance().*f.flag = true;
 }
@@ -243,6 +251,8 @@ void decorationscript::nextbutton()
     for (const char* name : {"funny", "colors", "abc"})
         candy::tween_move(find(name), {.to = {-8, 0, 0}, .axes = Axes::X});
     candy::tween_move(find("next"), {.to = {8, 0, 0}, .axes = Axes::X});
+    // A grid left open would stay over the candy for the whole eating, with nothing to close it.
+    for (const Family* f : kFamilies) scale_to(find(f->grid), f->closed);
     GameManager::Instance().b_eat = true;
     for (const Family* f : kFamilies)
         for (int n = 1; n <= f->count; ++n) {

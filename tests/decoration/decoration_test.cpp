@@ -1,5 +1,6 @@
 // The decoration stage played through its real scene file: taps and drags at the places the
 // scene puts things, at 1/60 s steps, with the mould's choices set beforehand.
+#include "core/DragClamp.hpp"
 #include "core/GameManager.hpp"
 #include "core/scene_checker.hpp"
 #include "decoration/Drag1.hpp"
@@ -34,14 +35,28 @@ constexpr Vec2 kHomePlace{-2.17f, 2.79f};
 
 enum class Family { Letters, Fun, Colours };
 
-// Each family's items wait under their own grid buttons, in rows of a band under the candy.
-Vec2 slot(Family f, int n)
+// The grids open one at a time in the band between the panel buttons and Next; their buttons
+// sit at the grid's centre plus their offsets.
+constexpr float kGridY = -0.6f;
+Vec2 grid_button(Family f, int n)
 {
     int i = n - 1;
     switch (f) {
-    case Family::Letters: return {-2.28f + 0.57f * (i % 9), -1.74f - 0.56f * (i / 9)};
-    case Family::Fun: return {-1.9f + 0.76f * (i % 6), -3.44f - 0.56f * (i / 6)};
-    case Family::Colours: return {-2.24f + 0.64f * i, -4.56f};
+    case Family::Letters: return {-2.28f + 0.57f * (i % 9), kGridY + 0.56f - 0.56f * (i / 9)};
+    case Family::Fun: return {-1.9f + 0.76f * (i % 6), kGridY + 0.28f - 0.56f * (i / 6)};
+    case Family::Colours: return {-2.24f + 0.64f * i, kGridY};
+    }
+    return {};
+}
+
+// A chosen item appears at its family's place by the candy, inside the rectangle it is dragged
+// in.
+Vec2 home(Family f)
+{
+    switch (f) {
+    case Family::Letters: return {-0.45f, 3.55f};
+    case Family::Fun: return {0.45f, 2.75f};
+    case Family::Colours: return {1.45f, 3.55f};
     }
     return {};
 }
@@ -87,7 +102,7 @@ protected:
     void place(Family f, int n)
     {
         open(f);
-        tap(slot(f, n), 0.5f);
+        tap(grid_button(f, n), 0.5f);
     }
     void place_one_of_each()
     {
@@ -179,7 +194,7 @@ TEST_F(DecorationStage, PanelButtonsOpenTheirGridAndCloseTheOthers)
     EXPECT_GE(find("click").require<candy::AudioSource>().plays(), 3);
 }
 
-TEST_F(DecorationStage, SelectingShowsTheItemWhereItWaitsAndClosesTheGrid)
+TEST_F(DecorationStage, SelectingShowsTheItemByTheCandyAndClosesTheGrid)
 {
     place(Family::Fun, 7);
     EXPECT_TRUE(find("star").require<candy::ParticleSystem>().is_playing());
@@ -188,7 +203,7 @@ TEST_F(DecorationStage, SelectingShowsTheItemWhereItWaitsAndClosesTheGrid)
     EXPECT_EQ(fun.require<candy::SpriteRenderer>().sprite(), "f7");
     EXPECT_TRUE(shown("fe_7"));
     EXPECT_EQ(handlers("fe_7"), 1u);
-    expect_near(fun.position(), {slot(Family::Fun, 7).x, slot(Family::Fun, 7).y, 0});
+    expect_near(fun.position(), {home(Family::Fun).x, home(Family::Fun).y, 0});
     EXPECT_TRUE(GameManager::Instance().b_2);
     EXPECT_FALSE(GameManager::Instance().b_1);
     EXPECT_EQ(find("e_grid").local_scale(), (Vec3{0, 0, 0}));
@@ -200,7 +215,7 @@ TEST_F(DecorationStage, SelectingShowsTheItemWhereItWaitsAndClosesTheGrid)
 TEST_F(DecorationStage, SelectingTwiceAddsASecondHandlerAndLeavesTheItemWhereItIs)
 {
     place(Family::Letters, 3);
-    game.drag(slot(Family::Letters, 3), {0.6f, 2.0f});
+    game.drag(home(Family::Letters), {0.6f, 2.0f});
     game.run_seconds(0.2f);
     place(Family::Letters, 3);
     EXPECT_EQ(handlers("a3"), 2u);
@@ -209,6 +224,29 @@ TEST_F(DecorationStage, SelectingTwiceAddsASecondHandlerAndLeavesTheItemWhereItI
     // Both handlers move it alike.
     game.drag({0.6f, 2.0f}, {1.2f, 3.0f});
     expect_near(find("a3").position(), {1.2f, 3.0f, 0});
+}
+
+TEST_F(DecorationStage, AChosenItemAppearsInsideItsRectangleAndStaysUnderTheFinger)
+{
+    // The items of a family wait for their turn at one place; a hidden one takes no press there.
+    for (Family f : {Family::Letters, Family::Fun, Family::Colours}) {
+        SCOPED_TRACE(item(f, 2));
+        place(f, 2);
+        GameObject& it = find(item(f, 2));
+        const Vec3 at = it.position();
+        const drag_clamp::ClampRect* r = drag_clamp::rect_for_tag(it.tag());
+        ASSERT_NE(r, nullptr);
+        EXPECT_TRUE(at.x > r->x_below && at.x < r->x_above && at.y > r->y_below &&
+                    at.y < r->y_above);
+        game.press({at.x, at.y});
+        game.run_frames(5);
+        expect_near(it.position(), at);  // held still, it stays under the finger
+        game.move({at.x + 0.2f, at.y - 0.3f});
+        game.step();
+        game.release();
+        game.step();
+        expect_near(it.position(), {at.x + 0.2f, at.y - 0.3f, at.z});
+    }
 }
 
 TEST_F(DecorationStage, AnItemNumberOutsideTheFamilyStopsAtItsFirstStep)
@@ -276,7 +314,7 @@ TEST_F(DecorationStage, AnItemWithoutADecorationTagFollowsFreely)
     place(Family::Fun, 2);
     GameObject& fun = find("fe_2");
     fun.set_tag("");
-    Vec2 from = slot(Family::Fun, 2);
+    Vec2 from = home(Family::Fun);
     game.drag(from, {-2.5f, 4.5f});
     game.run_seconds(0.1f);
     expect_near(fun.position(), {-2.5f, 4.5f, 0});
@@ -294,7 +332,7 @@ TEST_F(DecorationStage, DragEventsComeInOrderAndTheMoveOneSeesTheItemBeforeItIsH
         move_x.push_back(find("a4").position().x);
     });
     drag.ActionUpEvent.subscribe([&] { seen.push_back("up"); });
-    game.press(slot(Family::Letters, 4));
+    game.press(home(Family::Letters));
     game.step();
     game.move({2.5f, 1.0f});  // past the right edge at 2.03
     game.step();
@@ -333,10 +371,51 @@ TEST_F(DecorationStage, NextComesOnlyOnceEveryFamilyIsPlacedAndAgainAfterAnother
     place(Family::Fun, 9);
     EXPECT_FALSE(tweening("next", candy::TweenKind::Move));
     open(Family::Colours);
-    game.tap(slot(Family::Colours, 8));
+    game.tap(grid_button(Family::Colours, 8));
     game.run_until([&] { return tweening("next", candy::TweenKind::Move); }, 0.5f);
     EXPECT_TRUE(tweening("next", candy::TweenKind::Move));
     EXPECT_TRUE(find("particle").require<candy::ParticleSystem>().is_playing());
+}
+
+// The world rectangle a grid's panel covers while the grid is open.
+std::pair<Vec2, Vec2> open_grid_area(candy::test::GameFixture& game, const std::string& grid)
+{
+    GameObject& panel = game.find(grid).child(0);
+    const auto& sprite = panel.require<candy::SpriteRenderer>();
+    auto px = game.engine().art().pixel_size(sprite.collection, sprite.sprite());
+    EXPECT_TRUE(px.has_value());
+    Vec3 s = panel.world_scale();
+    Vec3 c = panel.position();
+    Vec2 half{px->x / 100.0f * s.x / 2, px->y / 100.0f * s.y / 2};
+    return {{c.x - half.x, c.y - half.y}, {c.x + half.x, c.y + half.y}};
+}
+
+TEST_F(DecorationStage, AnOpenGridLeavesNextAndThePanelButtonsFreeAndNextClosesIt)
+{
+    place_one_of_each();
+    game.run_seconds(1.0f);  // Next has come in
+    for (Family f : {Family::Letters, Family::Fun, Family::Colours}) {
+        const char* grid = f == Family::Letters ? "ab_grid" : f == Family::Fun ? "e_grid" : "colorgrid";
+        SCOPED_TRACE(grid);
+        open(f);
+        auto [lo, hi] = open_grid_area(game, grid);
+        for (const char* button : {"next", "abc", "funny", "colors"}) {
+            auto [blo, bhi] = find(button).require<candy::BoxCollider>().world_bounds();
+            // Next pulses to 1.1 times its size.
+            float grow = std::string(button) == "next" ? 0.05f * (bhi.y - blo.y) : 0.0f;
+            bool apart = bhi.x < lo.x || blo.x > hi.x || bhi.y + grow < lo.y || blo.y - grow > hi.y;
+            EXPECT_TRUE(apart) << button;
+        }
+    }
+
+    // With the letters open, a tap on Next's centre is Next's: no letter under it is chosen,
+    // and the grid closes for the eating.
+    open(Family::Letters);
+    tap(kNextPlace, 1.2f);
+    EXPECT_TRUE(GameManager::Instance().b_eat);
+    for (int n = 2; n <= 26; ++n) EXPECT_FALSE(shown(item(Family::Letters, n))) << n;
+    EXPECT_EQ(find("ab_grid").local_scale().x, 0.0f);
+    EXPECT_EQ(find("ab_grid").local_scale().y, 0.0f);
 }
 
 TEST_F(DecorationStage, NextSendsThePanelsAwayAndNoItemCanBeDraggedAfterIt)

@@ -215,14 +215,15 @@ TEST_P(WholeGame, FromTheSplashThroughEveryStageAndHomeAgain)
     struct Pick {
         Vec2 panel, item, onto;
         const char* name;
-    } picks[] = {{{-2.1f, 3.4f}, {-2.28f, -1.74f}, {0.3f, 2.6f}, "a1"},
-                 {{-2.1f, 2.2f}, {-1.14f, -3.44f}, {0.5f, 1.2f}, "fe_2"},
-                 {{-2.1f, 1.0f}, {-0.96f, -4.56f}, {1.3f, 2.2f}, "co_3"}};
+    } picks[] = {{{-2.1f, 3.4f}, {-2.28f, -0.04f}, {0.3f, 2.6f}, "a1"},
+                 {{-2.1f, 2.2f}, {-1.14f, -0.32f}, {0.5f, 1.2f}, "fe_2"},
+                 {{-2.1f, 1.0f}, {-0.96f, -0.6f}, {1.3f, 2.2f}, "co_3"}};
     for (const Pick& p : picks) {
         tap(p.panel, 1.2f);
         tap(p.item, 1.0f);
         EXPECT_TRUE(find(p.name).require<candy::SpriteRenderer>().enabled()) << p.name;
-        game->drag(p.item, p.onto);
+        Vec3 shown_at = find(p.name).position();  // by the candy, where the finger finds it
+        game->drag({shown_at.x, shown_at.y}, p.onto);
         Vec3 placed = find(p.name).position();
         EXPECT_NEAR(placed.x, p.onto.x, 2e-3f) << p.name;
         EXPECT_NEAR(placed.y, p.onto.y, 2e-3f) << p.name;
