@@ -1,19 +1,12 @@
 // The candy game: in a window, headless, or checking the scenes.
-#include "app/registry.hpp"
+#include "app/game.hpp"
+#include "app/scene_checker.hpp"
+#include "platform/album/album.hpp"
 #include "platform/backend/headless/headless.hpp"
+#include "platform/backend/sdl/sdl_backend.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/runtime/json_file.hpp"
 #include "platform/runtime/time.hpp"
-
-#if CANDY_HAS_ADS_PROVIDERS
-#include "platform/ads/simulation.hpp"
-#endif
-#if CANDY_HAS_BACKEND_SDL
-#include "platform/backend/sdl/sdl_backend.hpp"
-#endif
-#if CANDY_HAS_CORE
-#include "core/scene_checker.hpp"
-#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -26,8 +19,6 @@
 #include <vector>
 
 namespace {
-
-constexpr const char* kFirstScene = "splash";
 
 const char* kUsage =
     "usage:\n"
@@ -57,7 +48,7 @@ struct Args {
     float dt = 1.0f / 60.0f;
     std::optional<std::filesystem::path> input, dump, screenshot, log, data_dir, ads;
     std::filesystem::path assets = CANDY_ASSETS_DIR;
-    std::string scene = kFirstScene;
+    std::string scene = candy::kFirstScene;
 };
 
 // A headless run of a week of game time is already far past any test or soak.
@@ -150,13 +141,11 @@ std::filesystem::path default_data_dir()
     return std::filesystem::current_path() / ".candy";
 }
 
-#if CANDY_HAS_ADS_PROVIDERS
 candy::JsonDoc read_ads_config(const std::optional<std::filesystem::path>& file)
 {
     if (!file) return candy::JsonDoc::parse("{}", "ads configuration");
     return candy::JsonDoc::read_file(*file);
 }
-#endif
 
 // Fields hold single-precision values: shown as written (0.2, not 0.20000000298023224).
 nlohmann::json tidy(nlohmann::json j)
@@ -195,18 +184,10 @@ int list_components(const candy::ComponentRegistry& registry, std::ostream& out)
 
 int run(const Args& args)
 {
-    candy::ComponentRegistry registry;
-    candy::register_all_components(registry);
+    const candy::ComponentRegistry& registry = candy::game_registry();
     if (args.mode == Args::Mode::Components) return list_components(registry, std::cout);
-
-    if (args.mode == Args::Mode::CheckScenes) {
-#if CANDY_HAS_CORE
+    if (args.mode == Args::Mode::CheckScenes)
         return candy::check_scenes(args.assets, registry, std::cout);
-#else
-        std::cerr << "this build has no scene checker\n";
-        return 1;
-#endif
-    }
 
     if (args.mode == Args::Mode::ExportCandies) {
         std::filesystem::path data = args.data_dir ? *args.data_dir : default_data_dir();
@@ -219,45 +200,26 @@ int run(const Args& args)
         return 0;
     }
 
-    candy::EngineOptions options;
-    options.assets = args.assets;
-    options.data_dir = args.data_dir ? *args.data_dir : default_data_dir();
-    options.log_file = args.log;
-    options.registry = &registry;
-    options.first_scene = kFirstScene;
-    if (!std::filesystem::is_directory(options.assets / "scenes"))
-        throw candy::InputError(options.assets.string() + ": no scenes folder in the asset folder");
-    candy::Engine engine(options);
+    if (!std::filesystem::is_directory(args.assets / "scenes"))
+        throw candy::InputError(args.assets.string() + ": no scenes folder in the asset folder");
+    candy::GameSetup setup;
+    setup.assets = args.assets;
+    setup.data_dir = args.data_dir ? *args.data_dir : default_data_dir();
+    setup.log_file = args.log;
+    setup.ads_file = read_ads_config(args.ads);
+    std::unique_ptr<candy::Engine> game = candy::make_game(setup);
+    candy::Engine& engine = *game;
 
-#if CANDY_HAS_ADS_PROVIDERS
-    candy::ads::install_ad_simulation(engine, read_ads_config(args.ads));
-#endif
-
-#if CANDY_HAS_BACKEND_SDL
     engine.set_picture_painter(candy::sdl_picture_painter());
-#endif
 
     if (args.mode == Args::Mode::Window) {
-#if CANDY_HAS_BACKEND_SDL
         // The window loads the first scene once its sound device is in place.
         return candy::run_window(engine, {.scene = args.scene});
-#else
-        std::cerr << "this build has no window; run candy --headless\n";
-        return 1;
-#endif
     }
 
     candy::Headless headless(engine, args.dt);
-#if CANDY_HAS_BACKEND_SDL
     headless.set_screenshot_writer(candy::sdl_screenshot_writer());
-#endif
-#if CANDY_HAS_ADS_PROVIDERS
-    headless.set_event_hook([&](const candy::ScriptEvent& e) {
-        nlohmann::json j = e.value;
-        if (e.type == candy::ScriptEvent::Type::Reachability) j = {{"reachability", e.value}};
-        candy::ads::handle_ads_event(engine, j);
-    });
-#endif
+    candy::connect_script_events(headless, engine);
     // A bad script is reported before anything runs.
     if (args.input) headless.schedule(candy::parse_input_script(*args.input));
     engine.start(args.scene);

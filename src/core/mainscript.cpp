@@ -6,11 +6,11 @@
 #include "platform/system/system.hpp"
 #include "platform/tween/tween.hpp"
 
-#if CANDY_HAS_ADS
-#include "ads/OrvaneAds.hpp"
-#endif
-
 using namespace candy;
+
+// The ads are the ads layer's, above the core: the main page asks the ads object by name, as a
+// scene's buttons do.
+constexpr const char* kAdsObject = "ads";
 
 void mainscript::reflect(Reflect<mainscript>& r)
 {
@@ -33,9 +33,7 @@ void mainscript::on_start()
 {
     object().child(1).set_active(false);
     world().services().get<Store>().set_int("load", 0);
-#if CANDY_HAS_ADS
-    OrvaneAds::require_instance().Hide_Banner();
-#endif
+    find(kAdsObject).send("Hide_Banner");
     tween_scale(find("Tital"), {.to = {1.2f, 1.2f, 1}, .loop = Loop::PingPong});
     tween_move(find("Play"), {.to = {0.04f, 0.29f, 0}, .axes = Axes::XY});
     tween_scale(find("Play"), {.to = {1.2f, 1.2f, 1}, .loop = Loop::PingPong});
@@ -59,9 +57,7 @@ Sequence mainscript::loadscene()
     find("click").require<AudioSource>().play();
     co_await wait(0.3f);
     object().child(1).set_active(true);
-#if CANDY_HAS_ADS
-    OrvaneAds::require_instance().Show_Interstatial();
-#endif
+    find(kAdsObject).send("Show_Interstatial");
 }
 
 void mainscript::rateus()

@@ -149,7 +149,7 @@ TEST(Sprites, EverySpriteAControllerSwapsInIsInItsObjectsCollection)
             if (c.value("type", "") == "SpriteRenderer" && c.contains("collection"))
                 collection_of[fs::path(scene).stem().string()][object] = c.value("collection", "");
         });
-    if (collection_of.empty()) GTEST_SKIP() << "no scenes yet";
+    ASSERT_FALSE(collection_of.empty()) << "no scene has a sprite renderer";
     for (const Swap& swap : run_time_sprites()) {
         if (!collection_of.count(swap.scene)) continue;
         auto& objects = collection_of[swap.scene];
@@ -226,7 +226,7 @@ TEST(Sprites, EverySpriteTheScenesNameExists)
         ++named;
         EXPECT_TRUE(fs::exists(sprite_file(*col, *spr))) << scene << ": " << *col << "/" << *spr;
     });
-    if (named == 0) GTEST_SKIP() << "no scenes name sprites yet";
+    EXPECT_GT(named, 0) << "no scene names a sprite";
 }
 
 // [SECTION] Sounds

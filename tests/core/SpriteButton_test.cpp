@@ -2,7 +2,7 @@
 // 1 x 1 collider, since it has no sprite) and a target that records the calls it gets.
 #include "core/SpriteButton.hpp"
 
-#include "app/registry.hpp"
+#include "app/game.hpp"
 #include "platform/audio/audio.hpp"
 #include "platform/backend/headless/headless.hpp"
 #include "platform/engine/engine.hpp"

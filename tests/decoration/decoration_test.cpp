@@ -2,7 +2,7 @@
 // scene puts things, at 1/60 s steps, with the mould's choices set beforehand.
 #include "core/DragClamp.hpp"
 #include "core/GameManager.hpp"
-#include "core/scene_checker.hpp"
+#include "app/scene_checker.hpp"
 #include "decoration/Drag1.hpp"
 #include "decoration/EatScript.hpp"
 #include "platform/audio/audio.hpp"

@@ -4,11 +4,9 @@
 #include "core/GameManager.hpp"
 #include "platform/input/input.hpp"
 #include "platform/render/render.hpp"
+#include "platform/ads/simulation.hpp"
 #include "support/game.hpp"
 #include "support/picture.hpp"
-#if CANDY_HAS_ADS_PROVIDERS
-#include "platform/ads/simulation.hpp"
-#endif
 
 #include <gtest/gtest.h>
 
@@ -22,18 +20,11 @@ using candy::GameObject;
 using candy::Vec2;
 using candy::Vec3;
 
-const char* const kScenes[] = {"splash", "mainpage", "kitchenScene", "mouldscene", "decoration"};
-const char* const kControllers[] = {"splash", "mainscript", "kitchenscript", "mouldscript",
-                                    "decorationscript", "SpriteButton", "OrvaneAds"};
 
 class WholeGame : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override
     {
-        for (const char* scene : kScenes)
-            if (!std::filesystem::exists(std::filesystem::path(CANDY_ASSETS_DIR) / "scenes" /
-                                         (std::string(scene) + ".json")))
-                GTEST_SKIP() << "scene \"" << scene << "\" is not there yet";
         candy::test::GameOptions options;
         bool ads_fill = GetParam();
         if (ads_fill)
@@ -45,9 +36,6 @@ protected:
         else
             options.ads = {{"reachable", false}};
         game = std::make_unique<candy::test::GameFixture>(options);
-        for (const char* type : kControllers)
-            if (!game->world().registry()->find(type))
-                GTEST_SKIP() << "component \"" << type << "\" is not built yet";
     }
 
     GameObject& find(const std::string& name) { return game->find(name); }
@@ -81,12 +69,10 @@ protected:
     // A full-screen ad swallows taps until it closes; a player waits for it to go.
     void wait_for_ads()
     {
-#if CANDY_HAS_ADS_PROVIDERS
-        if (auto* sim = candy::ads::Simulation::of(game->engine())) {
-            ASSERT_TRUE(game->run_until([&] { return !sim->showing(); }, 10.0f))
-                << "an ad stayed on screen";
-        }
-#endif
+        auto* sim = candy::ads::Simulation::of(game->engine());
+        ASSERT_NE(sim, nullptr) << "the game has its ad simulation";
+        ASSERT_TRUE(game->run_until([&] { return !sim->showing(); }, 10.0f))
+            << "an ad stayed on screen";
     }
     void tap(Vec2 where, float then = 0.45f)
     {
@@ -251,16 +237,13 @@ TEST_P(WholeGame, FromTheSplashThroughEveryStageAndHomeAgain)
     tap({-2.17f, 2.79f});
     reach("mainpage", 3.0f);
 
-#if CANDY_HAS_ADS_PROVIDERS
     // Neither a filled ad nor a missing network stands in the way; only the filled run shows.
-    if (auto* sim = candy::ads::Simulation::of(game->engine())) {
-        int shown = sim->shown_count(candy::ads::AdKind::PrimaryInterstitial);
-        if (GetParam())
-            EXPECT_GE(shown, 1);
-        else
-            EXPECT_EQ(shown, 0);
-    }
-#endif
+    int shown = candy::ads::Simulation::of(game->engine())
+                    ->shown_count(candy::ads::AdKind::PrimaryInterstitial);
+    if (GetParam())
+        EXPECT_GE(shown, 1);
+    else
+        EXPECT_EQ(shown, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ads, WholeGame, ::testing::Values(true, false),

@@ -2,8 +2,8 @@
 // cooking clock, Next, and the back key.
 #include "kitchen_game.hpp"
 
-#include "app/registry.hpp"
-#include "core/scene_checker.hpp"
+#include "app/game.hpp"
+#include "app/scene_checker.hpp"
 #include "platform/tween/tween.hpp"
 
 #include <sstream>

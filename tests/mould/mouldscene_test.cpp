@@ -1,9 +1,9 @@
 // The mould stage played through its real scene file: taps on the real buttons, at the
 // places the scene puts them, at 1/60 s steps.
-#include "app/registry.hpp"
+#include "app/game.hpp"
 #include "core/GameManager.hpp"
 #include "core/SpriteButton.hpp"
-#include "core/scene_checker.hpp"
+#include "app/scene_checker.hpp"
 #include "platform/ads/simulation.hpp"
 #include "platform/audio/audio.hpp"
 #include "platform/render/render.hpp"

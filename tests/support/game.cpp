@@ -1,14 +1,7 @@
 #include "support/game.hpp"
 
-#include "app/registry.hpp"
-
-#if CANDY_HAS_ADS_PROVIDERS
-#include "platform/ads/simulation.hpp"
-#endif
-
-#if CANDY_HAS_BACKEND_SDL
+#include "app/game.hpp"
 #include "platform/backend/sdl/sdl_backend.hpp"
-#endif
 
 #include <gtest/gtest.h>
 
@@ -39,31 +32,17 @@ GameFixture::GameFixture(GameOptions options)
         data_dir_ = fresh_temp_folder();
         own_data_dir_ = true;
     }
-    register_all_components(registry_);
-    EngineOptions eo;
-    eo.assets = options.assets;
-    eo.data_dir = data_dir_;
-    eo.registry = &registry_;
-    eo.echo_log = options.echo_log;
-    eo.first_scene = options.first_scene;
-    engine_ = std::make_unique<Engine>(eo);
-#if CANDY_HAS_ADS_PROVIDERS
-    ads::install_ad_simulation(*engine_, options.ads);
-#endif
-#if CANDY_HAS_BACKEND_SDL
-    engine_->set_picture_painter(sdl_picture_painter());
-#endif
+    GameSetup setup;
+    setup.assets = options.assets;
+    setup.data_dir = data_dir_;
+    setup.echo_log = options.echo_log;
+    setup.ads = options.ads;
+    setup.first_scene = options.first_scene;
+    engine_ = make_game(setup);
     headless_ = std::make_unique<Headless>(*engine_);
-#if CANDY_HAS_BACKEND_SDL
+    connect_script_events(*headless_, *engine_);
+    engine_->set_picture_painter(sdl_picture_painter());
     headless_->set_screenshot_writer(sdl_screenshot_writer());
-#endif
-#if CANDY_HAS_ADS_PROVIDERS
-    headless_->set_event_hook([this](const ScriptEvent& e) {
-        nlohmann::json j = e.value;
-        if (e.type == ScriptEvent::Type::Reachability) j = {{"reachability", e.value}};
-        ads::handle_ads_event(*engine_, j);
-    });
-#endif
 }
 
 GameFixture::~GameFixture()

@@ -24,7 +24,7 @@ struct GameOptions {
     bool echo_log = false;
     nlohmann::json ads = nlohmann::json::object();  // the ad simulation's configuration
     std::optional<std::filesystem::path> data_dir;   // default: a fresh temporary folder
-    std::string first_scene;  // as the program sets it: "splash"; empty: the scene alone
+    std::string first_scene;  // as the program sets it: kFirstScene; empty: the scene alone
 };
 
 class GameFixture {
@@ -70,7 +70,6 @@ public:
 private:
     std::filesystem::path data_dir_;
     bool own_data_dir_ = false;
-    ComponentRegistry registry_;
     std::unique_ptr<Engine> engine_;
     std::unique_ptr<Headless> headless_;
 };

@@ -1,14 +1,11 @@
 #include "support/picture.hpp"
 
-#if CANDY_HAS_BACKEND_SDL
 #include <SDL_image.h>
-#endif
 
 namespace candy::test {
 
 std::optional<Pixels> read_picture(const std::filesystem::path& file)
 {
-#if CANDY_HAS_BACKEND_SDL
     SDL_Surface* loaded = IMG_Load(file.string().c_str());
     if (!loaded) return std::nullopt;
     SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ABGR8888, 0);
@@ -24,10 +21,6 @@ std::optional<Pixels> read_picture(const std::filesystem::path& file)
     }
     SDL_FreeSurface(rgba);
     return p;
-#else
-    (void)file;
-    return std::nullopt;
-#endif
 }
 
 }  // namespace candy::test

@@ -19,7 +19,7 @@ protected:
     void SetUp() override
     {
         fs::path file = fs::path(CANDY_ASSETS_DIR) / "sounds" / "sounds.json";
-        if (!fs::exists(file)) GTEST_SKIP() << "no sound definitions in " << file;
+        ASSERT_TRUE(fs::exists(file)) << "no sound definitions in " << file;
         bank_ = audio::SoundBank::load(file);
         // The shortest one-shot clip and any loop: what the game's sources play.
         for (const std::string& name : bank_.names()) {
@@ -35,7 +35,7 @@ protected:
                 short_s_ = info->seconds;
             }
         }
-        if (short_.empty()) GTEST_SKIP() << "no short clip in the sound bank";
+        ASSERT_FALSE(short_.empty()) << "no short clip in the sound bank";
         if (loop_.empty()) loop_ = short_;
     }
     static void wait(float seconds)

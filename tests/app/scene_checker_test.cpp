@@ -1,7 +1,7 @@
 // The scene checker on the real splash and main page (complete) and on a small broken folder.
-#include "core/scene_checker.hpp"
+#include "app/scene_checker.hpp"
 
-#include "app/registry.hpp"
+#include "app/game.hpp"
 
 #include <gtest/gtest.h>
 
@@ -69,7 +69,7 @@ TEST(SceneChecker, SplashAndMainPageAreComplete)
 
 TEST(SceneChecker, ReportsEachMissingThingWithSceneAndPlace)
 {
-    fs::path fixtures = fs::path(CANDY_CORE_FIXTURES) / "broken";
+    fs::path fixtures = fs::path(CANDY_APP_FIXTURES) / "broken";
     fs::path real = fs::path(CANDY_ASSETS_DIR) / "scenes";
     AssetFolder folder(
         {real / "splash.json", fixtures / "mainpage.json", fixtures / "garbled.json"});

@@ -1,5 +1,6 @@
-#include "core/scene_checker.hpp"
+#include "app/scene_checker.hpp"
 
+#include "app/game.hpp"
 #include "platform/audio/audio.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/render/render.hpp"
@@ -12,10 +13,6 @@
 namespace candy {
 
 namespace {
-
-// The persistent objects (music, ads) live in the first scene; every later scene is checked
-// with them present, as it is played.
-constexpr const char* kFirstScene = "splash";
 
 class Checker : public SceneCheck {
 public:
