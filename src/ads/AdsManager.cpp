@@ -65,7 +65,8 @@ void AdsManager::on_destroy()
 
 void AdsManager::on_create()
 {
-    if (AdsManager* live = instance(); live && live != this) {
+    // Another game's manager (a second engine in the same program) is no reason to go.
+    if (AdsManager* live = instance(); live && live != this && &live->world() == &world()) {
         world().destroy(object());  // a later scene's duplicate ads object, facade and all
         return;
     }

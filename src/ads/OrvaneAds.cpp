@@ -66,7 +66,9 @@ void OrvaneAds::on_destroy()
 
 void OrvaneAds::on_create()
 {
-    if (OrvaneAds* live = instance(); live && live != this) {
+    // A facade of another game (a second engine in the same program, as tests make) is no
+    // duplicate: this game's own facade serves it.
+    if (OrvaneAds* live = instance(); live && live != this && &live->world() == &world()) {
         world().destroy(object());  // a later scene's duplicate: the live facade keeps serving
     } else {
         instance_ = this;
