@@ -9,12 +9,9 @@
 //
 // --frames N changes the length (default 4,768 frames: the playthrough and a little of the
 // main page after it).
-#include "app/registry.hpp"
+#include "app/game.hpp"
 #include "platform/backend/headless/headless.hpp"
 #include "platform/engine/engine.hpp"
-#if CANDY_HAS_ADS_PROVIDERS
-#include "platform/ads/simulation.hpp"
-#endif
 
 #include <chrono>
 #include <cstdint>
@@ -70,26 +67,16 @@ int run(int argc, char** argv)
     std::filesystem::remove_all(data);
 
     const auto start = std::chrono::steady_clock::now();
-    candy::ComponentRegistry registry;
-    candy::register_all_components(registry);
-    candy::EngineOptions options;
-    options.assets = CANDY_ASSETS_DIR;
-    options.data_dir = data;
-    options.registry = &registry;
-    options.echo_log = false;
-    options.first_scene = "splash";
-    auto engine = std::make_unique<candy::Engine>(options);
+    candy::GameSetup setup;
+    setup.assets = CANDY_ASSETS_DIR;
+    setup.data_dir = data;
+    setup.echo_log = false;
+    setup.ads = read_json(recording / "ads.json");
+    auto engine = candy::make_game(setup);
     candy::Headless headless(*engine);
-#if CANDY_HAS_ADS_PROVIDERS
-    candy::ads::install_ad_simulation(*engine, read_json(recording / "ads.json"));
-    headless.set_event_hook([&](const candy::ScriptEvent& e) {
-        nlohmann::json j = e.value;
-        if (e.type == candy::ScriptEvent::Type::Reachability) j = {{"reachability", e.value}};
-        candy::ads::handle_ads_event(*engine, j);
-    });
-#endif
+    candy::connect_script_events(headless, *engine);
     headless.schedule(candy::parse_input_script(recording / "script.json"));
-    engine->start("splash");
+    engine->start(candy::kFirstScene);
 
     std::ofstream digests;
     if (digest_file) digests.open(*digest_file, std::ios::binary | std::ios::trunc);
