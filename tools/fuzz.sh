@@ -13,7 +13,7 @@ targets=("$@")
 jobs=${CANDY_FUZZ_JOBS:-2}
 dir=build-fuzz
 CC=clang-14 CXX=clang++-14 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_CXX_FLAGS_RELEASE=-O1 -DCANDY_FUZZ=ON -DCANDY_SDL=OFF >/dev/null
+    -DCMAKE_CXX_FLAGS_RELEASE=-O1 -DCANDY_FUZZ=ON >/dev/null
 cmake --build "$dir" --target candy_fuzz -j"$(( $(nproc) < 6 ? $(nproc) : 6 ))"
 # The settings target writes and flushes a file each run: memory, not a disk, takes that.
 [ -d /dev/shm ] && export TMPDIR=/dev/shm
