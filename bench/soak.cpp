@@ -8,14 +8,12 @@
 // playthroughs and game hours played, the scenes seen, scene errors (log lines "scene error
 // in" and "error in"), stalls (S game seconds without a scene change), peak memory. Exits 1 on
 // any scene error or an exception out of a frame.
-#include "app/registry.hpp"
+#include "app/game.hpp"
 #include "core/GameManager.hpp"
+#include "platform/ads/simulation.hpp"
 #include "platform/backend/headless/headless.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/input/input.hpp"
-#if CANDY_HAS_ADS_PROVIDERS
-#include "platform/ads/simulation.hpp"
-#endif
 
 #include <cmath>
 #include <cstdint>
@@ -86,29 +84,16 @@ void play(const Options& opt, std::mt19937& rng, int index, Totals& totals)
     const auto data = std::filesystem::temp_directory_path() /
                       ("candy-soak-" + std::to_string(::getpid()) + "-" + std::to_string(index));
     std::filesystem::remove_all(data);
-    candy::ComponentRegistry registry;
-    candy::register_all_components(registry);
-    candy::EngineOptions options;
-    options.assets = CANDY_ASSETS_DIR;
-    options.data_dir = data;
-    options.registry = &registry;
-    options.echo_log = false;
-    options.first_scene = "splash";
-    options.gate_seed = static_cast<unsigned>(rng());
-    auto engine = std::make_unique<candy::Engine>(options);
+    candy::GameSetup setup;
+    setup.assets = CANDY_ASSETS_DIR;
+    setup.data_dir = data;
+    setup.echo_log = false;
+    setup.gate_seed = static_cast<unsigned>(rng());
+    setup.ads = nlohmann::json{{"seed", rng()}, {"video", {{"fill", 0.7}}},
+                               {"primary", {{"interstitial", {{"fill", 0.8}}}}}};
+    auto engine = candy::make_game(setup);
     candy::Headless headless(*engine);
-#if CANDY_HAS_ADS_PROVIDERS
-    candy::ads::install_ad_simulation(
-        *engine, nlohmann::json{{"seed", rng()}, {"video", {{"fill", 0.7}}},
-                                {"primary", {{"interstitial", {{"fill", 0.8}}}}}});
-#endif
-    auto ads = [&](const nlohmann::json& event) {
-#if CANDY_HAS_ADS_PROVIDERS
-        candy::ads::handle_ads_event(*engine, event);
-#else
-        (void)event;
-#endif
-    };
+    auto ads = [&](const nlohmann::json& event) { candy::ads::handle_ads_event(*engine, event); };
     // Random taps seldom get through a whole stage: the playthroughs take turns starting at
     // each stage (after a frame of the splash, as --scene does), so every scene is soaked.
     static const char* kStarts[] = {"splash", "kitchenScene", "mouldscene", "decoration", "mainpage"};

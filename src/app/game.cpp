@@ -43,6 +43,7 @@ std::unique_ptr<Engine> make_game(const GameSetup& setup)
     options.registry = &game_registry();
     options.echo_log = setup.echo_log;
     options.first_scene = setup.first_scene;
+    options.gate_seed = setup.gate_seed;
     auto engine = std::make_unique<Engine>(options);
     if (setup.ads_file)
         ads::install_ad_simulation(*engine, *setup.ads_file);

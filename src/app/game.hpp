@@ -35,6 +35,7 @@ struct GameSetup {
     // Run a frame of this scene before a later one is started (see EngineOptions). The
     // program passes kFirstScene; a test may start a scene alone.
     std::string first_scene = kFirstScene;
+    std::optional<unsigned> gate_seed;  // the grown-up gate's sums; none: a new series each run
 };
 
 // Throws InputError for a bad asset folder, log file, sound definitions or ad configuration.
