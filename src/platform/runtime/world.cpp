@@ -307,6 +307,11 @@ void World::log(std::string_view line) const
         std::cerr << line << '\n';
 }
 
+void World::log_once(std::string line)
+{
+    if (reported_.insert(line).second) log(line);
+}
+
 GameObject& World::create_object(std::string name, GameObject* parent)
 {
     std::uint32_t index;
@@ -577,10 +582,10 @@ void World::guard(const Component* who, std::string_view operation, const std::f
         fn();
     } catch (const SceneError& e) {
         std::string where = who ? who->object().path() + " " + who->type().name : "world";
-        log("scene error in " + where + "." + std::string(operation) + ": " + e.what());
+        log_once("scene error in " + where + "." + std::string(operation) + ": " + e.what());
     } catch (const std::exception& e) {
         std::string where = who ? who->object().path() + " " + who->type().name : "world";
-        log("error in " + where + "." + std::string(operation) + ": " + e.what());
+        log_once("error in " + where + "." + std::string(operation) + ": " + e.what());
     }
 }
 
@@ -782,15 +787,11 @@ void World::frame_end()
         scene = parse_scene(name);
     } catch (const InputError& e) {
         // A scene that cannot load leaves the player where they are.
-        std::string line = std::string("cannot load scene: ") + e.what();
-        if (std::find(reported_load_failures_.begin(), reported_load_failures_.end(), line) ==
-            reported_load_failures_.end()) {
-            log(line);
-            reported_load_failures_.push_back(std::move(line));
-        }
+        // A stage asks again in every frame while it waits: each failure is reported once.
+        log_once(std::string("cannot load scene: ") + e.what());
         return;
     }
-    reported_load_failures_.clear();
+    reported_.clear();
     for (GameObject* r : roots())
         if (!r->persistent_) destroy(*r);
     for (ObjectId id : std::exchange(doomed_objects_, {}))
@@ -807,6 +808,7 @@ void World::load_scene(std::string name) { pending_scene_ = std::move(name); }
 void World::load_scene_now(const std::string& name)
 {
     auto scene = parse_scene(name);
+    reported_.clear();
     for (GameObject* r : roots())
         if (!r->persistent_) destroy(*r);
     for (ObjectId id : std::exchange(doomed_objects_, {}))

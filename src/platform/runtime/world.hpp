@@ -22,6 +22,7 @@
 #include <string_view>
 #include <typeindex>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace candy {
@@ -447,6 +448,9 @@ public:
     const std::filesystem::path& scene_folder() const { return scene_folder_; }
     // One debug-log line. Goes to the Log service when installed, otherwise to stderr.
     void log(std::string_view line) const;
+    // A fault's line, logged the first time it is met while the current scene lasts: a step
+    // that meets it in every frame must not flood the log.
+    void log_once(std::string line);
     void set_log_sink(std::function<void(std::string_view)> sink) { log_sink_ = std::move(sink); }
 
     // Objects.
@@ -592,9 +596,8 @@ private:
     std::vector<std::uint64_t> doomed_components_;
     std::string scene_name_;
     std::optional<std::string> pending_scene_;
-    // Load failures logged since the last scene came in: a stage that asks again every frame
-    // while it waits gets each one reported once.
-    std::vector<std::string> reported_load_failures_;
+    // Fault lines logged since the last scene came in (log_once).
+    std::unordered_set<std::string> reported_;
     std::vector<std::function<void(const std::string&)>> scene_loaded_hooks_;
 
     float delta_time_ = 0;

@@ -310,6 +310,19 @@ TEST_F(RuntimeTest, MissingObjectEndsTheCallWithOneLineAndTheGameGoesOn)
     EXPECT_NE(log[0].find("Probe.needs_missing"), std::string::npos) << log[0];
     frame();
     EXPECT_EQ(count("p.update"), 1);
+
+    // The same fault met again and again (a per-frame step that needs the missing object) is
+    // reported once while the scene lasts; another one gets its line, and so does the same one
+    // in the next scene.
+    for (int i = 0; i < 30; ++i) p.object().send("needs_missing");
+    EXPECT_EQ(log.size(), 1u);
+    probe("q").object().send("needs_missing");
+    EXPECT_EQ(log.size(), 2u);
+    write_scene("again", R"({"objects": [{"name": "p", "components": [{"type": "Probe", "label": "p"}]}]})");
+    world.load_scene("again");
+    frame();
+    world.find("p")->send("needs_missing");
+    EXPECT_EQ(log.size(), 3u);
 }
 
 TEST_F(RuntimeTest, InstantiateCopiesComponentsToAWorldPosition)
