@@ -80,9 +80,25 @@ void SpriteButton::on_start()
         object().add<AudioSource>().play_on_awake = false;
 }
 
+void SpriteButton::on_create()
+{
+    show_answering(enabled());
+}
+
 void SpriteButton::on_enable()
 {
     buttonDown = false;
+    show_answering(true);
+}
+
+void SpriteButton::on_disable()
+{
+    show_answering(false);
+}
+
+void SpriteButton::show_answering(bool answers)
+{
+    if (auto* sprite = object().get<SpriteRenderer>()) sprite->muted = !answers;
 }
 
 // [SECTION] Press detection

@@ -27,8 +27,11 @@ public:
     float pressedWaitTime = 0.3f;
     bool buttonDown = false;  // a press is being handled (not entered in the scene)
 
+    void on_create() override;
     void on_start() override;
+    // A button that does not answer is drawn muted, so a locked or used-up one looks it.
     void on_enable() override;
+    void on_disable() override;
     void on_update() override;
     nlohmann::json dump_state() const override;
 
@@ -44,6 +47,7 @@ private:
     bool hits(candy::Vec2 screen) const;
     const candy::Camera* camera() const;
     void play(const std::string& clip);
+    void show_answering(bool answers);
 
     bool held_over_ = false;
 };

@@ -240,6 +240,29 @@ TEST_F(MouldStage, ShutPanelsTakeNoTapAtTheWindowCentreTheirItemsShrankOnto)
     EXPECT_EQ(plays("selection"), 0);
 }
 
+// What a player sees of it: a button that does not answer is drawn muted, in the draw list
+// the painters get.
+TEST_F(MouldStage, LockedAndUsedUpButtonsAreDrawnMuted)
+{
+    start();
+    auto muted = [&](const std::string& name) {
+        candy::DrawList list = candy::build_draw_list(game.world());
+        for (const candy::DrawItem& d : list.world)
+            if (d.object == find(name).path()) return d.muted;
+        ADD_FAILURE() << name << " is not drawn";
+        return false;
+    };
+    EXPECT_FALSE(muted("b_fruit"));
+    for (const char* locked : {"b_stick", "b_candy", "button"}) EXPECT_TRUE(muted(locked)) << locked;
+    tap_and_wait(kFruitButton, 1.0f);
+    EXPECT_TRUE(muted("b_fruit")) << "open: it answers no more";
+    tap_and_wait(six_grid(2), 1.0f);
+    EXPECT_TRUE(muted("b_fruit")) << "used up";
+    EXPECT_FALSE(muted("b_stick")) << "unlocked by the flavour";
+    EXPECT_TRUE(muted("b_candy"));
+}
+
+
 TEST_F(MouldStage, FlavourPanelOpensOnceWithItsSixItemsPulsing)
 {
     start();

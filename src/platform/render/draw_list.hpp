@@ -31,6 +31,7 @@ struct DrawItem {
     Vec2 size;
     int sorting_order = 0;
     float depth = 0;  // world z; nearer the camera (smaller z) is drawn later
+    bool muted = false;  // drawn greyed and dimmed: a button that does not answer now
 
     // Masks: the sorting orders they hide, back to front, both included.
     int mask_back = 0;

@@ -204,8 +204,11 @@ void SpriteRenderer::set_sprite(const std::string& name)
 
 nlohmann::json SpriteRenderer::dump_state() const
 {
-    return {{"collection", collection}, {"sprite", sprite_}, {"color", color_json(color)},
-            {"enabled", enabled()}, {"sorting_order", sorting_order}};
+    nlohmann::json j = {{"collection", collection}, {"sprite", sprite_},
+                        {"color", color_json(color)}, {"enabled", enabled()},
+                        {"sorting_order", sorting_order}};
+    if (muted) j["muted"] = true;
+    return j;
 }
 
 void MeshRenderer::reflect(Reflect<MeshRenderer>& r)
@@ -544,6 +547,7 @@ void world_item(DrawItem& d, const GameObject& o, const std::string& collection,
     d.size = world_size(o.world(), collection, sprite);
     d.sorting_order = sorting_order;
     d.depth = d.transform.t.z;
+    d.muted = false;
     write_path(o, d.object);
 }
 
@@ -651,6 +655,7 @@ void build_draw_list(const World& world, DrawList& out)
                 if (r.sprite().empty()) break;
                 DrawItem& d = next_item(s.items, s.used);
                 world_item(d, o, r.collection, r.sprite(), r.color, r.sorting_order);
+                d.muted = r.muted;
                 add_world(d);
                 break;
             }

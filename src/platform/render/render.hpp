@@ -78,6 +78,9 @@ public:
 
     std::string collection;
     Color color;
+    // Drawn greyed and dimmed, whatever its colour: set by what owns the sprite (a button
+    // that does not answer), never read from a scene file.
+    bool muted = false;
 
     const std::string& sprite() const { return sprite_; }
     // A name not in the collection is a scene-content error; the old sprite stays.

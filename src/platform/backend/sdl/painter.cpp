@@ -21,6 +21,8 @@ constexpr std::uint64_t kTextKeepFrames = 120;
 constexpr SDL_Color kBars{30, 20, 30, 255};
 // Missing art: a soft pink card, visible but not alarming for a child.
 constexpr Color kPlaceholder{0.95f, 0.78f, 0.88f, 0.75f};
+// A muted sprite lets some of what lies behind it through, on top of its greyed colours.
+constexpr Color kMutedTint{1, 1, 1, 0.7f};
 
 Uint8 to_byte(float v)
 {
@@ -113,12 +115,36 @@ void Painter::clear_sprites()
     sprites_.clear();
 }
 
+// A button that does not answer: its colours pulled most of the way to grey, a little lighter,
+// so it reads as "not now" beside the live ones.
+static void desaturate(SDL_Surface* s)
+{
+    SDL_LockSurface(s);
+    for (int y = 0; y < s->h; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
+        for (int x = 0; x < s->w; ++x) {
+            std::uint32_t p = row[x];
+            float r = (p >> 16 & 0xff), g = (p >> 8 & 0xff), b = (p & 0xff);
+            float grey = 0.3f * r + 0.59f * g + 0.11f * b;
+            auto mix = [&](float c) {
+                float v = grey + (c - grey) * 0.2f;
+                v = v + (255.0f - v) * 0.25f;
+                return static_cast<std::uint32_t>(std::clamp(v, 0.0f, 255.0f));
+            };
+            row[x] = (p & 0xff000000u) | mix(r) << 16 | mix(g) << 8 | mix(b);
+        }
+    }
+    SDL_UnlockSurface(s);
+}
+
 const Painter::Texture& Painter::sprite_texture(const std::string& collection,
-                                                const std::string& sprite, int w, int h)
+                                                const std::string& sprite, int w, int h,
+                                                bool muted)
 {
     w = std::clamp(w, 1, kMaxRaster);
     h = std::clamp(h, 1, kMaxRaster);
     std::string key = collection + "/" + sprite + "@" + std::to_string(w) + "x" + std::to_string(h);
+    if (muted) key += "#muted";
     auto it = sprites_.find(key);
     if (it != sprites_.end()) return it->second;
     Texture t;
@@ -131,6 +157,12 @@ const Painter::Texture& Painter::sprite_texture(const std::string& collection,
         if (SDL_RWops* rw = SDL_RWFromFile(file.c_str(), "rb")) {
             surface = IMG_LoadSizedSVG_RW(rw, w, h);
             SDL_RWclose(rw);
+        }
+        if (surface && muted) {
+            SDL_Surface* grey = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
+            SDL_FreeSurface(surface);
+            surface = grey;
+            if (surface) desaturate(surface);
         }
         if (surface) {
             t.texture = SDL_CreateTextureFromSurface(renderer_, surface);
@@ -163,7 +195,7 @@ const Painter::Texture& Painter::world_texture(const DrawItem& item)
     step = std::clamp(step, 1.0f / 8.0f, 8.0f);
     float px = world_ppu_ / 100.0f * step;
     return sprite_texture(item.collection, item.sprite, raster_size(native.x * px),
-                          raster_size(native.y * px));
+                          raster_size(native.y * px), item.muted);
 }
 
 SDL_Texture* Painter::placeholder()
@@ -362,7 +394,8 @@ void Painter::draw_world_item(const DrawItem& item)
     }
     const Texture& t = world_texture(item);
     if (t.texture)
-        draw_quad(item, t.texture, SDL_BLENDMODE_BLEND, to_sdl(item.color));
+        draw_quad(item, t.texture, SDL_BLENDMODE_BLEND,
+                  to_sdl(item.muted ? times(item.color, kMutedTint) : item.color));
     else
         draw_quad(item, placeholder(), SDL_BLENDMODE_BLEND,
                   to_sdl(times(item.color, kPlaceholder)));

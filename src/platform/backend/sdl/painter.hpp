@@ -50,7 +50,7 @@ private:
     void clear_sprites();
     // The sprite rasterised at w x h output pixels, once per size.
     const Texture& sprite_texture(const std::string& collection, const std::string& sprite, int w,
-                                  int h);
+                                  int h, bool muted = false);
     const Texture& world_texture(const DrawItem& item);
     SDL_Texture* placeholder();
     TTF_Font* font(int pixels);

@@ -191,12 +191,15 @@ Module.candyWeb = (() => {
         repaint: () => { repaint = whole = true; },
         // The art ("collection/sprite") that came in since the last painted frame.
         arrived: () => arrived,
+        // A button that does not answer now: greyed, lighter, a little see-through.
+        mutedFilter: 'grayscale(0.8) brightness(1.15)',
+        mutedAlpha: 0.7,
     };
 
     // [SECTION] Painting. The frame comes from the program as numbers (see web_backend.cpp):
     // the clear colour, the camera, the safe frame (x, y, w, h in canvas pixels), the three
     // layers' counts, then each item as kind,
-    // collection, sprite and text (numbers of names sent before) and 22 numbers the painters
+    // collection, sprite and text (numbers of names sent before) and 23 numbers the painters
     // read as `f`. The GPU draws it; the Canvas 2D painter where WebGL is refused, and where
     // the browser would run WebGL in software only: there every WebGL frame is read back whole
     // for the compositor (a phone-sized canvas at 3x held the main thread to 20 frames a
@@ -252,7 +255,7 @@ Module.candyWeb = (() => {
         console.log('web: painting with ' + painter.kind);
         paintFrame();
     }
-    const kItemFloats = 26;
+    const kItemFloats = 27;
     let names = [];
     let frame = null;
     let camera = {cx: 0, cy: 0, half: 5};

@@ -66,7 +66,13 @@ function candyCanvas2dPainter(canvas, art) {
         }
         const px = Math.abs(w * s * Math.hypot(m00, m10)), py = Math.abs(h * s * Math.hypot(m01, m11));
         const src = raster(it, px, py);
-        if (src) ctx.drawImage(src, -w / 2, -h / 2, w, h);
+        if (!src) return;
+        if (it.f[22]) {
+            ctx.filter = art.mutedFilter;
+            ctx.globalAlpha *= art.mutedAlpha;
+        }
+        ctx.drawImage(src, -w / 2, -h / 2, w, h);
+        if (it.f[22]) ctx.filter = 'none';
     }
     function drawUi(ctx, it, vp) {
         const k = vp.w / art.refWidth();

@@ -115,14 +115,16 @@ function candyGlPainter(canvas, art, anyGpu) {
         gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, gl.RGBA, gl.UNSIGNED_BYTE, source);
         return t;
     }
-    function spriteTexture(collection, sprite, pw, ph) {
+    function spriteTexture(collection, sprite, pw, ph, muted) {
         const img = art.image(collection, sprite);
         if (!img) return null;
         const w = bucket(pw), h = bucket(ph);
-        const e = keep(collection + '/' + sprite + '|' + w + 'x' + h, () => {
+        const e = keep(collection + '/' + sprite + '|' + w + 'x' + h + (muted ? '|muted' : ''), () => {
             scratch.width = w;
             scratch.height = h;
+            if (muted) sg.filter = art.mutedFilter;
             sg.drawImage(img, 0, 0, w, h);
+            sg.filter = 'none';
             return {texture: upload(scratch), bytes: w * h * 4};
         });
         return e && e.texture;
@@ -200,14 +202,14 @@ function candyGlPainter(canvas, art, anyGpu) {
         let texture = white;
         if (it.sprite) {
             const px = Math.abs(w * s * Math.hypot(m00, m10)), py = Math.abs(h * s * Math.hypot(m01, m11));
-            texture = spriteTexture(it.collection, it.sprite, px, py);
+            texture = spriteTexture(it.collection, it.sprite, px, py, it.f[22]);
             if (!texture) return;
         }
         // Local (lx, ly), y down, to the canvas: the object's matrix with the world's y up.
         const at = (lx, ly) => [ox + s * (m00 * lx - m01 * ly), oy + s * (-m10 * lx + m11 * ly)];
         const p = [...at(-w / 2, -h / 2), ...at(w / 2, -h / 2), ...at(-w / 2, h / 2), ...at(w / 2, h / 2)];
         if (erase) quad(texture, p, 0, 0, 1, 1, 1, 1, 1, a);
-        else quad(texture, p, 0, 0, 1, 1, it.f[0], it.f[1], it.f[2], a);
+        else quad(texture, p, 0, 0, 1, 1, it.f[0], it.f[1], it.f[2], it.f[22] ? a * art.mutedAlpha : a);
     }
     function drawUi(it, vp) {
         const k = vp.w / art.refWidth();

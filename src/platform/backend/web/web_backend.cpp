@@ -163,7 +163,7 @@ public:
 
 private:
     // Per item: kind, collection, sprite, text, then the numbers the painters read.
-    static constexpr int kItemFloats = 26;
+    static constexpr int kItemFloats = 27;
     // Texts that change (a clock) keep adding names; past this many both sides start over.
     static constexpr std::size_t kMaxNames = 4096;
 
@@ -186,7 +186,7 @@ private:
             d.transform.t.x, d.transform.t.y, d.size.x, d.size.y,
             static_cast<float>(d.sorting_order), static_cast<float>(d.mask_back),
             static_cast<float>(d.mask_front), d.x, d.y, d.w, d.h, d.fill, d.font_size,
-            static_cast<float>(d.align)};
+            static_cast<float>(d.align), d.muted ? 1.0f : 0.0f};
         packed_.insert(packed_.end(), std::begin(f), std::end(f));
     }
 
