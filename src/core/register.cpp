@@ -1,6 +1,7 @@
 #include "core/register.hpp"
 
 #include "core/BgSoundScript.hpp"
+#include "core/Hint.hpp"
 #include "core/SpriteButton.hpp"
 #include "core/exit_script.hpp"
 #include "core/loading.hpp"
@@ -11,6 +12,7 @@
 void register_core_components(candy::ComponentRegistry& registry)
 {
     registry.add<SpriteButton>();
+    registry.add<Hint>();
     registry.add<loading>();
     registry.add<splash>();
     registry.add<mainscript>();

@@ -1,6 +1,8 @@
 #include "decoration/decorationscript.hpp"
 
+#include "core/DragClamp.hpp"
 #include "core/GameManager.hpp"
+#include "core/SpriteButton.hpp"
 #include "decoration/Drag1.hpp"
 #include "platform/audio/audio.hpp"
 #include "platform/engine/engine.hpp"
@@ -260,6 +262,63 @@ void decorationscript::nextbutton()
             item.require<candy::BoxCollider>().set_enabled(false);
             if (Drag1* drag = item.get<Drag1>()) item.remove(*drag);
         }
+}
+
+// [SECTION] The next step, for the helping hand
+
+std::optional<HintStep> decorationscript::next_step() const
+{
+    auto at = [](const GameObject& o) { return candy::Vec2{o.position().x, o.position().y}; };
+    auto on_screen = [&](const char* name) -> const GameObject* {
+        const GameObject* o = find_or_null(name);
+        return o && std::abs(o->position().x) < 2.8f ? o : nullptr;
+    };
+    const GameManager& gm = GameManager::Instance();
+    const GameObject* candy = find_or_null("fillcandy");
+    if (!candy) return std::nullopt;
+    if (gm.b_eat) {
+        if (gm.eat < 4) return HintStep::tap(at(*candy));
+        if (const GameObject* home = on_screen("home")) return HintStep::tap(at(*home));
+        return std::nullopt;
+    }
+    if (const GameObject* next = on_screen("next")) return HintStep::tap(at(*next));
+
+    // A chosen item still where it showed up: onto the candy with it. Placed means inside the
+    // rectangle its drags are held to.
+    auto shown = [&](const GameObject& o) {
+        const auto* r = o.get<candy::SpriteRenderer>();
+        return r && r->enabled();
+    };
+    auto placed = [](const GameObject& o) {
+        const drag_clamp::ClampRect* r = drag_clamp::rect_for_tag(o.tag());
+        Vec3 p = o.position();
+        return !r || (p.x >= r->x_below && p.x <= r->x_above && p.y >= r->y_below &&
+                      p.y <= r->y_above);
+    };
+    std::array<bool, 3> family_shown{};
+    for (std::size_t f = 0; f < kFamilies.size(); ++f)
+        for (int n = 1; n <= kFamilies[f]->count; ++n) {
+            const GameObject* item = find_or_null(item_name(*kFamilies[f], n));
+            if (!item || !shown(*item)) continue;
+            family_shown[f] = true;
+            if (item->get<Drag1>() && !placed(*item)) return HintStep::drag(at(*item), at(*candy));
+        }
+
+    // An open grid: one of its items. A grid that is closing has shrunk below half.
+    const GameObject* open_item = nullptr;
+    float widest = 0.4f;
+    for (const Family* f : kFamilies)
+        if (const GameObject* grid = find_or_null(f->grid); grid && panel_open(*grid, 0.4f) && grid->local_scale().x > widest) {
+            widest = grid->local_scale().x;
+            open_item = grid->child_count() > 1 ? &grid->child(1) : nullptr;
+        }
+    if (open_item) return HintStep::tap(at(*open_item));
+
+    const char* const panel_buttons[] = {"abc", "funny", "colors"};
+    for (std::size_t f = 0; f < kFamilies.size(); ++f)
+        if (!family_shown[f])
+            if (const GameObject* b = on_screen(panel_buttons[f])) return HintStep::tap(at(*b));
+    return std::nullopt;
 }
 
 // [SECTION] What the stage asks of its scene

@@ -3,11 +3,12 @@
 // next button once one of each family is placed, then bites until the home button comes in.
 #pragma once
 
+#include "core/Hint.hpp"
 #include "platform/runtime/world.hpp"
 
 #include <string>
 
-class decorationscript : public candy::Component {
+class decorationscript : public candy::Component, public HintSource {
 public:
     static constexpr const char* kTypeName = "decorationscript";
     static void reflect(candy::Reflect<decorationscript>& r);
@@ -31,6 +32,10 @@ public:
 
     // The kept candy's picture: this many pixels a side.
     static constexpr int kPictureSize = 512;
+
+    // The hand's next step: a panel button, an item of the open grid, a chosen item onto the
+    // candy, Next, a bite, then home.
+    std::optional<HintStep> next_step() const override;
 
 private:
     void keep_candy();

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -41,3 +43,7 @@ private:
     // The item has reached its area over the pan: it snaps in and hands over to the stage.
     void drop_in_pan();
 };
+
+// The middle of the item's area over the pan: where a drag of it ends. Nothing for an object
+// that is not one of the four ingredients.
+std::optional<candy::Vec2> pan_drop_point(const std::string& item);

@@ -13,11 +13,12 @@
 //   Next             nextbutton shows the loading panel; the loading bar hands over
 #pragma once
 
+#include "core/Hint.hpp"
 #include "platform/runtime/world.hpp"
 
 #include <string>
 
-class kitchenscript : public candy::Component {
+class kitchenscript : public candy::Component, public HintSource {
 public:
     static constexpr const char* kTypeName = "kitchenscript";
     static void reflect(candy::Reflect<kitchenscript>& r)
@@ -68,6 +69,10 @@ public:
     candy::Sequence d_juice();
 
     static void check(const kitchenscript& k, candy::SceneCheck& s);
+
+    // The hand's next step: the ingredient that waits to go into the pan, the oven button,
+    // then Next once the candy mixture is cooked.
+    std::optional<HintStep> next_step() const override;
 
 private:
     struct Pour;

@@ -229,6 +229,42 @@ Sequence mouldscript::mask()
     pulse(next);
 }
 
+// [SECTION] The next step, for the helping hand
+
+std::optional<HintStep> mouldscript::next_step() const
+{
+    if (object().child_count() > 1 && object().child(1).active_self()) return std::nullopt;
+    auto at = [](const GameObject& o) { return candy::Vec2{o.position().x, o.position().y}; };
+    auto answers = [&](const char* name) -> const GameObject* {
+        const GameObject* o = find_or_null(name);
+        const SpriteButton* b = o ? o->get<SpriteButton>() : nullptr;
+        return b && b->enabled() ? o : nullptr;
+    };
+    // Pressed: the mask shrinks to nothing and stays so; Next follows the unmoulding.
+    if (const GameObject* mask = find_or_null("DepthMask"); mask && mask->local_scale().y < 0.99f) {
+        const GameObject* next = find_or_null("next");
+        if (next && next->position().x < 2.8f) return HintStep::tap(at(*next));
+        return std::nullopt;
+    }
+    if (const GameObject* press = answers("button")) return HintStep::tap(at(*press));
+    // An open panel: one of its items. The panel that is closing has shrunk below half.
+    struct Panel {
+        const char* panel;
+        const char* item;
+    };
+    const GameObject* open_item = nullptr;
+    float widest = 0.4f;
+    for (Panel p : {Panel{"fruitbg", "f_1"}, Panel{"stickbg", "s_1"}, Panel{"candybg", "c_1"}})
+        if (const GameObject* o = find_or_null(p.panel); o && panel_open(*o, 0.4f) && o->local_scale().x > widest) {
+            widest = o->local_scale().x;
+            open_item = answers(p.item);
+        }
+    if (open_item) return HintStep::tap(at(*open_item));
+    for (const char* button : {"b_fruit", "b_stick", "b_candy"})
+        if (const GameObject* b = answers(button)) return HintStep::tap(at(*b));
+    return std::nullopt;
+}
+
 // [SECTION] Scene check
 
 void mouldscript::check(const mouldscript& m, candy::SceneCheck& s)

@@ -11,9 +11,10 @@
 //   nextbutton      loading panel and an interstitial; the loading bar then hands over
 #pragma once
 
+#include "core/Hint.hpp"
 #include "platform/runtime/world.hpp"
 
-class mouldscript : public candy::Component {
+class mouldscript : public candy::Component, public HintSource {
 public:
     static constexpr const char* kTypeName = "mouldscript";
     static void reflect(candy::Reflect<mouldscript>& r)
@@ -52,6 +53,9 @@ public:
     candy::Sequence mask();
 
     static void check(const mouldscript& m, candy::SceneCheck& s);
+
+    // The hand's next step, read from the buttons that answer and the panel that is open.
+    std::optional<HintStep> next_step() const override;
 
 private:
     void open_panel(const char* button, const char* panel, const char* item, int items);

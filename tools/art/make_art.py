@@ -1723,6 +1723,29 @@ def ui_home(s, w, h):
     s.rect(cx - r * 0.14, cy + r * 0.12, r * 0.28, r * 0.38, r * 0.08, fill=P["wood"])
 
 
+@sprite("ui", "hand", 160, 160)
+def ui_hand(s, w, h):
+    # The helping hand. Its fingertip is the sprite's centre, so the game puts the centre on
+    # the point to tap; the palm lies below and to the right. A soft white glove with the
+    # game's ink outline reads on every backdrop.
+    o = s.ow * 1.1
+    ink = STYLE["ink"]
+    glove = "#FFFFFF"
+    # a glow around the fingertip, the place that matters
+    s.circle(80, 80, 26, fill=s.rad([(0, P["gold"], 0.55), (1, P["gold"], 0)]))
+    s.begin("rotate(-18 80 80)")
+    # the palm with three curled fingers, then the thumb, then the pointing finger on top
+    s.rect(82, 112, 58, 44, 20, fill=glove, stroke=ink, stroke_width=o)
+    for i in range(3):
+        s.rect(104 + i * 12, 104, 14, 20, 7, fill=glove, stroke=ink, stroke_width=o * 0.8)
+    s.rect(66, 118, 34, 18, 9, fill=glove, stroke=ink, stroke_width=o * 0.9,
+           transform="rotate(-30 83 127)")
+    s.rect(70, 70, 22, 66, 11, fill=glove, stroke=ink, stroke_width=o)
+    s.ellipse(78, 80, 4, 7, fill=P["pink"], opacity=0.35)
+    s.path("M 90 140 L 136 140", stroke=shade(P["lilac"]), stroke_width=o * 0.8, fill="none")
+    s.end()
+
+
 @sprite("ui", "sparkle", 30, 30)
 def ui_sparkle(s, w, h):
     pts = star_pts(15, 15, 14, 4.5, 4, -90)

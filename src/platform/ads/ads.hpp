@@ -191,6 +191,9 @@ struct Providers {
     PrimaryNetwork* primary = nullptr;
     SecondaryNetwork* secondary = nullptr;
     VideoService* video = nullptr;
+    // Whether a full-screen ad (an interstitial or a video) covers the game now; the game's
+    // own helpers keep out of its way.
+    std::function<bool()> full_screen_showing;
 };
 
 // The providers installed on this world; none is a scene-content error.

@@ -1125,7 +1125,14 @@ void check_ad_config(const JsonDoc& config)
 void install_ad_simulation(Engine& engine, const JsonDoc& config)
 {
     auto impl = std::make_shared<Impl>(engine, ConfigReader(config).parse());
-    impl->providers = {.primary = impl.get(), .secondary = impl.get(), .video = impl.get()};
+    std::weak_ptr<Impl> weak = impl;
+    impl->providers = {.primary = impl.get(),
+                       .secondary = impl.get(),
+                       .video = impl.get(),
+                       .full_screen_showing = [weak] {
+                           auto s = weak.lock();
+                           return s && !s->screens.empty();
+                       }};
     if (!impl->config.reachable) engine.system().set_reachability(Reachability::NotReachable);
     Services& s = engine.world().services();
     s.set<Providers>(&impl->providers);

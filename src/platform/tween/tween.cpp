@@ -456,6 +456,13 @@ bool Tweens::running(const GameObject& target, TweenKind kind) const
     return impl_->running_of(target.id(), kind) != kNone;
 }
 
+std::optional<Vec3> Tweens::heading(const GameObject& target, TweenKind kind) const
+{
+    std::uint32_t h = impl_->running_of(target.id(), kind);
+    if (h == kNone) return std::nullopt;
+    return impl_->held[h].request.to;
+}
+
 std::size_t Tweens::count(const GameObject& target) const
 {
     std::size_t n = 0;

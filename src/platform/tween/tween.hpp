@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,8 @@ public:
     void set_scale_factor(const GameObject& target, float factor);
     // Running (started, not delayed) tween of that kind on the object.
     bool running(const GameObject& target, TweenKind kind) const;
+    // Where the running tween of that kind takes the object, if one runs.
+    std::optional<Vec3> heading(const GameObject& target, TweenKind kind) const;
     // Delayed or running tweens on the object.
     std::size_t count(const GameObject& target) const;
     std::size_t total() const;

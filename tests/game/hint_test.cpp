@@ -1,0 +1,133 @@
+// The helping hand in the real stages: shown at once at a stage's first step, gone on the next
+// touch, back after the idle time, kept off a full-screen ad, and pointing at what each stage
+// controller says comes next.
+#include "core/GameManager.hpp"
+#include "core/Hint.hpp"
+#include "kitchen/Drag.hpp"
+#include "platform/ads/simulation.hpp"
+#include "platform/render/render.hpp"
+#include "support/game.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+using candy::Vec2;
+
+class HintInStages : public ::testing::Test {
+protected:
+    void start(const std::string& scene, nlohmann::json ads = nlohmann::json::object())
+    {
+        candy::test::GameOptions options;
+        options.ads = std::move(ads);
+        game = std::make_unique<candy::test::GameFixture>(options);
+        game->start(scene);
+        game->step();
+    }
+    nlohmann::json hint() { return game->find("hint").require<Hint>().dump_state(); }
+    bool showing() { return hint()["showing"].get<bool>(); }
+    bool drawn() { return game->find("hint").require<candy::SpriteRenderer>().enabled(); }
+    Vec2 from() { return {hint()["from"][0].get<float>(), hint()["from"][1].get<float>()}; }
+    Vec2 to() { return {hint()["to"][0].get<float>(), hint()["to"][1].get<float>()}; }
+    Vec2 at(const char* name)
+    {
+        candy::Vec3 p = game->find(name).position();
+        return {p.x, p.y};
+    }
+    // Waits (without touching) until the hand shows; false if it never does.
+    bool shows_within(float seconds)
+    {
+        return game->run_until([&] { return showing(); }, seconds);
+    }
+
+    std::unique_ptr<candy::test::GameFixture> game;
+};
+
+void expect_near(Vec2 a, Vec2 b, const char* what)
+{
+    EXPECT_NEAR(a.x, b.x, 0.02f) << what;
+    EXPECT_NEAR(a.y, b.y, 0.02f) << what;
+}
+
+TEST_F(HintInStages, KitchenShowsTheFirstDragAtOnceHidesOnTouchAndReturnsAfterTheIdleTime)
+{
+    start("kitchenScene");
+    // The sugar slides in first: nothing to do yet, nothing shown.
+    EXPECT_FALSE(showing());
+    // The spoon becomes usable about 1.2 s in; the hand shows it with no idle wait.
+    ASSERT_TRUE(shows_within(2.0f));
+    EXPECT_LT(game->engine().world().time(), 2.0f);
+    EXPECT_TRUE(drawn());
+    EXPECT_EQ(hint()["kind"], "drag");
+    expect_near(from(), at("spoon"), "from the spoon");
+    expect_near(to(), *pan_drop_point("spoon"), "to the pan");
+
+    // A touch anywhere (here on the empty cabinet) hides it at once.
+    game->press({-1.0f, -4.0f});
+    game->step();
+    EXPECT_FALSE(showing());
+    EXPECT_FALSE(drawn());
+    game->release();
+    game->step();
+    // Not before four seconds without a touch, then again.
+    game->run_seconds(3.8f);
+    EXPECT_FALSE(showing());
+    ASSERT_TRUE(shows_within(0.5f));
+    EXPECT_EQ(hint()["kind"], "drag");
+}
+
+TEST_F(HintInStages, NeverOverAFullScreenAd)
+{
+    start("kitchenScene", {{"primary", {{"interstitial", {{"latency", 0.1}, {"fill", true}}}}},
+                           {"close_button", 0.5},
+                           {"close_after", 60}});
+    auto* sim = candy::ads::Simulation::of(game->engine());
+    ASSERT_NE(sim, nullptr);
+    game->run_seconds(0.5f);
+    game->find("Candyobject").send("nextbutton");  // the stage's own way to an interstitial
+    ASSERT_TRUE(game->run_until([&] { return sim->showing().has_value(); }, 3.0f));
+    game->run_seconds(2.0f);
+    EXPECT_FALSE(showing()) << "the spoon waits, but the ad covers the game";
+}
+
+TEST_F(HintInStages, MouldPointsAtTheButtonThatAnswersThenAtTheOpenPanel)
+{
+    start("mouldscene");
+    ASSERT_TRUE(shows_within(1.0f));
+    EXPECT_EQ(hint()["kind"], "tap");
+    expect_near(from(), at("b_fruit"), "the flavour button first");
+    game->tap(at("b_fruit"));
+    game->run_seconds(1.2f);
+    ASSERT_TRUE(shows_within(4.5f));
+    expect_near(from(), at("f_1"), "a flavour in the open panel");
+}
+
+TEST_F(HintInStages, DecorationLeadsFromPanelToItemToCandyThenTheBite)
+{
+    start("decoration");
+    ASSERT_TRUE(shows_within(1.5f));
+    expect_near(from(), at("abc"), "the letters' panel button first");
+
+    game->find("Decoration").send("s_ab", 3);  // a letter chosen: it shows at its place
+    game->run_seconds(1.2f);
+    ASSERT_TRUE(shows_within(4.5f));
+    EXPECT_EQ(hint()["kind"], "drag");
+    expect_near(from(), at("a3"), "from the chosen letter");
+    expect_near(to(), at("fillcandy"), "onto the candy");
+
+    // Placed on the candy: the fun shapes are next.
+    game->drag(at("a3"), {0.6f, 2.0f});
+    ASSERT_TRUE(shows_within(4.5f));
+    expect_near(from(), at("funny"), "the fun shapes' panel button");
+
+    GameManager::Instance().b_eat = true;
+    game->run_seconds(0.1f);
+    ASSERT_TRUE(shows_within(4.5f));
+    EXPECT_EQ(hint()["kind"], "tap");
+    expect_near(from(), at("fillcandy"), "a bite on the candy");
+}
+
+}  // namespace
