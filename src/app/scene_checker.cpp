@@ -1,12 +1,16 @@
 #include "app/scene_checker.hpp"
 
 #include "app/game.hpp"
+#include "platform/ads/simulation.hpp"
 #include "platform/audio/audio.hpp"
+#include "platform/input/input.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/render/render.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -114,14 +118,126 @@ private:
     std::vector<std::string>& problems_;
 };
 
-void check_one(const std::filesystem::path& assets, const ComponentRegistry& registry,
-               const std::string& scene, bool after_first, std::vector<std::string>& problems)
+// [SECTION] Nothing to tap under the banner
+
+// The reference layout: 720 x 1280 pixels over the 9:16 frame of a camera 5 units high.
+constexpr float kRefPerUnit = 1280.0f / 10.0f;
+constexpr float kRefWidth = 720.0f;
+constexpr float kRefHeight = 1280.0f;
+// How long a checked scene plays so that its controller has asked for its banner (the
+// simulated networks fill banners at once here).
+constexpr int kBannerFrames = 30;
+
+struct Rect {
+    float x, y, w, h;
+    bool overlaps(const Rect& o) const
+    {
+        return x < o.x + o.w && o.x < x + w && y < o.y + o.h && o.y < y + h;
+    }
+};
+
+std::string describe(const Rect& r)
+{
+    auto n = [](float v) { return std::to_string(static_cast<int>(std::lround(v))); };
+    return n(r.x) + ", " + n(r.y) + " " + n(r.w) + " x " + n(r.h);
+}
+
+struct TapTarget {
+    std::string path;
+    Rect rect;  // reference pixels of the 9:16 frame
+};
+
+// Everything a finger can take as the scene file lays it out: each collider on an active
+// object with some width (a panel scaled shut takes no tap), enabled or not, since a stage
+// switches colliders on when their turn comes.
+std::vector<TapTarget> tap_targets(World& world, const std::set<std::pair<std::uint32_t, std::uint32_t>>& skip)
+{
+    std::vector<TapTarget> out;
+    std::function<void(GameObject&)> walk = [&](GameObject& o) {
+        if (!o.active_self()) return;
+        if (auto* box = o.get<BoxCollider>()) {
+            auto [lo, hi] = box->world_bounds();
+            if (hi.x - lo.x > 1e-4f && hi.y - lo.y > 1e-4f) {
+                Rect r{(lo.x + kRefWidth / 2 / kRefPerUnit) * kRefPerUnit,
+                       (kRefHeight / 2 / kRefPerUnit - hi.y) * kRefPerUnit,
+                       (hi.x - lo.x) * kRefPerUnit, (hi.y - lo.y) * kRefPerUnit};
+                out.push_back({o.path(), r});
+            }
+        }
+        for (std::size_t i = 0; i < o.child_count(); ++i) walk(o.child(i));
+    };
+    for (GameObject* root : world.roots())
+        if (!skip.count({root->id().index, root->id().generation})) walk(*root);
+    return out;
+}
+
+// The banners shown once the scene has played a moment; each tap target under one is a line.
+// Returns whether any banner showed.
+bool check_banner(Engine& engine, const std::string& scene, const std::vector<TapTarget>& targets,
+                  std::vector<std::string>& problems)
+{
+    auto* sim = ads::Simulation::of(engine);
+    if (!sim) return false;
+    for (int i = 0; i < kBannerFrames && engine.world().scene_name() == scene; ++i)
+        engine.frame(1.0f / 60.0f);
+    const nlohmann::json state = sim->state();
+    for (const auto& banner : state["banners"]) {
+        const auto& j = banner["rect"];
+        Rect b{j[0].get<float>(), j[1].get<float>(), j[2].get<float>(), j[3].get<float>()};
+        for (const TapTarget& t : targets) {
+            if (!t.rect.overlaps(b)) continue;
+            std::string line = scene + ": " + t.path + ": a tap target (" + describe(t.rect) +
+                               ") lies under the " + banner["position"].get<std::string>() +
+                               " banner (" + describe(b) + ")";
+            if (std::find(problems.begin(), problems.end(), line) == problems.end())
+                problems.push_back(std::move(line));
+        }
+    }
+    return !state["banners"].empty();
+}
+
+std::unique_ptr<Engine> checking_engine(const std::filesystem::path& assets,
+                                        const ComponentRegistry& registry)
 {
     EngineOptions options;
     options.assets = assets;
     options.registry = &registry;
     options.echo_log = false;
-    Engine engine(options);
+    auto engine = std::make_unique<Engine>(options);
+    // Banners fill at once, so that what a scene's ads object asks for shows in its first frames.
+    ads::install_ad_simulation(*engine, {{"primary", {{"banner", {{"latency", 0.0}}}}},
+                                         {"secondary", {{"banner", {{"latency", 0.0}}}}}});
+    return engine;
+}
+
+// A banner asked for by one scene stays over the next ones until one hides it: the scene is
+// played after `lead_in`, as a player comes to it, and checked under what still shows.
+void check_banner_after(const std::filesystem::path& assets, const ComponentRegistry& registry,
+                        const std::string& lead_in, const std::string& scene,
+                        std::vector<std::string>& problems)
+{
+    auto engine = checking_engine(assets, registry);
+    World& world = engine->world();
+    try {
+        engine->start(kFirstScene);
+        engine->frame(1.0f / 60.0f);
+        world.load_scene_now(lead_in);
+        for (int i = 0; i < kBannerFrames; ++i) engine->frame(1.0f / 60.0f);
+        std::set<std::pair<std::uint32_t, std::uint32_t>> before;
+        for (GameObject* r : world.roots()) before.insert({r->id().index, r->id().generation});
+        world.load_scene_now(scene);
+        check_banner(*engine, scene, tap_targets(world, before), problems);
+    } catch (const InputError&) {
+        // Reported when the scenes themselves are checked.
+    }
+}
+
+// Returns whether the scene shows a banner of its own asking.
+bool check_one(const std::filesystem::path& assets, const ComponentRegistry& registry,
+               const std::string& scene, bool after_first, std::vector<std::string>& problems)
+{
+    auto owned = checking_engine(assets, registry);
+    Engine& engine = *owned;
     World& world = engine.world();
 
     if (after_first) {
@@ -140,7 +256,7 @@ void check_one(const std::filesystem::path& assets, const ComponentRegistry& reg
         world.load_scene_now(scene);
     } catch (const InputError& e) {
         problems.push_back(e.what());
-        return;
+        return false;
     }
 
     Checker checker(engine, scene, problems);
@@ -158,6 +274,7 @@ void check_one(const std::filesystem::path& assets, const ComponentRegistry& reg
         };
         walk(*root);
     }
+    return check_banner(engine, scene, tap_targets(world, before), problems);
 }
 
 }  // namespace
@@ -179,13 +296,25 @@ int check_scenes(const std::filesystem::path& assets, const ComponentRegistry& r
     bool has_first = std::find(scenes.begin(), scenes.end(), kFirstScene) != scenes.end();
 
     std::vector<std::string> problems;
+    std::vector<std::string> banner_scenes;
     for (const std::string& scene : scenes) {
         try {
-            check_one(assets, registry, scene, has_first && scene != kFirstScene, problems);
+            if (check_one(assets, registry, scene, has_first && scene != kFirstScene, problems))
+                banner_scenes.push_back(scene);
         } catch (const std::exception& e) {
             problems.push_back(scene + ": " + e.what());
         }
     }
+    if (has_first)
+        for (const std::string& lead_in : banner_scenes)
+            for (const std::string& scene : scenes) {
+                if (scene == lead_in || scene == kFirstScene) continue;
+                try {
+                    check_banner_after(assets, registry, lead_in, scene, problems);
+                } catch (const std::exception& e) {
+                    problems.push_back(scene + ": " + e.what());
+                }
+            }
     for (const std::string& p : problems) out << p << '\n';
     if (problems.empty()) out << scenes.size() << " scenes checked, nothing missing\n";
     return problems.empty() ? 0 : 1;

@@ -1,6 +1,5 @@
 #include "decoration/decorationscript.hpp"
 
-#include "core/DragClamp.hpp"
 #include "core/GameManager.hpp"
 #include "core/SpriteButton.hpp"
 #include "decoration/Drag1.hpp"
@@ -12,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 using candy::Axes;
 using candy::GameObject;
@@ -45,6 +45,9 @@ std::string sprite_name(const Family& f, int n) { return f.sprite_prefix + std::
 bool in_bite_area(Vec3 p) { return p.x > -0.77f && p.x < 2.34f && p.y < 3.79f && p.y > -0.51f; }
 
 constexpr Vec3 kOpen{1, 1, 1};
+// How near the candy's middle an item counts as put on it, for the helping hand: inside its
+// round face, nearer than where any family's chosen items show up beside it.
+constexpr float kOnTheCandy = 1.0f;
 constexpr Vec3 kPulse{1.1f, 1.1f, 1};
 
 void scale_to(GameObject& target, Vec3 to) { candy::tween_scale(target, {.to = to}); }
@@ -283,17 +286,15 @@ std::optional<HintStep> decorationscript::next_step() const
     }
     if (const GameObject* next = on_screen("next")) return HintStep::tap(at(*next));
 
-    // A chosen item still where it showed up: onto the candy with it. Placed means inside the
-    // rectangle its drags are held to.
+    // A chosen item still beside the candy, where it showed up: onto the candy with it.
     auto shown = [&](const GameObject& o) {
         const auto* r = o.get<candy::SpriteRenderer>();
         return r && r->enabled();
     };
-    auto placed = [](const GameObject& o) {
-        const drag_clamp::ClampRect* r = drag_clamp::rect_for_tag(o.tag());
+    const Vec3 middle = candy->position();
+    auto placed = [&](const GameObject& o) {
         Vec3 p = o.position();
-        return !r || (p.x >= r->x_below && p.x <= r->x_above && p.y >= r->y_below &&
-                      p.y <= r->y_above);
+        return std::hypot(p.x - middle.x, p.y - middle.y) < kOnTheCandy;
     };
     std::array<bool, 3> family_shown{};
     for (std::size_t f = 0; f < kFamilies.size(); ++f)

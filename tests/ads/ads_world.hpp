@@ -91,7 +91,14 @@ public:
     }
     void set_online(bool on) { sim().set_reachable(on); }
     std::size_t count(const std::string& line) { return log().count(line); }
-    nlohmann::json banners() { return sim().state()["banners"]; }
+    // What the manager asked for; where a banner lies on the screen is the simulation's own
+    // business, tested with it.
+    nlohmann::json banners()
+    {
+        nlohmann::json out = sim().state()["banners"];
+        for (auto& b : out) b.erase("rect");
+        return out;
+    }
 
 private:
     candy::ComponentRegistry registry_;

@@ -95,6 +95,20 @@ TEST(SceneChecker, ReportsEachMissingThingWithSceneAndPlace)
     EXPECT_EQ(r.lines.size(), 9u);
 }
 
+// The kitchen asks for a bottom banner that stays up over the next scene: a tap target of that
+// scene under it is reported with both rectangles (reference pixels), the others are not.
+TEST(SceneChecker, ReportsATapTargetUnderTheBannerThatAnEarlierSceneLeftUp)
+{
+    fs::path real = fs::path(CANDY_ASSETS_DIR) / "scenes";
+    AssetFolder folder({real / "splash.json", real / "kitchenScene.json",
+                        fs::path(CANDY_APP_FIXTURES) / "banner" / "mouldscene.json"});
+    Result r = check(folder.root);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.lines, std::vector<std::string>{
+                           "mouldscene: low: a tap target (439, 1180 97 x 97) lies under the "
+                           "bottom banner (40, 1180 640 x 100)"});
+}
+
 TEST(SceneChecker, NoScenesFolderIsAFailure)
 {
     Result r = check(fs::temp_directory_path() / "candy-no-such-assets");

@@ -27,24 +27,25 @@ using candy::Vec2;
 using candy::Vec3;
 
 // Where the scene puts what the player taps (world units).
-constexpr Vec2 kLettersButton{-2.1f, 3.4f};
-constexpr Vec2 kFunButton{-2.1f, 2.2f};
-constexpr Vec2 kColoursButton{-2.1f, 1.0f};
+constexpr Vec2 kLettersButton{-2.1f, 4.2f};
+constexpr Vec2 kFunButton{-2.1f, 3.1f};
+constexpr Vec2 kColoursButton{-2.1f, 2.0f};
 constexpr Vec2 kNextPlace{2.39f, -2.23f};
 constexpr Vec2 kHomePlace{-2.17f, 2.79f};
 
 enum class Family { Letters, Fun, Colours };
 
 // The grids open one at a time in the band between the panel buttons and Next; their buttons
-// sit at the grid's centre plus their offsets.
-constexpr float kGridY = -0.6f;
+// sit at the grid's centre plus their offsets, 0.7 units apart across: letters in rows of
+// eight, fun shapes in two rows of six, colours in one row of eight.
+constexpr float kGridY = -0.175f;
 Vec2 grid_button(Family f, int n)
 {
     int i = n - 1;
     switch (f) {
-    case Family::Letters: return {-2.28f + 0.57f * (i % 9), kGridY + 0.56f - 0.56f * (i / 9)};
-    case Family::Fun: return {-1.9f + 0.76f * (i % 6), kGridY + 0.28f - 0.56f * (i / 6)};
-    case Family::Colours: return {-2.24f + 0.64f * i, kGridY};
+    case Family::Letters: return {-2.45f + 0.7f * (i % 8), kGridY + 1.14f - 0.76f * (i / 8)};
+    case Family::Fun: return {-2.0f + 0.8f * (i % 6), kGridY + 0.38f - 0.76f * (i / 6)};
+    case Family::Colours: return {-2.45f + 0.7f * i, kGridY};
     }
     return {};
 }

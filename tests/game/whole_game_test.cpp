@@ -201,9 +201,9 @@ TEST_P(WholeGame, FromTheSplashThroughEveryStageAndHomeAgain)
     struct Pick {
         Vec2 panel, item, onto;
         const char* name;
-    } picks[] = {{{-2.1f, 3.4f}, {-2.28f, -0.04f}, {0.3f, 2.6f}, "a1"},
-                 {{-2.1f, 2.2f}, {-1.14f, -0.32f}, {0.5f, 1.2f}, "fe_2"},
-                 {{-2.1f, 1.0f}, {-0.96f, -0.6f}, {1.3f, 2.2f}, "co_3"}};
+    } picks[] = {{{-2.1f, 4.2f}, {-2.45f, 0.965f}, {0.3f, 2.6f}, "a1"},
+                 {{-2.1f, 3.1f}, {-1.2f, 0.205f}, {0.5f, 1.2f}, "fe_2"},
+                 {{-2.1f, 2.0f}, {-1.05f, -0.175f}, {1.3f, 2.2f}, "co_3"}};
     for (const Pick& p : picks) {
         tap(p.panel, 1.2f);
         tap(p.item, 1.0f);

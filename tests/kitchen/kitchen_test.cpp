@@ -36,7 +36,8 @@ TEST_F(KitchenGame, PlaysFromTheSugarToTheMouldStage)
     nlohmann::json ads = ads_state();
     EXPECT_EQ(ads["banners"],
               nlohmann::json::parse(
-                  R"([{"network": "primary", "position": "bottom", "size": "standard"}])"))
+                  R"([{"network": "primary", "position": "bottom", "size": "standard",
+                      "rect": [40, 1180, 640, 100]}])"))
         << ads.dump();
 
     // Spoon into the pan: it stands in the sugar's bag, so it is picked up where the bag
@@ -270,7 +271,8 @@ TEST_F(KitchenGame, PlaysOnItsOwnWithItsOwnAdsObject)
     game().run_until([&] { return !ads_state()["banners"].empty(); }, 3.0f);
     EXPECT_EQ(ads_state()["banners"],
               nlohmann::json::parse(
-                  R"([{"network": "primary", "position": "bottom", "size": "standard"}])"))
+                  R"([{"network": "primary", "position": "bottom", "size": "standard",
+                      "rect": [40, 1180, 640, 100]}])"))
         << ads_state().dump();
     run_until_draggable("spoon", 2.0f);
 }

@@ -1701,16 +1701,16 @@ def decor_bite(s, w, h):
 
 # ---- ui ----
 
-@sprite("ui", "next", 140, 100)
+# Round and small enough that, pulsing at 1.2 where the kitchen and the decoration put it near
+# the right edge, it stays wholly on the screen; still wider than a child's fingertip at rest.
+@sprite("ui", "next", 76, 76)
 def ui_next(s, w, h):
-    o = s.ow
-    col = P["green"]
-    s.rect(o / 2 + 1, o / 2 + 1, w - o - 2, h - o - 2, 40, fill=dark(col, 0.25),
-           stroke=dark(col), stroke_width=o)
-    s.rect(o * 1.6, o * 1.2, w - o * 3.2, h - o * 3.4, 34, fill=body_fill(s, col))
-    gloss(s, 34, 24, 16, 6, angle=-10)
-    pts = [(36, 40), (72, 40), (72, 22), (106, 48), (72, 74), (72, 56), (36, 56)]
-    s.path(pts_d(rounded_poly(pts, 5)), fill="#FFFFFF", stroke=dark(col), stroke_width=o * 0.7)
+    cx, cy, r = round_button(s, w, h, P["green"])
+    pts = [(cx - r * 0.5, cy - r * 0.14), (cx, cy - r * 0.14), (cx, cy - r * 0.5),
+           (cx + r * 0.58, cy), (cx, cy + r * 0.5), (cx, cy + r * 0.14),
+           (cx - r * 0.5, cy + r * 0.14)]
+    s.path(pts_d(rounded_poly(pts, r * 0.07)), fill="#FFFFFF", stroke=dark(P["green"]),
+           stroke_width=s.ow * 0.7)
 
 
 @sprite("ui", "home", 100, 100)

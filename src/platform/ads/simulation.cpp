@@ -942,7 +942,10 @@ nlohmann::json Simulation::Impl::state() const
     for (const auto& b : banners)
         if (auto s = b())
             shown_banners.push_back(
-                {{"network", s->network}, {"position", s->position}, {"size", s->size}});
+                {{"network", s->network},
+                 {"position", s->position},
+                 {"size", s->size},
+                 {"rect", {s->x, s->y, s->w, s->h}}});
     j["banner_shown"] = !shown_banners.empty();
     j["banners"] = shown_banners;
     j["showing"] = screens.empty() ? nlohmann::json(nullptr)

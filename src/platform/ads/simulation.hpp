@@ -23,7 +23,8 @@
 // Over a full-screen ad the game gets no taps and no back key; a tap on the close button or
 // the back key (once the button is up) closes it. The rest of the touch that closed it, and
 // 0.3 s after, reach the game no more than the ad did. The dump's "ads" section: reachable,
-// banner_shown and banners (network, position, size), showing, and per kind: loaded, shown,
+// banner_shown and banners (network, position, size, rect: x, y, w, h in reference pixels),
+// showing, and per kind: loaded, shown,
 // loads_requested, loads_pending.
 //
 // Script events ({"ads": {...}}), any combination:
