@@ -99,8 +99,12 @@ constexpr std::size_t kMaxLayers = 64;
 constexpr std::size_t kMaxHarmonics = 64;
 constexpr std::size_t kMaxEvents = 4000;
 constexpr float kMaxClipSeconds = 120;
-// Seconds of voices summed over a clip's events: the work of rendering it.
+// Seconds of voices summed over a clip's events: the work of rendering it (the music, the
+// biggest clip, is some 235; 600 render in about half a second).
 constexpr float kMaxVoiceSeconds = 600;
+// The whole bank: ten minutes of sound is 50 MB rendered, and its voices a few seconds' work.
+constexpr float kMaxBankSeconds = 600;
+constexpr float kMaxBankVoiceSeconds = 2000;
 
 class Reader {
 public:
@@ -478,13 +482,18 @@ public:
         float work = 0;
         for (const Event& e : c.events) work += std::max(0.0f, e.length) + e.voice->env.release;
         if (!(work <= kMaxVoiceSeconds))
-            fail(j, where, "its sounds add up to more than " +
-                               std::to_string(static_cast<int>(kMaxVoiceSeconds)) + " seconds");
+            fail(j, where, "its sounds add up to " + std::to_string(static_cast<long long>(work)) +
+                               " seconds, more than " +
+                               std::to_string(static_cast<int>(kMaxVoiceSeconds)));
+        work_ += work;
         return c;
     }
 
+    float work() const { return work_; }
+
 private:
     const JsonDoc& doc_;
+    mutable float work_ = 0;  // voice-seconds of every clip read so far
 };
 
 // [SECTION] rendering
@@ -717,11 +726,24 @@ SoundBank SoundBank::read(const JsonDoc& doc)
     const json& clips = r.object(top, "clips", "top level");
     if (clips.size() > kMaxClips) r.fail(clips, "clips", "more than " + std::to_string(kMaxClips));
     SoundBank bank;
+    float seconds = 0;
     for (auto& [name, def] : clips.items()) {
         auto c = std::make_shared<const Clip>(r.clip(name, def, kit));
+        seconds += c->length;
         bank.infos_[name] = ClipInfo{name, c->length, c->loop};
         bank.clips_[name] = std::move(c);
     }
+    // Every clip is kept once rendered: the whole bank must fit a phone's memory and the time
+    // the first plays take.
+    if (seconds > kMaxBankSeconds)
+        r.fail(clips, "clips", "together " + std::to_string(static_cast<long long>(seconds)) +
+                                   " seconds long, more than " +
+                                   std::to_string(static_cast<int>(kMaxBankSeconds)));
+    if (r.work() > kMaxBankVoiceSeconds)
+        r.fail(clips, "clips", "their sounds add up to " +
+                                   std::to_string(static_cast<long long>(r.work())) +
+                                   " seconds, more than " +
+                                   std::to_string(static_cast<int>(kMaxBankVoiceSeconds)));
     return bank;
 }
 

@@ -222,7 +222,9 @@ TEST(SoundBank, BadRecipesNameTheFileAndThePlace)
         {R"({"clips": {"x": {"patterns": {"p": "C4 C4 C4 C4"}, "layers": [{"voice": {}, "sequence": ["p*999", "p*999"]}]}}})",
          "clips.x.patterns.p: more than 4000 notes in the clip"},
         {R"({"clips": {"x": {"layers": [{"voice": {}, "length": 60, "repeat": {"count": 20}}]}}})",
-         "clips.x: its sounds add up to more than 600 seconds"},
+         "clips.x: its sounds add up to 1201 seconds, more than 600"},
+        {R"({"clips": {"c0": {"length": 60, "layers": [{"voice": {}, "length": 1}]}, "c1": {"length": 60, "layers": [{"voice": {}, "length": 1}]}, "c2": {"length": 60, "layers": [{"voice": {}, "length": 1}]}, "c3": {"length": 60, "layers": [{"voice": {}, "length": 1}]}, "c4": {"length": 60, "layers": [{"voice": {}, "length": 1}]}, "c5": {"length": 60, "layers": [{"voice": {}, "length": 1}]}, "c6": {"length": 60, "layers": [{"voice": {}, "length": 1}]}, "c7": {"length": 60, "layers": [{"voice": {}, "length": 1}]}, "c8": {"length": 60, "layers": [{"voice": {}, "length": 1}]}, "c9": {"length": 60, "layers": [{"voice": {}, "length": 1}]}, "c10": {"length": 60, "layers": [{"voice": {}, "length": 1}]}}})",
+         "clips: together 660 seconds long, more than 600"},
     };
     for (const Case& c : cases) {
         fs::path file = write_file("bad.json", c.text);
