@@ -15,6 +15,9 @@ void Log::open_file(const std::filesystem::path& path)
 
 void Log::write(std::string_view line)
 {
+    // The file keeps every line; memory keeps the latest, so hours of play do not grow it.
+    if (lines_.size() >= 2 * kKeptLines)
+        lines_.erase(lines_.begin(), lines_.begin() + static_cast<std::ptrdiff_t>(kKeptLines));
     lines_.emplace_back(line);
     if (echo_) std::cerr << line << '\n';
     if (file_.is_open()) {

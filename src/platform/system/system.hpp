@@ -13,6 +13,9 @@ namespace candy {
 // The debug log: one line an entry, to stderr and to a file; tests read the lines back.
 class Log {
 public:
+    // Lines kept in memory (for tests and the soak): at least this many of the latest.
+    static constexpr std::size_t kKeptLines = 10000;
+
     Log() = default;
     void open_file(const std::filesystem::path& path);  // throws InputError if it cannot
     void set_echo(bool to_stderr) { echo_ = to_stderr; }
