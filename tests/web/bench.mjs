@@ -5,6 +5,7 @@
 // does not get that far.
 //
 //   node tests/web/bench.mjs <web build folder> [seconds per figure, default 3]
+//                            [--painter=webgl|2d] [--gpu]
 import {chromium} from 'playwright-core';
 import path from 'node:path';
 import {chromiumArgs, findChromium, serve} from './serve.mjs';
@@ -15,6 +16,8 @@ const server = await serve(root);
 const origin = `http://127.0.0.1:${server.address().port}`;
 // --gpu: Chromium composites on its software GPU too, as a phone composites on its GPU.
 const gpu = process.argv.includes('--gpu');
+// --painter=webgl or 2d: the page's choice of painter, overruled.
+const painter = (process.argv.find((a) => a.startsWith('--painter=')) || '').slice('--painter='.length);
 const browser = await chromium.launch({executablePath: findChromium(),
                                        args: gpu ? chromiumArgs.filter((a) => a !== '--disable-gpu') : chromiumArgs});
 
@@ -78,7 +81,7 @@ for (const dpr of [1, 2, 3]) {
     const page = await context.newPage();
     const cdp = await context.newCDPSession(page);
     await cdp.send('Performance.enable');
-    await page.goto(origin + '/index.html');
+    await page.goto(origin + '/index.html' + (painter ? '?painter=' + painter : ''));
     const until = async (fn, ms) => page.waitForFunction(fn, null, {timeout: ms, polling: 100}).then(() => true, () => false);
     if (!await until(() => window.Module && Module.candyWeb && Module.candyWeb.dump().scene === 'mainpage', 30000)) {
         console.log(`DPR ${dpr}: the main page never came`);

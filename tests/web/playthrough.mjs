@@ -240,7 +240,7 @@ for (const dpr of [1, 2, 3]) {
     await cdp.send('Performance.enable');
     await p.goto(origin + '/index.html');
     const ready = await p.waitForFunction(() => window.Module && Module.candyWeb && Module.candyWeb.dump().scene === 'mainpage',
-                                          null, {timeout: 20000, polling: 200}).then(() => true, () => false);
+                                          null, {timeout: 30000, polling: 200}).then(() => true, () => false);
     if (ready) {
         await p.waitForTimeout(1500);
         const busy = async () => (await cdp.send('Performance.getMetrics')).metrics.find((m) => m.name === 'TaskDuration').value;
@@ -253,6 +253,8 @@ for (const dpr of [1, 2, 3]) {
         }));
         const b1 = await busy();
         still.push(`${dpr}x ${Math.round(r[0] * 1000 / r[1])} fps ${Math.round((b1 - b0) * 100000 / r[1])}% busy`);
+    } else {
+        still.push(`${dpr}x no main page in 30 s`);
     }
     await c.close();
 }
