@@ -83,7 +83,8 @@ for (const dpr of [1, 2, 3]) {
     await cdp.send('Performance.enable');
     await page.goto(origin + '/index.html' + (painter ? '?painter=' + painter : ''));
     const until = async (fn, ms) => page.waitForFunction(fn, null, {timeout: ms, polling: 100}).then(() => true, () => false);
-    if (!await until(() => window.Module && Module.candyWeb && Module.candyWeb.dump().scene === 'mainpage', 30000)) {
+    // (A dump asked for before the program is there throws; that is not yet, not never.)
+    if (!await until(() => { try { return Module.candyWeb.dump().scene === 'mainpage'; } catch (_) { return false; } }, 30000)) {
         console.log(`DPR ${dpr}: the main page never came`);
         failed = true;
         await context.close();

@@ -239,7 +239,8 @@ for (const dpr of [1, 2, 3]) {
     const cdp = await c.newCDPSession(p);
     await cdp.send('Performance.enable');
     await p.goto(origin + '/index.html');
-    const ready = await p.waitForFunction(() => window.Module && Module.candyWeb && Module.candyWeb.dump().scene === 'mainpage',
+    // (A dump asked for before the program is there throws; that is not yet, not never.)
+    const ready = await p.waitForFunction(() => { try { return Module.candyWeb.dump().scene === 'mainpage'; } catch (_) { return false; } },
                                           null, {timeout: 30000, polling: 200}).then(() => true, () => false);
     if (ready) {
         await p.waitForTimeout(1500);
