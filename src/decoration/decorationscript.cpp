@@ -52,6 +52,25 @@ constexpr Vec3 kPulse{1.1f, 1.1f, 1};
 
 void scale_to(GameObject& target, Vec3 to) { candy::tween_scale(target, {.to = to}); }
 
+// A grid's tiles answer only while it is open: as a closing grid shrinks towards its centre,
+// other tiles pass under the finger, and the second tap of a double tap would choose one.
+void tiles_on(GameObject& grid, bool on)
+{
+    for (std::size_t i = 0; i < grid.child_count(); ++i)
+        if (auto* tile = grid.child(i).get<SpriteButton>()) tile->set_enabled(on);
+}
+
+// Opens one grid (its tiles answer) and closes the two others to the given scales.
+void open_grid(GameObject& open, GameObject& a, Vec3 a_closed, GameObject& b, Vec3 b_closed)
+{
+    scale_to(open, kOpen);
+    tiles_on(open, true);
+    scale_to(a, a_closed);
+    tiles_on(a, false);
+    scale_to(b, b_closed);
+    tiles_on(b, false);
+}
+
 candy::Input& input_of(const candy::World& world) { return world.services().get<candy::Input>(); }
 
 }  // namespace
@@ -81,7 +100,10 @@ void decorationscript::on_create()
 
 void decorationscript::on_start()
 {
-    for (const Family* f : kFamilies) scale_to(find(f->grid), {0, 0, 0});
+    for (const Family* f : kFamilies) {
+        scale_to(find(f->grid), {0, 0, 0});
+        tiles_on(find(f->grid), false);
+    }
     // A family's items wait for their turn together at one place by the candy: a hidden one
     // keeps its collider off there, so it takes no press meant for an item already shown.
     for (const Family* f : kFamilies)
@@ -105,25 +127,19 @@ void decorationscript::on_start()
 void decorationscript::abbutton()
 {
     find("click").require<candy::AudioSource>().play();
-    scale_to(find("ab_grid"), kOpen);
-    scale_to(find("e_grid"), {0, 0, 0});
-    scale_to(find("colorgrid"), {0, 0, 1});
+    open_grid(find("ab_grid"), find("e_grid"), {0, 0, 0}, find("colorgrid"), {0, 0, 1});
 }
 
 void decorationscript::febutton()
 {
     find("click").require<candy::AudioSource>().play();
-    scale_to(find("e_grid"), kOpen);
-    scale_to(find("ab_grid"), {0, 0, 1});
-    scale_to(find("colorgrid"), {0, 0, 1});
+    open_grid(find("e_grid"), find("ab_grid"), {0, 0, 1}, find("colorgrid"), {0, 0, 1});
 }
 
 void decorationscript::colorbutton()
 {
     find("click").require<candy::AudioSource>().play();
-    scale_to(find("colorgrid"), kOpen);
-    scale_to(find("e_grid"), {0, 0, 1});
-    scale_to(find("ab_grid"), {0, 0, 1});
+    open_grid(find("colorgrid"), find("e_grid"), {0, 0, 1}, find("ab_grid"), {0, 0, 1});
 }
 
 // The selection of item n of a family: it gets its sprite, shows where it stands and becomes
@@ -136,6 +152,7 @@ void decorationscript::select(int family, int n)
     sprite.set_sprite(sprite_name(f, n));
     find("tin").require<candy::AudioSource>().play();
     scale_to(find(f.grid), f.closed);
+    tiles_on(find(f.grid), false);
     find("star").require<candy::ParticleSystem>().play();
     find("p_sound").require<candy::AudioSource>().play();
     sprite.set_enabled(true);
@@ -257,7 +274,10 @@ void decorationscript::nextbutton()
         candy::tween_move(find(name), {.to = {-8, 0, 0}, .axes = Axes::X});
     candy::tween_move(find("next"), {.to = {8, 0, 0}, .axes = Axes::X});
     // A grid left open would stay over the candy for the whole eating, with nothing to close it.
-    for (const Family* f : kFamilies) scale_to(find(f->grid), f->closed);
+    for (const Family* f : kFamilies) {
+        scale_to(find(f->grid), f->closed);
+        tiles_on(find(f->grid), false);
+    }
     GameManager::Instance().b_eat = true;
     for (const Family* f : kFamilies)
         for (int n = 1; n <= f->count; ++n) {

@@ -213,6 +213,22 @@ TEST_F(DecorationStage, SelectingShowsTheItemByTheCandyAndClosesTheGrid)
     EXPECT_FALSE(shown("fe_6"));
 }
 
+TEST_F(DecorationStage, ADoubleTapOnATileChoosesOneItemAsTheGridCloses)
+{
+    // As the grid shrinks towards its centre another tile passes under the finger: the second
+    // tap of a double tap lands on it a moment later.
+    open(Family::Letters);
+    game.tap(grid_button(Family::Letters, 15));
+    game.run_seconds(0.2f);
+    game.tap(grid_button(Family::Letters, 15));
+    game.run_seconds(1.2f);
+    for (int n = 1; n <= 26; ++n) EXPECT_EQ(shown(item(Family::Letters, n)), n == 15) << n;
+
+    // Opened again, the grid takes its taps as before.
+    place(Family::Letters, 16);
+    EXPECT_TRUE(shown(item(Family::Letters, 16)));
+}
+
 TEST_F(DecorationStage, SelectingTwiceAddsASecondHandlerAndLeavesTheItemWhereItIs)
 {
     place(Family::Letters, 3);
