@@ -45,6 +45,8 @@ struct DrawItem {
     TextAlign align = TextAlign::Center;
 
     std::string object;  // the object's path, for dumps and debugging
+
+    friend bool operator==(const DrawItem&, const DrawItem&) = default;
 };
 
 struct DrawList {
@@ -54,6 +56,11 @@ struct DrawList {
     std::vector<DrawItem> world;
     std::vector<DrawItem> ui;
     std::vector<DrawItem> overlay;  // ads: UI items in reference pixels
+
+    // The same list draws the same picture on a screen of the same size: a backend that kept
+    // the last list it drew may leave the screen as it is (a still menu costs no drawing).
+    // Comparing is a walk over the items, far less than drawing them.
+    friend bool operator==(const DrawList&, const DrawList&) = default;
 };
 
 }  // namespace candy

@@ -32,6 +32,7 @@ struct Color {
 struct Affine {
     float m[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
     Vec3 t;
+    friend bool operator==(const Affine&, const Affine&) = default;
 
     Vec3 apply(Vec3 p) const
     {

@@ -269,6 +269,42 @@ TEST_F(Window, TheGamesQuitEndsTheLoop)
     EXPECT_EQ(frame, 3);
 }
 
+TEST_F(Window, AStillFrameDrawsNothingUntilTheWindowAsksOrTheListChanges)
+{
+    int idle = 0;
+    long drawn_at_5 = -1, drawn_at_10 = -1, drawn_at_15 = -1;
+    SDL_Window* window = nullptr;
+    auto drawn = [&] { return static_cast<long>(engine_->world().frame_count()) - idle; };
+    sdl::WindowHooks hooks;
+    hooks.opened = [&](SDL_Window* w, SDL_Renderer*) { window = w; };
+    hooks.idle = [&] {
+        ++idle;
+        if (idle == 5) {
+            drawn_at_5 = drawn();
+            SDL_Event e{};
+            e.type = SDL_WINDOWEVENT;
+            e.window.event = SDL_WINDOWEVENT_EXPOSED;
+            e.window.windowID = SDL_GetWindowID(window);
+            SDL_PushEvent(&e);
+        } else if (idle == 10) {
+            drawn_at_10 = drawn();
+            engine_->world().find("label")->require<UIText>().text = "Candy 11";
+        } else if (idle == 15) {
+            drawn_at_15 = drawn();
+            push_quit();
+        }
+    };
+    engine_->add_frame_hook([&](float) {
+        if (engine_->world().frame_count() > 600) push_quit();  // never hang the test run
+    });
+    EXPECT_EQ(sdl::run_window(*engine_, {}, hooks), 0);
+
+    EXPECT_EQ(idle, 15);
+    EXPECT_GE(drawn_at_5, 1) << "the first frame is drawn";
+    EXPECT_EQ(drawn_at_10, drawn_at_5 + 1) << "the window asked for its pixels once";
+    EXPECT_EQ(drawn_at_15, drawn_at_10 + 1) << "the new text is drawn once";
+}
+
 TEST(WindowWithoutDisplay, SaysSoAndFails)
 {
     struct Case {

@@ -26,6 +26,10 @@ namespace {
 
 const auto kFirstSeen = std::chrono::steady_clock::now();
 
+// A frame that shows nothing new waits this long for the next one: a 60 Hz screen's refresh,
+// which paces a frame that is drawn and shown.
+constexpr double kIdleFrameSeconds = 1.0 / 60.0;
+
 struct SdlVideo {
     bool ok = false;
     SdlVideo() { ok = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0; }
@@ -168,6 +172,13 @@ int run_window(Engine& engine, const WindowOptions& options, const WindowHooks& 
     bool first_shown = false;
     FrameClock clock;
     const double ticks_per_second = static_cast<double>(SDL_GetPerformanceFrequency());
+    auto seconds_now = [&] { return static_cast<double>(SDL_GetPerformanceCounter()) / ticks_per_second; };
+    // What the window shows: a frame whose draw list and size are the same draws and shows
+    // nothing (a still page costs no drawing), unless the window system asks for its pixels.
+    DrawList shown;
+    int shown_w = -1, shown_h = -1;
+    bool must_draw = true;
+    double frame_started = seconds_now();
     while (running) {
         // Output pixels differ from window points on a high-DPI screen; the game's screen is
         // the whole output, and its safe frame is found from it like every backend's.
@@ -187,7 +198,25 @@ int run_window(Engine& engine, const WindowOptions& options, const WindowHooks& 
                     running = false;
                     break;
                 case SDL_WINDOWEVENT:
-                    if (e.window.event == SDL_WINDOWEVENT_CLOSE) running = false;
+                    switch (e.window.event) {
+                        case SDL_WINDOWEVENT_CLOSE:
+                            running = false;
+                            break;
+                        case SDL_WINDOWEVENT_EXPOSED:
+                        case SDL_WINDOWEVENT_SHOWN:
+                        case SDL_WINDOWEVENT_RESTORED:
+                        case SDL_WINDOWEVENT_MAXIMIZED:
+                        case SDL_WINDOWEVENT_RESIZED:
+                        case SDL_WINDOWEVENT_SIZE_CHANGED:
+                            must_draw = true;
+                            break;
+                        default:
+                            break;
+                    }
+                    break;
+                case SDL_RENDER_TARGETS_RESET:
+                case SDL_RENDER_DEVICE_RESET:
+                    must_draw = true;
                     break;
                 case SDL_KEYDOWN:
                     if (e.key.keysym.sym == SDLK_F11 && !e.key.repeat) {
@@ -216,8 +245,8 @@ int run_window(Engine& engine, const WindowOptions& options, const WindowHooks& 
         engine.input().set_screen_size(out_w, out_h);
         engine.input().take_frame();
         // Game time is clamped; the real-time clock is not.
-        FrameClock::Tick tick =
-            clock.tick(static_cast<double>(SDL_GetPerformanceCounter()) / ticks_per_second);
+        frame_started = seconds_now();
+        FrameClock::Tick tick = clock.tick(frame_started);
         engine.frame(tick.dt, tick.real_dt);
 
         bool hide_cursor = !engine.input().cursor_visible();
@@ -225,9 +254,25 @@ int run_window(Engine& engine, const WindowOptions& options, const WindowHooks& 
             SDL_ShowCursor(hide_cursor ? SDL_DISABLE : SDL_ENABLE);
             lent.cursor_hidden = hide_cursor;
         }
+        // A test that watches each drawn frame (the drawn hook) gets every one drawn.
+        const bool same = !must_draw && !hooks.drawn && out_w == shown_w && out_h == shown_h &&
+                          engine.draw_list() == shown;
+        if (same) {
+            if (hooks.idle) hooks.idle();
+            if (engine.system().quit_requested()) break;
+            // Nothing to show: sleep until the next frame is due or an event comes, as the
+            // screen's refresh would have paced a drawn frame.
+            double wait = kIdleFrameSeconds - (seconds_now() - frame_started);
+            if (wait > 0.001) SDL_WaitEventTimeout(nullptr, static_cast<int>(wait * 1000.0));
+            continue;
+        }
         painter.draw(engine.draw_list(), out_w, out_h);
         if (hooks.drawn) hooks.drawn(renderer.get(), painter);
         SDL_RenderPresent(renderer.get());
+        shown = engine.draw_list();
+        shown_w = out_w;
+        shown_h = out_h;
+        must_draw = false;
         if (!first_shown) {
             first_shown = true;
             char line[96];

@@ -15,6 +15,9 @@ struct WindowHooks {
     std::function<void(SDL_Window*, SDL_Renderer*)> opened;
     // After a frame is drawn, before it is shown (the renderer still holds its pixels).
     std::function<void(SDL_Renderer*, const Painter&)> drawn;
+    // After a frame that drew and showed nothing: its draw list and the window's size were
+    // those of the frame on screen. While `drawn` is set every frame is drawn instead.
+    std::function<void()> idle;
 };
 
 int run_window(Engine& engine, const WindowOptions& options, const WindowHooks& hooks);
