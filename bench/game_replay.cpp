@@ -37,6 +37,14 @@ std::uint64_t fnv1a(const std::string& text)
     return h;
 }
 
+// The state with the settings folder's name taken out: it differs from run to run.
+std::string without(std::string text, const std::string& part)
+{
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at))
+        text.replace(at, part.size(), "DATA");
+    return text;
+}
+
 nlohmann::json read_json(const std::filesystem::path& file)
 {
     std::ifstream in(file, std::ios::binary);
@@ -86,7 +94,7 @@ int run(int argc, char** argv)
             char line[48];
             std::snprintf(line, sizeof line, "%llu %016llx\n",
                           static_cast<unsigned long long>(engine->world().frame_count()),
-                          static_cast<unsigned long long>(fnv1a(engine->dump().dump())));
+                          static_cast<unsigned long long>(fnv1a(without(engine->dump().dump(), data.string()))));
             digests << line;
         }
     }
