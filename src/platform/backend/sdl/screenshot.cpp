@@ -1,4 +1,5 @@
 #include "platform/backend/sdl/painter.hpp"
+#include "platform/backend/sdl/png_writer.hpp"
 #include "platform/backend/sdl/sdl_backend.hpp"
 
 #include <SDL_image.h>
@@ -62,11 +63,7 @@ ScreenshotWriter sdl_screenshot_writer()
         if (!canvas->prepare(width, height, art, error)) return false;
         canvas->painter->draw(list, width, height);
         SDL_RenderPresent(canvas->renderer);
-        if (IMG_SavePNG(canvas->surface, file.string().c_str()) != 0) {
-            error = "cannot write the screenshot " + file.string() + ": " + SDL_GetError();
-            return false;
-        }
-        return true;
+        return sdl::write_png(*canvas->surface, file, error);
     };
 }
 
