@@ -43,6 +43,8 @@ std::unique_ptr<Engine> make_game(const GameSetup& setup)
     options.registry = &game_registry();
     options.echo_log = setup.echo_log;
     options.first_scene = setup.first_scene;
+    options.screen_width = setup.screen_width;
+    options.screen_height = setup.screen_height;
     options.gate_seed = setup.gate_seed;
     auto engine = std::make_unique<Engine>(options);
     if (setup.ads_file)

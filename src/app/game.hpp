@@ -36,6 +36,9 @@ struct GameSetup {
     // program passes kFirstScene; a test may start a scene alone.
     std::string first_scene = kFirstScene;
     std::optional<unsigned> gate_seed;  // the grown-up gate's sums; none: a new series each run
+    // The screen in pixels (headless runs may play any phone's shape).
+    int screen_width = kReferenceWidth;
+    int screen_height = kReferenceHeight;
 };
 
 // Throws InputError for a bad asset folder, log file, sound definitions or ad configuration.

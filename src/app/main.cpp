@@ -29,6 +29,7 @@ const char* kUsage =
     "      --input FILE                    scripted input (a JSON array of timed events)\n"
     "      --dump FILE                     write the game's state at the end\n"
     "      --screenshot FILE               write a PNG of the last frame\n"
+    "      --size WxH                      the screen in pixels (default 720x1280)\n"
     "  candy --check-scenes                report what the scenes lack\n"
     "  candy --export-candies DIR          copy the candies kept as pictures into DIR\n"
     "  candy --components                  every component type a scene file can use: its\n"
@@ -49,7 +50,12 @@ struct Args {
     std::optional<std::filesystem::path> input, dump, screenshot, log, data_dir, ads;
     std::filesystem::path assets = CANDY_ASSETS_DIR;
     std::string scene = candy::kFirstScene;
+    int width = candy::kReferenceWidth, height = candy::kReferenceHeight;
+    bool sized = false;
 };
+
+// "390x844": a screen of 1 to 8192 pixels each way.
+void parse_size(const std::string& text, Args& a);
 
 // A headless run of a week of game time is already far past any test or soak.
 constexpr float kMostSeconds = 604800;
@@ -67,6 +73,26 @@ T number(const std::string& flag, const std::string& text)
     in >> value;
     if (!in || !in.eof()) throw UsageError{flag + " needs a number, not \"" + text + "\""};
     return value;
+}
+
+void parse_size(const std::string& text, Args& a)
+{
+    auto bad = [&] {
+        return UsageError{"--size needs WIDTHxHEIGHT in pixels, each 1 to 8192, not \"" + text +
+                          "\""};
+    };
+    auto part = [&](const std::string& s) {
+        if (s.empty() || s.size() > 4 || s.find_first_not_of("0123456789") != std::string::npos)
+            throw bad();
+        int v = std::stoi(s);
+        if (v < 1 || v > 8192) throw bad();
+        return v;
+    };
+    auto x = text.find('x');
+    if (x == std::string::npos) throw bad();
+    a.width = part(text.substr(0, x));
+    a.height = part(text.substr(x + 1));
+    a.sized = true;
 }
 
 Args parse(int argc, char** argv)
@@ -106,6 +132,8 @@ Args parse(int argc, char** argv)
             a.dump = value();
         } else if (f == "--screenshot") {
             a.screenshot = value();
+        } else if (f == "--size") {
+            parse_size(value(), a);
         } else if (f == "--log") {
             a.log = value();
         } else if (f == "--data-dir") {
@@ -126,8 +154,9 @@ Args parse(int argc, char** argv)
     if (a.mode == Args::Mode::Headless) {
         if (a.frames.has_value() == a.seconds.has_value())
             throw UsageError{"--headless needs one of --frames N or --seconds S"};
-    } else if (a.frames || a.seconds || a.input || a.dump || a.screenshot) {
-        throw UsageError{"--frames, --seconds, --input, --dump and --screenshot go with --headless"};
+    } else if (a.frames || a.seconds || a.input || a.dump || a.screenshot || a.sized) {
+        throw UsageError{
+            "--frames, --seconds, --input, --dump, --screenshot and --size go with --headless"};
     }
     return a;
 }
@@ -207,6 +236,8 @@ int run(const Args& args)
     setup.data_dir = args.data_dir ? *args.data_dir : default_data_dir();
     setup.log_file = args.log;
     setup.ads_file = read_ads_config(args.ads);
+    setup.screen_width = args.width;
+    setup.screen_height = args.height;
     std::unique_ptr<candy::Engine> game = candy::make_game(setup);
     candy::Engine& engine = *game;
 

@@ -38,6 +38,8 @@ GameFixture::GameFixture(GameOptions options)
     setup.echo_log = options.echo_log;
     setup.ads = options.ads;
     setup.first_scene = options.first_scene;
+    setup.screen_width = options.screen_width;
+    setup.screen_height = options.screen_height;
     engine_ = make_game(setup);
     headless_ = std::make_unique<Headless>(*engine_);
     connect_script_events(*headless_, *engine_);

@@ -590,6 +590,10 @@ constexpr float kStandardWidth = 640;
 // The whole reference layout, which the smart banner spans and a full-screen ad covers.
 constexpr float kFullWidth = kReferenceWidth, kFullHeight = kReferenceHeight;
 
+// Where a banner at the top or the bottom stands, in reference pixels: at the screen's own edge,
+// which on a screen taller than 9:16 lies outside the safe frame (above 0, below 1280).
+float banner_y(const std::weak_ptr<Impl>& sim, bool top);
+
 class SimBanner : public PrimaryBanner, public std::enable_shared_from_this<SimBanner> {
 public:
     SimBanner(std::weak_ptr<Impl> sim, std::string unit, BannerSize size, BannerPlace place)
@@ -623,7 +627,7 @@ public:
                                  place_name(place_),
                                  size_ == BannerSize::Smart ? "smart" : "standard",
                                  x,
-                                 top ? 0 : kFullHeight - kBannerHeight,
+                                 banner_y(sim_, top),
                                  w,
                                  kBannerHeight};
     }
@@ -858,10 +862,21 @@ public:
         if (!visible_ || disposed_) return std::nullopt;
         bool top = edge_ == BannerEdge::Top;
         return Impl::BannerShown{
-            "secondary", top ? "top" : "bottom", "50", 0, top ? 0 : kFullHeight - kBannerHeight,
+            "secondary", top ? "top" : "bottom", "50", 0, banner_y(this->sim_, top),
             kFullWidth,    kBannerHeight};
     }
 };
+
+float banner_y(const std::weak_ptr<Impl>& sim, bool top)
+{
+    auto s = sim.lock();
+    if (!s) return top ? 0 : kFullHeight - kBannerHeight;
+    const Input& in = s->engine.input();
+    float edge = screen_to_reference({0, top ? 0.0f : static_cast<float>(in.screen_height())},
+                                     in.screen_width(), in.screen_height())
+                     .y;
+    return top ? std::min(edge, 0.0f) : std::max(edge, kFullHeight) - kBannerHeight;
+}
 
 class SimSecondaryInterstitial : public SimSecondaryAd<SecondaryInterstitial> {
 public:

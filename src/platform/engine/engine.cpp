@@ -176,6 +176,19 @@ nlohmann::json Engine::dump() const
     j["time"] = world_.time();
     j["settings"] = store_->values();
     j["cursor_visible"] = input_.cursor_visible();
+    // The screen's size and the world it shows, edge to edge (the safe frame is the 9:16 part
+    // of it that the game is laid out in).
+    {
+        const int w = input_.screen_width(), h = input_.screen_height();
+        const SafeFrame f = input_.safe_frame();
+        nlohmann::json screen = {{"size", {w, h}}, {"safe_frame", {f.x, f.y, f.w, f.h}}};
+        if (const Camera* cam = main_camera(world_)) {
+            Vec3 lo = cam->screen_to_world({0, static_cast<float>(h)});
+            Vec3 hi = cam->screen_to_world({static_cast<float>(w), 0});
+            screen["world"] = {lo.x, lo.y, hi.x, hi.y};
+        }
+        j["screen"] = std::move(screen);
+    }
     nlohmann::json objects = nlohmann::json::array();
     world_.for_each_object([&](GameObject& o) {
         if (o.destroyed()) return;

@@ -215,18 +215,18 @@ TEST(Screenshot, DrawsEveryKindOfItemWhereTheWindowWould)
     EXPECT_GT(ink, 500) << "the text is drawn with the font";
 }
 
-TEST(Screenshot, OtherShapesAreLetterboxedAroundTheGame)
+TEST(Screenshot, OtherShapesShowTheSceneAroundTheGameWithoutBars)
 {
     ArtFolder folder;
     ScreenshotWriter write = sdl_screenshot_writer();
     std::string error;
     fs::path file = folder.file("wide.png");
-    // 800 wide: the 720-wide game sits in the middle with 40-pixel bars.
+    // 800 wide: the 720-wide game sits in the middle, the scene's colour on either side.
     ASSERT_TRUE(write(fixture_list(), 800, 1280, file, folder.art(), error)) << error;
     Picture pic(file);
     ASSERT_TRUE(pic.ok());
-    EXPECT_FALSE(near(pic.at(10, 640), rgb(kClear))) << "a bar, not the game";
-    EXPECT_TRUE(near(pic.at(790, 300), pic.at(10, 640), 0)) << "both bars alike";
+    EXPECT_TRUE(near(pic.at(10, 640), rgb(kClear))) << "the scene's colour, no bar";
+    EXPECT_TRUE(near(pic.at(790, 300), pic.at(10, 640), 0)) << "both sides alike";
     EXPECT_TRUE(near(pic.world({-1.5f, 3}, 40), rgb(kRed)));
     EXPECT_TRUE(near(pic.world({1, -2.5f}, 40), rgb(kClear)));
 }

@@ -253,7 +253,10 @@ TEST_F(Window, PlaysClicksBackKeyAndClosesCleanly)
     EXPECT_TRUE(SDL_ShowCursor(SDL_QUERY) == SDL_ENABLE || SDL_WasInit(SDL_INIT_VIDEO) == 0)
         << "the cursor is given back";
     EXPECT_NEAR(stalled_dt, 0.1f, 1e-6f);
-    EXPECT_LT(letterboxed.r, 60) << "a dark bar beside the game";
+    // A desktop window of another shape shows the scene's own colour beside the 9:16 frame,
+    // not a dark bar.
+    EXPECT_EQ(letterboxed.r, background.r) << "the scene's colour beside the game";
+    EXPECT_EQ(letterboxed.g, background.g);
     EXPECT_EQ(presses_after_resize, 2) << "clicks map through the letterbox";
 }
 

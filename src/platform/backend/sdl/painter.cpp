@@ -17,8 +17,6 @@ namespace {
 constexpr int kMaxRaster = 4096;
 // A text not drawn for this many frames gives its texture back (the clock's old seconds).
 constexpr std::uint64_t kTextKeepFrames = 120;
-// The letterbox bars: a dark plum that frames the pink game without competing with it.
-constexpr SDL_Color kBars{30, 20, 30, 255};
 // Missing art: a soft pink card, visible but not alarming for a child.
 constexpr Color kPlaceholder{0.95f, 0.78f, 0.88f, 0.75f};
 // A muted sprite lets some of what lies behind it through, on top of its greyed colours.
@@ -315,15 +313,14 @@ void Painter::draw(const DrawList& list, int output_width, int output_height)
     if (viewport_.w <= 0 || viewport_.h <= 0) return;
     set_scale(list);
 
-    SDL_RenderSetClipRect(renderer_, nullptr);
+    // No bars: the camera shows the world on the whole screen, around the 9:16 safe frame the
+    // game is laid out in, on the scene's own background colour.
+    SDL_Rect whole{0, 0, output_width, output_height};
+    SDL_RenderSetClipRect(renderer_, &whole);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(renderer_, kBars.r, kBars.g, kBars.b, kBars.a);
-    SDL_RenderClear(renderer_);
-    SDL_Rect area{viewport_.x, viewport_.y, viewport_.w, viewport_.h};
     SDL_Color clear = to_sdl(list.clear);
     SDL_SetRenderDrawColor(renderer_, clear.r, clear.g, clear.b, 255);
-    SDL_RenderFillRect(renderer_, &area);
-    SDL_RenderSetClipRect(renderer_, &area);
+    SDL_RenderClear(renderer_);
 
     draw_world(list);
     // The UI over the world, and the ads' banners and full-screen ads over everything.
@@ -358,6 +355,23 @@ void Painter::draw_quad(const DrawItem& item, SDL_Texture* texture, SDL_BlendMod
     const SDL_FPoint uv[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
     SDL_Vertex v[4];
     for (int i = 0; i < 4; ++i) v[i] = {to_screen(item.transform.apply(corners[i])), color, uv[i]};
+    // Wholly off the output (the backdrop's mirrored copies on a 9:16 screen, items waiting
+    // off stage): nothing to draw, and the software renderer is spared quads it cannot clip.
+    float x0 = v[0].position.x, x1 = x0, y0 = v[0].position.y, y1 = y0;
+    for (const SDL_Vertex& p : v) {
+        x0 = std::min(x0, p.position.x), x1 = std::max(x1, p.position.x);
+        y0 = std::min(y0, p.position.y), y1 = std::max(y1, p.position.y);
+    }
+    if (x1 <= 0 || y1 <= 0 || x0 >= output_w_ || y0 >= output_h_) return;
+    // A mirrored sprite (a flipped backdrop copy) comes out wound the other way round; the
+    // software renderer draws only one winding where a triangle crosses the output's edge, so
+    // its corners are given in the usual order.
+    float turn = (v[1].position.x - v[0].position.x) * (v[2].position.y - v[0].position.y) -
+                 (v[1].position.y - v[0].position.y) * (v[2].position.x - v[0].position.x);
+    if (turn < 0) {
+        std::swap(v[0], v[1]);
+        std::swap(v[2], v[3]);
+    }
     if (texture)
         SDL_SetTextureBlendMode(texture, blend);
     else
@@ -458,7 +472,6 @@ void Painter::draw_masked_run(const std::vector<const DrawItem*>& run,
     SDL_RenderClear(renderer_);
     for (const DrawItem* item : run) draw_world_item(*item);
 
-    SDL_Rect area{viewport_.x, viewport_.y, viewport_.w, viewport_.h};
     if (custom_blend_) {
         for (const DrawItem* m : masks) {
             if (m->sprite.empty()) {
@@ -469,13 +482,11 @@ void Painter::draw_masked_run(const std::vector<const DrawItem*>& run,
             if (t.texture) draw_quad(*m, t.texture, erase_mode_, SDL_Color{255, 255, 255, 255});
         }
         SDL_SetRenderTarget(renderer_, base);
-        SDL_RenderSetClipRect(renderer_, &area);
         SDL_SetTextureBlendMode(target, premultiplied_mode_);
         SDL_RenderCopy(renderer_, target, nullptr, nullptr);
     } else {
         erase_on_cpu(masks);
         SDL_SetRenderTarget(renderer_, base);
-        SDL_RenderSetClipRect(renderer_, &area);
         if (composite_) SDL_RenderCopy(renderer_, composite_, nullptr, nullptr);
     }
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
@@ -539,6 +550,18 @@ void Painter::draw_ui_item(const DrawItem& item)
     if (fill <= 0.0f) return;
     SDL_FRect dst{viewport_.x + item.x * ui_sx_, viewport_.y + item.y * ui_sy_,
                   item.w * ui_sx_ * fill, item.h * ui_sy_};
+    // A backdrop over the whole reference layout (a loading panel, a full-screen ad) covers
+    // the whole screen, cropped rather than squeezed.
+    const bool backdrop = fill >= 1.0f && item.x <= 0 && item.y <= 0 &&
+                          item.x + item.w >= kReferenceWidth && item.y + item.h >= kReferenceHeight;
+    if (backdrop) {
+        float k = std::max(output_w_ / dst.w, output_h_ / dst.h);
+        float cx = dst.x + dst.w / 2, cy = dst.y + dst.h / 2;
+        dst.w *= k;
+        dst.h *= k;
+        dst.x = std::min(0.0f, std::max(output_w_ - dst.w, cx - dst.w / 2));
+        dst.y = std::min(0.0f, std::max(output_h_ - dst.h, cy - dst.h / 2));
+    }
     SDL_Color color = to_sdl(item.color);
     if (item.sprite.empty()) {
         SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
@@ -547,8 +570,8 @@ void Painter::draw_ui_item(const DrawItem& item)
         return;
     }
     // UI art is rasterised at the rectangle's size on this output: no stretching.
-    const Texture& t = sprite_texture(item.collection, item.sprite, raster_size(item.w * ui_sx_),
-                                      raster_size(item.h * ui_sy_));
+    const Texture& t = sprite_texture(item.collection, item.sprite, raster_size(dst.w / fill),
+                                      raster_size(dst.h));
     SDL_Texture* texture = t.texture;
     SDL_Rect src{0, 0, t.w, t.h};
     if (!texture) {

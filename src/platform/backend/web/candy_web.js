@@ -191,6 +191,23 @@ Module.candyWeb = (() => {
         repaint: () => { repaint = whole = true; },
         // The art ("collection/sprite") that came in since the last painted frame.
         arrived: () => arrived,
+        // A UI rectangle on the canvas; a backdrop over the whole reference layout (a loading
+        // panel, a full-screen ad) covers the whole canvas, cropped rather than squeezed, as
+        // the native painter draws it.
+        uiRect(it, vp, cw, ch) {
+            const k = vp.w / refWidth;
+            let x = vp.x + it.f[15] * k, y = vp.y + it.f[16] * k, w = it.f[17] * k, h = it.f[18] * k;
+            const backdrop = it.kind !== 3 && it.f[19] >= 1 && it.f[15] <= 0 && it.f[16] <= 0 &&
+                             it.f[15] + it.f[17] >= refWidth && it.f[16] + it.f[18] >= refWidth * 16 / 9;
+            if (backdrop) {
+                const s = Math.max(cw / w, ch / h), cx = x + w / 2, cy = y + h / 2;
+                w *= s;
+                h *= s;
+                x = Math.min(0, Math.max(cw - w, cx - w / 2));
+                y = Math.min(0, Math.max(ch - h, cy - h / 2));
+            }
+            return [x, y, w, h];
+        },
         // A button that does not answer now: greyed, lighter, a little see-through.
         mutedFilter: 'grayscale(0.8) brightness(1.15)',
         mutedAlpha: 0.7,

@@ -78,7 +78,7 @@ function candyCanvas2dPainter(canvas, art) {
         const k = vp.w / art.refWidth();
         ctx.setTransform(1, 0, 0, 1, 0, 0);
         ctx.globalAlpha = Math.max(0, Math.min(1, it.f[3]));
-        const x = vp.x + it.f[15] * k, y = vp.y + it.f[16] * k, w = it.f[17] * k, h = it.f[18] * k;
+        const [x, y, w, h] = art.uiRect(it, vp, canvas.width, canvas.height);
         const fill = Math.max(0, Math.min(1, it.f[19]));
         if (it.kind === 3) {  // text
             ctx.fillStyle = rgb(it.f[0], it.f[1], it.f[2]);
@@ -229,15 +229,10 @@ function candyCanvas2dPainter(canvas, art) {
             if (rects) clipTo(g, rects);
             g.globalAlpha = 1;
             g.globalCompositeOperation = 'source-over';
-            // The bars beside the game, in a deeper shade of its own background.
-            g.fillStyle = rgb(c[0] * 0.8, c[1] * 0.8, c[2] * 0.8);
-            g.fillRect(0, 0, canvas.width, canvas.height);
+            // No bars: the world goes on around the 9:16 safe frame, on the scene's colour.
             g.fillStyle = rgb(c[0], c[1], c[2]);
-            g.fillRect(vp.x, vp.y, vp.w, vp.h);
+            g.fillRect(0, 0, canvas.width, canvas.height);
             g.save();
-            g.beginPath();
-            g.rect(vp.x, vp.y, vp.w, vp.h);
-            g.clip();
             paintWorld(frame.world, vp, frame.camera, rects);
             for (const it of frame.ui) drawUi(g, it, vp);
             for (const it of frame.overlay) drawUi(g, it, vp);

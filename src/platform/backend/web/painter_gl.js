@@ -214,7 +214,7 @@ function candyGlPainter(canvas, art, anyGpu) {
     function drawUi(it, vp) {
         const k = vp.w / art.refWidth();
         const a = clamp(it.f[3]);
-        const x = vp.x + it.f[15] * k, y = vp.y + it.f[16] * k, w = it.f[17] * k, h = it.f[18] * k;
+        const [x, y, w, h] = art.uiRect(it, vp, canvas.width, canvas.height);
         if (it.kind === 3) {  // text
             if (!it.text) return;
             const t = textTexture(it.text, it.f[20] * k);
@@ -284,13 +284,8 @@ function candyGlPainter(canvas, art, anyGpu) {
             gl.viewport(0, 0, W, H);
             gl.uniform2f(loc.size, W, H);
             const c = frame.clear;
-            // The bars beside the game, in a deeper shade of its own background.
+            // No bars: the world goes on around the 9:16 safe frame, on the scene's colour.
             gl.disable(gl.SCISSOR_TEST);
-            gl.clearColor(clamp(c[0] * 0.8), clamp(c[1] * 0.8), clamp(c[2] * 0.8), 1);
-            gl.clear(gl.COLOR_BUFFER_BIT);
-            const sx = Math.round(vp.x), sy = Math.round(vp.y);
-            gl.enable(gl.SCISSOR_TEST);
-            gl.scissor(sx, H - sy - Math.round(vp.h), Math.round(vp.w), Math.round(vp.h));
             gl.clearColor(clamp(c[0]), clamp(c[1]), clamp(c[2]), 1);
             gl.clear(gl.COLOR_BUFFER_BIT);
             paintWorld(frame.world, vp, frame.camera);
