@@ -230,6 +230,46 @@ console.log(`web: first frame ${firstFrameMs} ms after navigation (${stalledMs} 
             `kitchen frame ${frameMs.toFixed(1)} ms apart, the game's own share ${gameMs.toFixed(2)} ms`);
 if (failures.length) console.log('console:\n  ' + log.slice(-40).join('\n  '));
 
+// Two phones' shapes, taller than 9:16: the backdrop fills the page above and below the game's
+// frame (no flat bars), and a tap on Play, through that frame, still starts the game.
+for (const [w, h] of [[390, 844], [412, 915]]) {
+    const c = await browser.newContext({viewport: {width: w, height: h}, deviceScaleFactor: 2, isMobile: true, hasTouch: true});
+    const p = await c.newPage();
+    await p.goto(origin + '/index.html?painter=2d');
+    const ready = await p.waitForFunction(() => { try { return Module.candyWeb.dump().scene === 'mainpage'; } catch (_) { return false; } },
+                                          null, {timeout: 30000, polling: 200}).then(() => true, () => false);
+    check(ready, `${w}x${h}: the main page comes`);
+    if (!ready) { await c.close(); continue; }
+    await p.waitForTimeout(1500);
+    const colours = await p.evaluate(() => {
+        const canvas = document.querySelector('canvas');
+        const k = canvas.width / canvas.getBoundingClientRect().width;
+        const top = Module.candyWeb.worldToPage(0, 5)[1] * k;
+        const count = (y0, y1) => {
+            const d = canvas.getContext('2d').getImageData(0, Math.floor(y0), canvas.width, Math.max(1, Math.floor(y1 - y0))).data;
+            const seen = new Set();
+            for (let i = 0; i < d.length; i += 4 * 7) seen.add(d[i] << 16 | d[i + 1] << 8 | d[i + 2]);
+            return seen.size;
+        };
+        return [count(0, top - 2), count(canvas.height - top + 2, canvas.height)];
+    });
+    check(colours[0] > 8 && colours[1] > 8, `${w}x${h}: the backdrop fills the page above and below the frame (${colours.join(' and ')} colours)`);
+    await p.screenshot({path: path.join(shots, `mainpage-${w}x${h}.png`)});
+    const play = await p.evaluate(() => {
+        const find = (objs) => { for (const o of objs || []) { if (o.name === 'Play' && o.active) return o; const f = find(o.children); if (f) return f; } return null; };
+        return find(Module.candyWeb.dump().objects).position;
+    });
+    const [px, py] = await p.evaluate(([x, y]) => Module.candyWeb.worldToPage(x, y), play);
+    await p.mouse.move(px, py);
+    await p.mouse.down();
+    await p.waitForTimeout(80);
+    await p.mouse.up();
+    const kitchen = await p.waitForFunction(() => Module.candyWeb.dump().scene === 'kitchenScene', null, {timeout: 20000, polling: 200})
+        .then(() => true, () => false);
+    check(kitchen, `${w}x${h}: Play leads into the kitchen`);
+    await c.close();
+}
+
 // The still main page at 1x, 2x and 3x: frames a second and the main thread's busy share over a
 // second (figures, printed; tests/web/bench.mjs measures longer and the kitchen too).
 const still = [];
