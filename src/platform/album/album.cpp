@@ -1,5 +1,6 @@
 #include "platform/album/album.hpp"
 
+#include "platform/runtime/json_file.hpp"
 #include "platform/system/system.hpp"
 
 #include <algorithm>
@@ -37,13 +38,18 @@ std::string name_of(unsigned long n)
     return text;
 }
 
+// A candy picture is some hundred kilobytes; anything far bigger, or not a regular file (a
+// FIFO, a link to a device), is not one of ours and is never waited on or read without end.
+constexpr std::size_t kLargestPicture = 16u << 20;
+
 std::optional<std::vector<std::uint8_t>> read_all(const fs::path& file)
 {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                    std::istreambuf_iterator<char>());
-    return bytes;
+    try {
+        const std::string bytes = read_regular_file(file, kLargestPicture);
+        return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+    } catch (const InputError&) {
+        return std::nullopt;
+    }
 }
 
 std::uint32_t big_endian(const std::vector<std::uint8_t>& b, std::size_t at)

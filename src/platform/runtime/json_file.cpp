@@ -394,7 +394,7 @@ JsonDoc JsonDoc::parse(std::string_view text, std::string shown, const JsonLimit
     return doc;
 }
 
-JsonDoc JsonDoc::read_file(const std::filesystem::path& file, const JsonLimits& limits)
+std::string read_regular_file(const std::filesystem::path& file, std::size_t max_bytes)
 {
     const std::string shown = file.string();
     // Non-blocking, so a FIFO in the file's place is refused instead of waited on.
@@ -408,13 +408,17 @@ JsonDoc JsonDoc::read_file(const std::filesystem::path& file, const JsonLimits& 
     if (::fstat(fd, &st) != 0) throw InputError(shown + ": cannot read (" + describe_errno(errno) + ")");
     if (S_ISDIR(st.st_mode)) throw InputError(shown + ": is a folder, not a file");
     if (!S_ISREG(st.st_mode)) throw InputError(shown + ": not a regular file");
-    if (static_cast<unsigned long long>(st.st_size) > limits.max_bytes)
-        throw InputError(shown + ": larger than " + std::to_string(limits.max_bytes) + " bytes");
+    if (static_cast<unsigned long long>(st.st_size) > max_bytes)
+        throw InputError(shown + ": larger than " + std::to_string(max_bytes) + " bytes");
     std::string text;
-    text.resize(limits.max_bytes + 1);
+    text.resize(static_cast<std::size_t>(st.st_size) + 1);
     std::size_t got = 0;
     // Reads to the end rather than trusting the size: the file may be growing.
-    while (got < text.size()) {
+    for (;;) {
+        if (got == text.size()) {
+            if (text.size() > max_bytes) break;
+            text.resize(std::min(max_bytes + 1, text.size() * 2));
+        }
         const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
         if (n < 0) {
             if (errno == EINTR) continue;
@@ -424,11 +428,15 @@ JsonDoc JsonDoc::read_file(const std::filesystem::path& file, const JsonLimits& 
         if (n == 0) break;
         got += static_cast<std::size_t>(n);
     }
-    if (got > limits.max_bytes)
-        throw InputError(shown + ": larger than " + std::to_string(limits.max_bytes) + " bytes");
+    if (got > max_bytes)
+        throw InputError(shown + ": larger than " + std::to_string(max_bytes) + " bytes");
     text.resize(got);
-    text.shrink_to_fit();
-    return parse(text, shown, limits);
+    return text;
+}
+
+JsonDoc JsonDoc::read_file(const std::filesystem::path& file, const JsonLimits& limits)
+{
+    return parse(read_regular_file(file, limits.max_bytes), file.string(), limits);
 }
 
 const json& JsonDoc::root() const

@@ -31,6 +31,10 @@ struct JsonLimits {
     int max_depth = 64;
 };
 
+// The bytes of a regular file of at most `max_bytes` (a FIFO or a device is refused, never
+// waited on or read without end). Throws InputError naming the file and what is wrong.
+std::string read_regular_file(const std::filesystem::path& file, std::size_t max_bytes);
+
 // A parsed document and the place of each of its values. Copies share the document.
 class JsonDoc {
 public:

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <random>
 
@@ -135,10 +137,13 @@ TEST(Album, AnUnreadableFileIsSkippedWithOneLogLine)
         out.write(reinterpret_cast<const char*>(b.bytes.data()), static_cast<std::streamsize>(b.bytes.size()));
     }
     std::ofstream(f.path / "notes.txt") << "not one of ours";
+    // Neither waited on nor read without end.
+    ASSERT_EQ(::mkfifo((f.path / "candy-000006.png").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", f.path / "candy-000007.png");
     for (int i = 0; i < 3; ++i) EXPECT_EQ(album.pictures().size(), 2u);
     std::size_t lines = 0;
     for (const auto& l : log.lines()) lines += l.find("is not a picture; skipped") != std::string::npos;
-    EXPECT_EQ(lines, 3u) << "one line a file, however often the shelf is read";
+    EXPECT_EQ(lines, 5u) << "one line a file, however often the shelf is read";
     // The next candy still comes after them all.
     keep(album, 6);
     EXPECT_EQ(tag_of(album.pictures().front().file), 6);
