@@ -114,24 +114,11 @@ bool Album::keep(const std::vector<std::uint8_t>& png, std::string& error)
     auto existing = files();
     unsigned long next = existing.empty() ? 1 : existing.front().first + 1;
     fs::path final_file = folder_ / name_of(next);
-    fs::path temporary = final_file;
-    temporary += ".new";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-        out.flush();
-        if (!out) {
-            out.close();
-            fs::remove(temporary, ec);
-            error = "cannot write " + temporary.string();
-            return false;
-        }
-    }
-    bool go_on = !before_rename_ || before_rename_();
-    if (go_on) fs::rename(temporary, final_file, ec);
-    if (!go_on || ec) {
-        fs::remove(temporary, ec);
-        error = "cannot put " + final_file.string() + " in place";
+    const std::string failure = write_file_durably(
+        final_file, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()),
+        before_rename_);
+    if (!failure.empty()) {
+        error = "cannot put " + final_file.string() + " in place: " + failure;
         return false;
     }
     ++writes_;

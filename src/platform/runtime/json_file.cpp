@@ -434,6 +434,53 @@ std::string read_regular_file(const std::filesystem::path& file, std::size_t max
     return text;
 }
 
+std::string write_file_durably(const std::filesystem::path& file, std::string_view bytes,
+                               const std::function<bool()>& before_rename)
+{
+    const std::filesystem::path folder = file.parent_path();
+    std::filesystem::path temp = file;
+    temp += ".new";
+    const std::string shown = temp.filename().string();
+    // A leftover from a write that was cut short, or anything planted under the name: the name
+    // goes (a link itself, never what it points to) and the file is made anew.
+    if (::unlink(temp.c_str()) != 0 && errno != ENOENT)
+        return "cannot remove the old " + shown + " (" + describe_errno(errno) + ")";
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) return "cannot create " + shown + " (" + describe_errno(errno) + ")";
+    std::size_t done = 0;
+    std::string failure;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            failure = "cannot write " + shown + " (" + describe_errno(n < 0 ? errno : ENOSPC) + ")";
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (failure.empty() && ::fsync(fd) != 0 && errno != EINVAL)
+        failure = "cannot flush " + shown + " to the disk (" + describe_errno(errno) + ")";
+    if (::close(fd) != 0 && failure.empty() && errno != EINTR)
+        failure = "cannot write " + shown + " (" + describe_errno(errno) + ")";
+    if (failure.empty() && before_rename && !before_rename())
+        failure = "stopped before " + shown + " took the place of " + file.filename().string();
+    if (failure.empty() && ::rename(temp.c_str(), file.c_str()) != 0)
+        failure = "cannot rename " + shown + " to " + file.filename().string() + " (" +
+                  describe_errno(errno) + ")";
+    if (!failure.empty()) {
+        ::unlink(temp.c_str());
+        return failure;
+    }
+    // The rename itself is only durable once the folder is on the disk. A folder that cannot be
+    // flushed (some file systems refuse) still holds the new file.
+    const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        (void)::fsync(dir);
+        ::close(dir);
+    }
+    return "";
+}
+
 JsonDoc JsonDoc::read_file(const std::filesystem::path& file, const JsonLimits& limits)
 {
     return parse(read_regular_file(file, limits.max_bytes), file.string(), limits);

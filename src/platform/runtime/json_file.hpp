@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <set>
@@ -34,6 +35,14 @@ struct JsonLimits {
 // The bytes of a regular file of at most `max_bytes` (a FIFO or a device is refused, never
 // waited on or read without end). Throws InputError naming the file and what is wrong.
 std::string read_regular_file(const std::filesystem::path& file, std::size_t max_bytes);
+
+// Writes `bytes` as `file` so that a crash, a kill or a power cut leaves the old file or the
+// new one, never a broken one: a new file "<file>.new" is made beside it (exclusively, never
+// through a link planted there), flushed to the disk, renamed over the old one, and the folder
+// flushed. `before_rename` (tests) may stop it just before the rename. Empty when written;
+// else what went wrong, and the old file is untouched.
+std::string write_file_durably(const std::filesystem::path& file, std::string_view bytes,
+                               const std::function<bool()>& before_rename = {});
 
 // A parsed document and the place of each of its values. Copies share the document.
 class JsonDoc {

@@ -2,14 +2,8 @@
 
 #include "platform/runtime/json_file.hpp"
 
-#include <cerrno>
-#include <cstring>
 #include <system_error>
 #include <utility>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace candy {
 
@@ -28,11 +22,6 @@ std::filesystem::path aside_name(const std::filesystem::path& file)
         p += ".bad" + std::to_string(i);
     }
     return p;
-}
-
-std::string why(int error)
-{
-    return std::strerror(error);
 }
 
 }  // namespace
@@ -108,47 +97,7 @@ std::string Store::write_file() const
     const std::filesystem::path folder = file_.parent_path();
     std::filesystem::create_directories(folder, ec);
     if (ec) return "cannot make the folder " + folder.string() + " (" + ec.message() + ")";
-    std::filesystem::path temp = file_;
-    temp += ".new";
-    const std::string shown = temp.filename().string();
-    // A leftover from a write that was cut short, or anything planted under the name: the name
-    // goes (a link itself, never what it points to) and the file is made anew, never opened
-    // through a link.
-    if (::unlink(temp.c_str()) != 0 && errno != ENOENT)
-        return "cannot remove the old " + shown + " (" + why(errno) + ")";
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) return "cannot create " + shown + " (" + why(errno) + ")";
-    const std::string text = nlohmann::json(values_).dump(2) + "\n";
-    std::size_t done = 0;
-    std::string failure;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            failure = "cannot write " + shown + " (" + why(n < 0 ? errno : ENOSPC) + ")";
-            break;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (failure.empty() && ::fsync(fd) != 0 && errno != EINVAL)
-        failure = "cannot flush " + shown + " to the disk (" + why(errno) + ")";
-    if (::close(fd) != 0 && failure.empty() && errno != EINTR)
-        failure = "cannot write " + shown + " (" + why(errno) + ")";
-    if (failure.empty() && ::rename(temp.c_str(), file_.c_str()) != 0)
-        failure = "cannot rename " + shown + " to " + file_.filename().string() + " (" +
-                  why(errno) + ")";
-    if (!failure.empty()) {
-        ::unlink(temp.c_str());  // the old file is untouched
-        return failure;
-    }
-    // The rename itself is only durable once the folder is on the disk. A folder that cannot be
-    // flushed (some file systems refuse) still holds the new file.
-    const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        (void)::fsync(dir);
-        ::close(dir);
-    }
-    return "";
+    return write_file_durably(file_, nlohmann::json(values_).dump(2) + "\n");
 }
 
 bool Store::flush(double now)
