@@ -212,8 +212,20 @@ void decorationscript::bite()
     log("mask");
     GameObject& copy = world().instantiate(find("DepthMask"), {origin.x, origin.y, 0});
     copy.set_local_rotation({0, 0, 0});
+    crumbs_at(origin);
     gm.eat += 1;
     find("eating").require<candy::AudioSource>().play();
+}
+
+// Crumbs fly from the bite, where the scene has them.
+void decorationscript::crumbs_at(Vec3 where)
+{
+    GameObject* crumbs = find_or_null("crumbs");
+    if (!crumbs) return;
+    auto* burst = crumbs->get<candy::ParticleSystem>();
+    if (!burst) return;
+    crumbs->set_position({where.x, where.y, crumbs->position().z});
+    burst->play();
 }
 
 void decorationscript::end_of_eating()

@@ -39,6 +39,7 @@ public:
 
 private:
     void keep_candy();
+    void crumbs_at(candy::Vec3 where);
     // family: 0 letters, 1 fun shapes, 2 colours.
     void select(int family, int n);
     void back_key();

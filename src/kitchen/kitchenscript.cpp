@@ -108,6 +108,7 @@ void kitchenscript::run_clock()
     if (gm.i_timer >= 1) return;
     // Cooked: the flame goes out and Next slides in from the right.
     stop(find("clock"));
+    bubbles(false);
     gm.i_time = true;
     find("of").require<candy::SpriteRenderer>().set_sprite("off");
     find("burner").require<candy::SpriteRenderer>().set_sprite("1");
@@ -154,6 +155,19 @@ void kitchenscript::onbutton()
     candy::tween_scale(oven, {.to = {1, 1, 1}});
     oven.require<SpriteButton>().set_enabled(false);
     play(find("clock"));
+    bubbles(true);
+}
+
+// Steam and bubbles over the pan while the clock runs, where the scene has them.
+void kitchenscript::bubbles(bool on)
+{
+    candy::GameObject* o = find_or_null("bubbles");
+    auto* p = o ? o->get<candy::ParticleSystem>() : nullptr;
+    if (!p) return;
+    if (on)
+        p->play();
+    else
+        p->stop();
 }
 
 Sequence kitchenscript::nextbutton()

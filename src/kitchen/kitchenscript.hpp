@@ -82,4 +82,5 @@ private:
     void run_clock();
     void fade_sugar();
     void light_burner();
+    void bubbles(bool on);
 };

@@ -468,11 +468,17 @@ TEST_F(DecorationStage, PressesBiteOnlyOnceTheDecorationIsFinished)
     EXPECT_EQ(masks(), 0);
     EXPECT_FALSE(game.log().contains("mask"));
 
+    EXPECT_FALSE(find("crumbs").require<candy::ParticleSystem>().is_playing());
+
     finish();  // with no family placed at all
     tap({0.6f, 1.6f});
     EXPECT_EQ(GameManager::Instance().eat, 1);
     EXPECT_EQ(masks(), 1);
     EXPECT_EQ(find("eating").require<candy::AudioSource>().plays(), 1);
+    // Crumbs fly from where the bite was taken.
+    EXPECT_TRUE(find("crumbs").require<candy::ParticleSystem>().is_playing());
+    EXPECT_NEAR(find("crumbs").position().x, 0.6f, 0.02f);
+    EXPECT_NEAR(find("crumbs").position().y, 1.6f, 0.02f);
 }
 
 TEST_F(DecorationStage, TheFourthBiteBringsHomeAndLaterBitesStillLeaveMarks)

@@ -127,6 +127,8 @@ TEST_F(KitchenGame, PlaysFromTheSugarToTheMouldStage)
     EXPECT_EQ(sprite("of"), "On");
     EXPECT_EQ(plays("oventin"), 1);
     EXPECT_TRUE(playing("clock"));
+    auto& bubbles = obj("bubbles").require<candy::ParticleSystem>();
+    EXPECT_TRUE(bubbles.is_playing()) << "the mixture bubbles while it cooks";
     std::vector<std::string> shown{clock_text()};
     while (!gm().i_time && world().time() - clock_started < 12.0f) {
         game().step();
@@ -142,6 +144,7 @@ TEST_F(KitchenGame, PlaysFromTheSugarToTheMouldStage)
     EXPECT_FALSE(playing("gasburn"));
     EXPECT_FALSE(playing("clock"));
     EXPECT_TRUE(obj("particle").require<candy::ParticleSystem>().is_playing());
+    EXPECT_FALSE(bubbles.is_playing()) << "and stops once it is cooked";
 
     // Next slides into reach; pressing it shows the loading bar, which hands over.
     game().run_seconds(1.1f);
