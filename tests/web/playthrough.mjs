@@ -270,6 +270,19 @@ for (const [w, h] of [[390, 844], [412, 915]]) {
     await c.close();
 }
 
+// A phone held sideways shows the picture of a phone turning upright over the game; upright, it
+// is gone.
+{
+    const c = await browser.newContext({viewport: {width: 844, height: 390}, deviceScaleFactor: 1, isMobile: true, hasTouch: true});
+    const p = await c.newPage();
+    await p.goto(origin + '/index.html');
+    const turn = () => p.evaluate(() => getComputedStyle(document.getElementById('turn')).display);
+    check(await turn() !== 'none', 'a phone held sideways is asked, with a picture, to turn upright');
+    await p.setViewportSize({width: 390, height: 844});
+    check(await turn() === 'none', 'upright, the picture is gone');
+    await c.close();
+}
+
 // The still main page at 1x, 2x and 3x: frames a second and the main thread's busy share over a
 // second (figures, printed; tests/web/bench.mjs measures longer and the kitchen too).
 const still = [];
