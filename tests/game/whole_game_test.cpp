@@ -4,6 +4,7 @@
 #include "core/GameManager.hpp"
 #include "platform/input/input.hpp"
 #include "platform/render/render.hpp"
+#include "platform/tween/tween.hpp"
 #include "platform/ads/simulation.hpp"
 #include "support/game.hpp"
 #include "support/picture.hpp"
@@ -74,15 +75,43 @@ protected:
         ASSERT_TRUE(game->run_until([&] { return !sim->showing(); }, 10.0f))
             << "an ad stayed on screen";
     }
+    // Before every touch of the playthrough: whatever can be tapped or dragged and stands still
+    // lies wholly inside the 9:16 frame and clear of the banner (reference pixels -> world).
+    void nothing_cut_or_under_the_banner()
+    {
+        const float half_w = 5.0f * 9.0f / 16.0f + 1e-3f, half_h = 5.0f + 1e-3f;
+        const nlohmann::json banners = game->engine().dump()["ads"]["banners"];
+        auto& tweens = game->world().services().get<candy::Tweens>();
+        game->world().for_each_component<candy::BoxCollider>([&](candy::BoxCollider& c) {
+            GameObject& o = c.object();
+            if (!c.enabled() || !o.active_in_hierarchy()) return;
+            if (auto* r = o.get<candy::SpriteRenderer>(); r && !r->enabled()) return;
+            if (tweens.running(o, candy::TweenKind::Move)) return;
+            auto [lo, hi] = c.world_bounds();
+            if (hi.x - lo.x < 1e-4f || hi.y - lo.y < 1e-4f) return;
+            if (hi.x < -half_w - 1 || lo.x > half_w + 1) return;  // waiting off stage
+            EXPECT_TRUE(lo.x >= -half_w && hi.x <= half_w && lo.y >= -half_h && hi.y <= half_h)
+                << o.path() << " is cut by the frame's edge in " << game->scene();
+            for (const auto& b : banners) {
+                const auto& r = b["rect"];
+                float x0 = r[0].get<float>() / 128 - 2.8125f, x1 = x0 + r[2].get<float>() / 128;
+                float y1 = 5 - r[1].get<float>() / 128, y0 = y1 - r[3].get<float>() / 128;
+                EXPECT_FALSE(hi.x > x0 && lo.x < x1 && hi.y > y0 && lo.y < y1)
+                    << o.path() << " lies under the banner in " << game->scene();
+            }
+        });
+    }
     void tap(Vec2 where, float then = 0.45f)
     {
         wait_for_ads();
+        nothing_cut_or_under_the_banner();
         game->tap(where);
         game->run_seconds(then);
     }
     void carry(Vec2 from, Vec2 to)
     {
         wait_for_ads();
+        nothing_cut_or_under_the_banner();
         game->press(from);
         game->step();
         game->move({(from.x + to.x) / 2, (from.y + to.y) / 2});
