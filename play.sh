@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 source tools/setup.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DCANDY_TESTS=OFF >/dev/null
+cmake --preset release >/dev/null
 cmake --build build -j"$(nproc)" --target candy
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     echo "play: no display here; running 10 s headless instead (build/src/app/candy --help)"

@@ -9,9 +9,9 @@ candy_extra_packages+=(clang-14 libclang-rt-14-dev)
 # The browser test runs on Node with playwright-core from npm.
 command -v npm >/dev/null || candy_extra_packages+=(npm)
 source tools/setup.sh
-# Line tables are all a sanitizer report needs, and a fresh build on two cores is faster with them.
-cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
-    -DCANDY_SANITIZE=ON >/dev/null
+# The asan preset (CMakePresets.json): ASan and UBSan, warnings as errors, line tables only (all a
+# sanitizer report needs, and a fresh build on two cores is faster with them).
+cmake --preset asan >/dev/null
 cmake --build build-test -j"$(nproc)"
 if [ -z "${DISPLAY:-}" ]; then
     Xvfb :99 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
@@ -21,7 +21,7 @@ if [ -z "${DISPLAY:-}" ]; then
     for _ in $(seq 50); do [ -e /tmp/.X11-unix/X99 ] && break; sleep 0.1; done
 fi
 export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
-ctest --test-dir build-test --output-on-failure -j"$(nproc)"
+ctest --preset asan -j"$(nproc)"
 build-test/src/app/candy --check-scenes
 # The whole game played at random under the sanitizers, every stage in turn (about 20 s on two
 # cores). The seed is printed; CANDY_SOAK_SEED=N replays or varies it.

@@ -11,7 +11,7 @@ if ! command -v em++ >/dev/null; then
     exit 1
 fi
 dir=${1:-build-web}
-emcmake cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+emcmake cmake --preset web -B "$dir" >/dev/null
 cmake --build "$dir" --target candy_web -j"$(nproc)"
 out="$dir/src/app/web"
 echo "web build: $out"

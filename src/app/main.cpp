@@ -41,6 +41,19 @@ const char* kUsage =
     "      --scene NAME                    start at this scene (after a frame of the splash)\n"
     "      --ads CONFIG                    the ad simulation (fill, latency, failures)\n";
 
+// The asset folder: the installed one beside the program (bin/../share/candy) when the program
+// was installed, else the source tree's, for a program run where it was built.
+std::filesystem::path default_assets_dir()
+{
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        const std::filesystem::path installed = exe.parent_path() / CANDY_INSTALLED_ASSETS_DIR;
+        if (std::filesystem::is_directory(installed / "scenes", ec)) return installed;
+    }
+    return CANDY_ASSETS_DIR;
+}
+
 struct Args {
     enum class Mode { Window, Headless, CheckScenes, Components, ExportCandies } mode = Mode::Window;
     std::filesystem::path export_to;
@@ -48,7 +61,7 @@ struct Args {
     std::optional<float> seconds;
     float dt = 1.0f / 60.0f;
     std::optional<std::filesystem::path> input, dump, screenshot, log, data_dir, ads;
-    std::filesystem::path assets = CANDY_ASSETS_DIR;
+    std::filesystem::path assets = default_assets_dir();
     std::string scene = candy::kFirstScene;
     int width = candy::kReferenceWidth, height = candy::kReferenceHeight;
     bool sized = false;
