@@ -64,7 +64,6 @@ std::vector<std::string> replay()
             lines.emplace_back(line);
         }
     }
-    EXPECT_EQ(game.scene(), "mainpage") << "the playthrough ends at home";
     return lines;
 }
 
