@@ -2,6 +2,8 @@
 
 #include "core/links.hpp"
 #include "platform/audio/audio.hpp"
+#include "platform/engine/engine.hpp"
+#include "platform/render/render.hpp"
 #include "platform/store/store.hpp"
 #include "platform/system/system.hpp"
 #include "platform/tween/tween.hpp"
@@ -18,6 +20,7 @@ void mainscript::reflect(Reflect<mainscript>& r)
         .op("rateus", &mainscript::rateus)
         .op("moregames", &mainscript::moregames)
         .op("PrivacyPolicy", &mainscript::PrivacyPolicy)
+        .op("shelf", &mainscript::shelf)
         .op("parents", &mainscript::parents);
     r.check([](const mainscript& m, SceneCheck& check) {
         if (m.object().child_count() < 2) check.problem("no loading panel (a second child)");
@@ -37,6 +40,11 @@ void mainscript::on_start()
     tween_scale(find("Tital"), {.to = {1.2f, 1.2f, 1}, .loop = Loop::PingPong});
     tween_move(find("Play"), {.to = {0.04f, 0.29f, 0}, .axes = Axes::XY});
     tween_scale(find("Play"), {.to = {1.2f, 1.2f, 1}, .loop = Loop::PingPong});
+    // The jar shows sweets once there is a candy on the shelf.
+    if (GameObject* jar = world().find("Jar"))
+        if (auto* image = jar->get<UIImage>())
+            image->sprite = world().services().get<Engine>().album().pictures().empty() ? "jar_empty"
+                                                                                          : "jar";
     // Later visits find the music playing and leave it alone.
     AudioSource& music = find("bgsound").require<AudioSource>();
     if (!music.is_playing()) music.play();
@@ -76,4 +84,8 @@ void mainscript::parents()
 {
     World& w = world();
     w.services().get<System>().behind_gate("parents' corner", [&w] { w.load_scene("parents"); });
+}
+void mainscript::shelf()
+{
+    world().services().get<Engine>().shelf().open();
 }

@@ -16,5 +16,6 @@ public:
     void rateus();
     void moregames();
     void PrivacyPolicy();
+    void shelf();    // the jar: the candies made
     void parents();  // the quiet button: the parents' corner, behind the grown-up gate
 };

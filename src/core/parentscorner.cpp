@@ -32,6 +32,8 @@ void parentscorner::reflect(Reflect<parentscorner>& r)
         .op("moregames", &parentscorner::moregames)
         .op("aboutads", &parentscorner::aboutads)
         .op("credits", &parentscorner::credits)
+        .op("candies", &parentscorner::candies)
+        .op("deletecandies", &parentscorner::deletecandies)
         .op("forget", &parentscorner::forget)
         .op("home", &parentscorner::home)
         .op("nextpage", &parentscorner::nextpage)
@@ -39,7 +41,8 @@ void parentscorner::reflect(Reflect<parentscorner>& r)
         .op("closepage", &parentscorner::closepage);
     r.check([](const parentscorner&, SceneCheck& check) {
         check.object("menu");
-        for (const char* name : {"music", "sounds", "forget"}) check.object(name, "UIText");
+        for (const char* name : {"music", "sounds", "deletecandies", "forget"})
+            check.object(name, "UIText");
         check.object("page");
     });
 }
@@ -80,6 +83,8 @@ void parentscorner::show_labels()
         store.get_int(kSoundsOffSetting) ? "Sounds: off" : "Sounds: on";
     find("forget").require<UIText>().text =
         forget_asked_ ? "Tap again to forget" : "Forget my settings";
+    find("deletecandies").require<UIText>().text =
+        delete_asked_ ? "Tap again to delete them" : "Delete all candies";
 }
 
 void parentscorner::music()
@@ -113,9 +118,30 @@ void parentscorner::moregames()
     world().services().get<System>().open_url(links::developer_page());
 }
 
+void parentscorner::candies()
+{
+    world().services().get<Engine>().shelf().open(true);
+}
+
+// Two taps, so that a slip of the finger deletes nothing.
+void parentscorner::deletecandies()
+{
+    forget_asked_ = false;
+    if (!delete_asked_) {
+        delete_asked_ = true;
+        show_labels();
+        return;
+    }
+    delete_asked_ = false;
+    world().services().get<Engine>().album().clear();
+    log("parents' corner: every candy deleted");
+    show_labels();
+}
+
 // Two taps, so that a slip of the finger forgets nothing.
 void parentscorner::forget()
 {
+    delete_asked_ = false;
     if (!forget_asked_) {
         forget_asked_ = true;
         show_labels();

@@ -28,6 +28,8 @@ public:
     void moregames();
     void aboutads();
     void credits();
+    void candies();        // the shelf, with delete and save under the big picture
+    void deletecandies();  // all of them, on the second tap
     void forget();
     void home();
     void nextpage();
@@ -46,5 +48,6 @@ private:
     std::vector<std::string> lines_;
     int page_ = 0;
     bool forget_asked_ = false;
+    bool delete_asked_ = false;
     bool back_was_held_ = true;  // a key held over from the main page is not a press here
 };

@@ -67,7 +67,7 @@ Vec2 dialog_button(int number)
 // The corner's buttons: one under the other from the top (reference pixels).
 Vec2 corner_button(int row)
 {
-    return {360, 215 + 108.0f * static_cast<float>(row)};
+    return {360, 204 + 100.0f * static_cast<float>(row)};
 }
 
 void open_corner(GameFixture& game)
@@ -335,10 +335,10 @@ TEST(ParentsCorner, ForgetsTheSettingsOnTheSecondTap)
     open_corner(game);
     tap_screen(game, corner_button(0));  // music off
     ASSERT_EQ(game.store().get_int("music_off"), 1);
-    tap_screen(game, corner_button(7));
+    tap_screen(game, corner_button(9));
     EXPECT_EQ(game.find("forget").require<UIText>().text, "Tap again to forget");
     EXPECT_EQ(game.store().get_int("music_off"), 1);
-    tap_screen(game, corner_button(7));
+    tap_screen(game, corner_button(9));
     EXPECT_TRUE(game.store().values().empty());
     EXPECT_TRUE(game.engine().audio().music_on());
     EXPECT_EQ(game.find("music").require<UIText>().text, "Music: on");

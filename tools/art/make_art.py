@@ -1825,20 +1825,31 @@ def ui_parents(s, w, h):
     s.rect(cx - r * 0.45, cy - r * 0.08, r * 0.9, r * 0.62, r * 0.12, fill=ink)
 
 
-@sprite("ui", "jar", 120, 140)
-def ui_jar(s, w, h):
-    # The candy jar: a round glass jar with a pink lid and three sweets inside.
+def jar(s, w, h, sweets):
     o = s.ow
     glass = P["sky"]
     s.rect(w * 0.12, h * 0.22, w * 0.76, h * 0.72, w * 0.22, fill=light(glass, 0.55),
            stroke=dark(glass), stroke_width=o)
-    for (x, y, c) in [(0.36, 0.7, P["strawberry"]), (0.62, 0.72, P["lemon"]),
-                      (0.5, 0.5, P["grape"])]:
-        s.circle(w * x, h * y, w * 0.12, fill=body_fill(s, c), stroke=dark(c),
-                 stroke_width=o * 0.6)
+    if sweets:
+        for (x, y, c) in [(0.36, 0.7, P["strawberry"]), (0.62, 0.72, P["lemon"]),
+                          (0.5, 0.5, P["grape"])]:
+            s.circle(w * x, h * y, w * 0.12, fill=body_fill(s, c), stroke=dark(c),
+                     stroke_width=o * 0.6)
     s.rect(w * 0.2, h * 0.08, w * 0.6, h * 0.16, w * 0.06, fill=body_fill(s, P["pink"]),
            stroke=dark(P["pink"]), stroke_width=o)
     gloss(s, w * 0.28, h * 0.42, w * 0.06, h * 0.14)
+
+
+@sprite("ui", "jar", 120, 140)
+def ui_jar(s, w, h):
+    # The candy jar: a round glass jar with a pink lid and three sweets inside.
+    jar(s, w, h, True)
+
+
+@sprite("ui", "jar_empty", 120, 140)
+def ui_jar_empty(s, w, h):
+    # The same jar before the first candy is made.
+    jar(s, w, h, False)
 
 
 # [SECTION] writing

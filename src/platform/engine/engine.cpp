@@ -71,6 +71,7 @@ Engine::Engine(EngineOptions options) : options_(std::move(options))
     s.set<Tweens>(tweens_.get());
     s.set<Engine>(this);
     if (options_.data_dir) album_ = Album(*options_.data_dir / "candies", &log_);
+    shelf_ = std::make_unique<PictureShelf>(album_, system_, log_);
     apply_sound_switches();  // the music may start before the first frame
     system_.set_log(&log_);
 #if CANDY_GROWN_UP_GATE
@@ -150,6 +151,9 @@ void Engine::frame(float dt, float real_dt)
             gate_->handle_input(in, input_.screen_width(), input_.screen_height(),
                                 world_.time_exact());
         });
+    world_.guard(nullptr, "candy shelf", [&] {
+        shelf_->handle_input(in, input_.screen_width(), input_.screen_height());
+    });
     for (auto& hook : frame_hooks_) world_.guard(nullptr, "frame hook", [&] { hook(dt); });
     world_.frame_posted();
     world_.frame_starts();
@@ -162,6 +166,7 @@ void Engine::frame(float dt, float real_dt)
     audio_->device().advance(dt);
     build_draw_list(world_, draw_list_);
     for (auto& hook : overlay_hooks_) hook(draw_list_);
+    shelf_->overlay(draw_list_);
     if (gate_) gate_->overlay(draw_list_);
     world_.frame_end();
     store_->flush(world_.real_time());
@@ -227,7 +232,9 @@ nlohmann::json Engine::dump() const
     j["links"] = {{"opened", system_.opened_urls()}};
     nlohmann::json shelf = nlohmann::json::array();
     for (const Album::Picture& p : album_.pictures()) shelf.push_back(p.name);
-    j["shelf"] = {{"pictures", shelf}, {"folder", album_.folder().string()}};
+    j["shelf"] = shelf_->state();
+    j["shelf"]["pictures"] = std::move(shelf);
+    j["shelf"]["folder"] = album_.folder().string();
     j["gate"] = gate_ ? gate_->state() : nlohmann::json{{"enabled", false}, {"up", false}};
     for (const auto& [key, hook] : dump_hooks_) j[key] = hook();
     return j;

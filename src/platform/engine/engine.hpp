@@ -15,6 +15,7 @@
 #include "platform/album/album.hpp"
 #include "platform/audio/audio.hpp"
 #include "platform/engine/gate.hpp"
+#include "platform/engine/shelf.hpp"
 #include "platform/input/input.hpp"
 #include "platform/render/render.hpp"
 #include "platform/runtime/world.hpp"
@@ -88,6 +89,8 @@ public:
 
     // The candies kept as pictures (`candies/` in the data folder).
     Album& album() { return album_; }
+    // The shelf of kept candies over the game.
+    PictureShelf& shelf() { return *shelf_; }
     void set_picture_painter(PicturePainter painter) { picture_painter_ = std::move(painter); }
     bool can_paint_pictures() const { return static_cast<bool>(picture_painter_); }
     // Paints the list's world around `centre` (half a side `half` world units) into a square
@@ -126,6 +129,7 @@ private:
     DrawList draw_list_;
     std::unique_ptr<GrownUpGate> gate_;
     Album album_;
+    std::unique_ptr<PictureShelf> shelf_;
     PicturePainter picture_painter_;
     std::pair<double, double> picture_times_{0, 0};
     std::pair<Vec2, float> picture_view_{{0, 0}, 0};

@@ -302,6 +302,7 @@ PanelInput ModalInput::take(InputState& in, bool up, double now)
         got.back_pressed = back_down;
     }
     got.pointer_down = in.pointer_down;
+    got.pointer_up = in.pointer_up;
     got.pointer = in.pointer;
     keep_pointer();
     return got;

@@ -128,6 +128,7 @@ public:
 struct PanelInput {
     bool back_pressed = false;  // the back key went down this frame
     bool pointer_down = false;  // the primary pointer went down this frame, at `pointer`
+    bool pointer_up = false;    // it came up this frame, at `pointer`
     Vec2 pointer;               // screen pixels
 };
 class ModalInput {

@@ -19,6 +19,11 @@ enum class DrawKind {
 
 enum class TextAlign { Left, Center, Right };
 
+// A picture file (a candy kept) drawn as a UI image: `collection` is this and `sprite` the file's
+// path, then '|' and anything that changes when the file does (its size), so painters that
+// keep what they loaded load a new file anew.
+inline constexpr const char* kPictureFileCollection = "@file";
+
 struct DrawItem {
     DrawKind kind = DrawKind::Sprite;
     std::string collection;  // "kitchen", "ui", ...

@@ -149,7 +149,23 @@ const Painter::Texture& Painter::sprite_texture(const std::string& collection,
     t.w = w;
     t.h = h;
     std::string name = collection + "/" + sprite;
-    if (art_.pixel_size(collection, sprite)) {
+    if (collection == kPictureFileCollection) {
+        // A picture of the game's own (a kept candy), drawn scaled from its file.
+        std::string file = sprite.substr(0, sprite.rfind('|'));
+        if (SDL_Surface* surface = IMG_Load(file.c_str())) {
+            // Drawn from its own pixels, scaled on the way: a picture is no vector art.
+            t.w = surface->w;
+            t.h = surface->h;
+            t.texture = SDL_CreateTextureFromSurface(renderer_, surface);
+            SDL_FreeSurface(surface);
+        }
+        if (t.texture) {
+            SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
+            SDL_SetTextureScaleMode(t.texture, SDL_ScaleModeLinear);
+        } else {
+            note_once("pictures: cannot read " + file);
+        }
+    } else if (art_.pixel_size(collection, sprite)) {
         std::string file = art_.file(collection, sprite).string();
         SDL_Surface* surface = nullptr;
         if (SDL_RWops* rw = SDL_RWFromFile(file.c_str(), "rb")) {

@@ -133,12 +133,15 @@ Module.candyWeb = (() => {
         if (img === undefined) {
             img = null;
             try {
-                const bytes = FS.readFile('/assets/art/' + key + '.svg');
+                // A kept candy: its file in the browser's storage (after '|' comes its version).
+                const picture = collection === '@file';
+                const bytes = picture ? FS.readFile(sprite.slice(0, sprite.lastIndexOf('|')))
+                                      : FS.readFile('/assets/art/' + key + '.svg');
                 const el = new Image();
                 ++artPending;
                 el.onload = () => { images.set(key, el); --artPending; arrived.add(key); repaint = true; };
                 el.onerror = () => { --artPending; console.log('web: the art for ' + key + ' cannot be read'); };
-                el.src = URL.createObjectURL(new Blob([bytes], {type: 'image/svg+xml'}));
+                el.src = URL.createObjectURL(new Blob([bytes], {type: picture ? 'image/png' : 'image/svg+xml'}));
             } catch (_) {
                 console.log('web: no art for ' + key);
             }

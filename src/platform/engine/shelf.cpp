@@ -1,0 +1,219 @@
+#include "platform/engine/shelf.hpp"
+
+#include "platform/layout/layout.hpp"
+#include "platform/system/system.hpp"
+
+#include <filesystem>
+
+namespace candy {
+
+namespace {
+
+// A finger that moves this far across (reference pixels) turns the page; less is a tap.
+constexpr float kSwipe = 90;
+
+DrawItem rect(const PictureShelf::Box& b, Color c)
+{
+    DrawItem d;
+    d.kind = DrawKind::UiImage;
+    d.x = b.x;
+    d.y = b.y;
+    d.w = b.w;
+    d.h = b.h;
+    d.color = c;
+    d.object = "shelf";
+    return d;
+}
+
+DrawItem picture(const PictureShelf::Box& b, const Album::Picture& p)
+{
+    DrawItem d = rect(b, {1, 1, 1, 1});
+    d.collection = kPictureFileCollection;
+    std::error_code ec;
+    auto bytes = std::filesystem::file_size(p.file, ec);
+    d.sprite = p.file.string() + "|" + std::to_string(ec ? 0 : bytes);
+    d.object = "shelf/" + p.name;
+    return d;
+}
+
+DrawItem text(const PictureShelf::Box& b, std::string s, float size)
+{
+    DrawItem d = rect(b, {0.22f, 0.2f, 0.3f, 1});
+    d.kind = DrawKind::UiText;
+    d.text = std::move(s);
+    d.font_size = size;
+    return d;
+}
+
+}  // namespace
+
+PictureShelf::Box PictureShelf::panel() { return {50, 190, 620, 920}; }
+PictureShelf::Box PictureShelf::thumb(int slot)
+{
+    int col = slot % 2, row = slot / 2;
+    return {80 + col * 300.0f, 220 + row * 290.0f, 260, 260};
+}
+PictureShelf::Box PictureShelf::big_box() { return {60, 300, 600, 600}; }
+PictureShelf::Box PictureShelf::delete_box() { return {60, 940, 280, 100}; }
+PictureShelf::Box PictureShelf::save_box() { return {380, 940, 280, 100}; }
+
+int PictureShelf::pages() const
+{
+    return std::max(1, static_cast<int>((pictures_.size() + kPerPage - 1) / kPerPage));
+}
+
+const Album::Picture* PictureShelf::big() const
+{
+    return big_ >= 0 && big_ < static_cast<int>(pictures_.size()) ? &pictures_[big_] : nullptr;
+}
+
+void PictureShelf::reload()
+{
+    pictures_ = album_.pictures();
+    page_ = std::clamp(page_, 0, pages() - 1);
+    if (big_ >= static_cast<int>(pictures_.size())) big_ = -1;
+}
+
+void PictureShelf::open(bool for_parents)
+{
+    open_ = true;
+    parents_ = for_parents;
+    page_ = 0;
+    big_ = -1;
+    press_.reset();
+    saved_note_.clear();
+    reload();
+}
+
+void PictureShelf::close()
+{
+    open_ = false;
+    big_ = -1;
+    press_.reset();
+    pictures_.clear();
+}
+
+void PictureShelf::delete_big()
+{
+    const Album::Picture* p = big();
+    if (!parents_ || !p) return;
+    std::string name = p->name;
+    if (album_.remove(name)) log_.write("candies: " + name + " deleted");
+    big_ = -1;
+    reload();
+}
+
+void PictureShelf::save_big()
+{
+    const Album::Picture* p = big();
+    if (!parents_ || !p) return;
+    Album::Picture picture = *p;
+    system_.behind_gate("save " + picture.name, [this, picture] {
+        log_.write("candies: " + picture.name + " taken out of the game");
+        if (saver_)
+            saver_(picture);
+        else
+            saved_note_ = picture.file.string();
+    });
+}
+
+void PictureShelf::tap(Vec2 p)
+{
+    if (const Album::Picture* shown = big()) {
+        (void)shown;
+        if (parents_ && delete_box().contains(p)) return delete_big();
+        if (parents_ && save_box().contains(p)) return save_big();
+        big_ = -1;  // a tap on it or around it: back to the page
+        saved_note_.clear();
+        return;
+    }
+    if (!panel().contains(p)) return close();
+    for (int slot = 0; slot < kPerPage; ++slot) {
+        int index = page_ * kPerPage + slot;
+        if (index < static_cast<int>(pictures_.size()) && thumb(slot).contains(p)) {
+            big_ = index;
+            return;
+        }
+    }
+}
+
+void PictureShelf::handle_input(InputState& in, int screen_width, int screen_height)
+{
+    PanelInput got = modal_.take(in, open_);
+    if (!open_) return;
+    if (got.back_pressed) {
+        if (big_ >= 0) {
+            big_ = -1;
+            saved_note_.clear();
+        } else {
+            close();
+        }
+        return;
+    }
+    Vec2 p = screen_to_reference(got.pointer, screen_width, screen_height);
+    if (got.pointer_down) press_ = p;
+    if (!got.pointer_up || !press_) return;
+    Vec2 from = *press_;
+    press_.reset();
+    float dx = p.x - from.x;
+    if (big_ < 0 && std::abs(dx) >= kSwipe && std::abs(dx) > std::abs(p.y - from.y)) {
+        page_ = std::clamp(page_ + (dx < 0 ? 1 : -1), 0, pages() - 1);
+        return;
+    }
+    tap(from);
+}
+
+void PictureShelf::overlay(DrawList& list) const
+{
+    if (!open_) return;
+    auto& o = list.overlay;
+    o.push_back(rect({0, 0, kReferenceWidth, kReferenceHeight}, {0.15f, 0.12f, 0.25f, 0.85f}));
+    if (const Album::Picture* p = big()) {
+        Box b = big_box();
+        o.push_back(rect({b.x - 12, b.y - 12, b.w + 24, b.h + 24}, {1, 0.96f, 0.86f, 1}));
+        o.push_back(picture(b, *p));
+        if (parents_) {
+            o.push_back(rect(delete_box(), {1, 0.85f, 0.85f, 1}));
+            o.push_back(text(delete_box(), "Delete", 40));
+            o.push_back(rect(save_box(), {0.85f, 0.93f, 1, 1}));
+            o.push_back(text(save_box(), "Save", 40));
+            if (!saved_note_.empty())
+                o.push_back(text({20, 1060, 680, 120}, "Kept at " + saved_note_, 22));
+        }
+        return;
+    }
+    o.push_back(rect(panel(), {1, 0.96f, 0.86f, 1}));
+    for (int slot = 0; slot < kPerPage; ++slot) {
+        int index = page_ * kPerPage + slot;
+        Box b = thumb(slot);
+        o.push_back(rect(b, {0.96f, 0.9f, 0.8f, 1}));  // an empty place on the shelf
+        if (index < static_cast<int>(pictures_.size())) o.push_back(picture(b, pictures_[index]));
+    }
+    // One dot a page, the current one bigger.
+    int n = pages();
+    for (int i = 0; i < n && n > 1; ++i) {
+        float size = i == page_ ? 22.0f : 14.0f;
+        float x = kReferenceWidth / 2.0f + (i - (n - 1) / 2.0f) * 34 - size / 2;
+        o.push_back(rect({x, 1135 - size / 2, size, size},
+                         i == page_ ? Color{1, 1, 1, 1} : Color{1, 1, 1, 0.5f}));
+    }
+}
+
+nlohmann::json PictureShelf::state() const
+{
+    nlohmann::json j = {{"open", open_}};
+    if (!open_) return j;
+    j["page"] = page_;
+    j["pages"] = pages();
+    j["for_parents"] = parents_;
+    nlohmann::json on_page = nlohmann::json::array();
+    for (int slot = 0; slot < kPerPage; ++slot) {
+        int index = page_ * kPerPage + slot;
+        if (index < static_cast<int>(pictures_.size())) on_page.push_back(pictures_[index].name);
+    }
+    j["on_page"] = std::move(on_page);
+    j["big"] = big() ? nlohmann::json(big()->name) : nlohmann::json(nullptr);
+    return j;
+}
+
+}  // namespace candy

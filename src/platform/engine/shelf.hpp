@@ -1,0 +1,80 @@
+// The candy shelf: the candies kept, as thumbnails over the game, newest first, six a page,
+// paged by a swipe; a tap shows one big, a tap on it (or the back key) goes back to the page,
+// a tap outside the shelf (or the back key) closes it. No words: it is the children's.
+// Opened from the parents' corner it also offers, under the big picture, to delete it or to
+// take it out of the game (that through the grown-up gate). While it is up the game gets no
+// taps and no back key (the ads' and the gate's ModalInput).
+#pragma once
+
+#include "platform/album/album.hpp"
+#include "platform/input/input.hpp"
+#include "platform/render/draw_list.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace candy {
+
+class Log;
+class System;
+
+class PictureShelf {
+public:
+    static constexpr int kPerPage = 6;
+
+    PictureShelf(Album& album, System& system, Log& log) : album_(album), system_(system), log_(log) {}
+
+    void open(bool for_parents = false);
+    void close();
+    bool is_open() const { return open_; }
+    int page() const { return page_; }
+    int pages() const;
+    // The picture shown big, or none.
+    const Album::Picture* big() const;
+    const std::vector<Album::Picture>& shown() const { return pictures_; }
+
+    // What a grown-up does with the big picture (parents' shelf only).
+    void delete_big();
+    void save_big();  // through the gate, then the saver
+    // Gives a picture to the world outside the game: the web page's share or download. None
+    // (natively): the picture's path is shown and `candy --export-candies DIR` copies them.
+    void set_saver(std::function<void(const Album::Picture&)> saver) { saver_ = std::move(saver); }
+
+    // The frame's input, after the gate's (the engine's step 2).
+    void handle_input(InputState& in, int screen_width, int screen_height);
+    void overlay(DrawList& list) const;
+    nlohmann::json state() const;
+
+    // Reference-pixel rectangles, for the overlay, the input and tests.
+    struct Box {
+        float x, y, w, h;
+        bool contains(Vec2 p) const { return p.x >= x && p.x <= x + w && p.y >= y && p.y <= y + h; }
+    };
+    static Box panel();
+    static Box thumb(int slot);  // 0..5 on the page
+    static Box big_box();
+    static Box delete_box();
+    static Box save_box();
+
+private:
+    void reload();
+    void tap(Vec2 p);
+
+    Album& album_;
+    System& system_;
+    Log& log_;
+    bool open_ = false;
+    bool parents_ = false;
+    int page_ = 0;
+    int big_ = -1;  // index into pictures_
+    std::vector<Album::Picture> pictures_;
+    std::string saved_note_;  // natively: where the big picture lies
+    ModalInput modal_;
+    std::optional<Vec2> press_;  // reference pixels, while a finger is down
+    std::function<void(const Album::Picture&)> saver_;
+};
+
+}  // namespace candy

@@ -1,0 +1,146 @@
+// The shelf of candies made, opened from the main page's jar (and from the parents' corner),
+// played headless through the real scenes.
+#include "platform/engine/engine.hpp"
+#include "support/game.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace candy;
+using candy::test::GameFixture;
+
+namespace {
+
+// A file the album takes for a 512 x 512 PNG; what lies between its chunks it never reads.
+std::vector<std::uint8_t> png(std::uint8_t tag)
+{
+    std::vector<std::uint8_t> b = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13,
+                                   'I',  'H', 'D', 'R', 0, 0, 2, 0, 0, 0, 2, 0, 8, 6, 0, 0, 0,
+                                   tag,  tag, tag, tag};
+    const std::uint8_t end[] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xae, 0x42, 0x60, 0x82};
+    b.insert(b.end(), std::begin(end), std::end(end));
+    return b;
+}
+
+void open_main_page(GameFixture& game, int candies)
+{
+    std::string error;
+    for (int i = 0; i < candies; ++i)
+        ASSERT_TRUE(game.engine().album().keep(png(static_cast<std::uint8_t>(i)), error)) << error;
+    game.start("splash");
+    game.step();
+    game.world().load_scene("mainpage");
+    game.step();
+    game.run_seconds(1.2f);
+}
+
+void press_and_release(GameFixture& game, Vec2 from, Vec2 to)
+{
+    game.headless().press_screen(from);
+    game.step();
+    game.headless().move_screen(to);
+    game.step();
+    game.headless().release();
+    game.run_frames(2);
+}
+
+void tap_screen(GameFixture& game, Vec2 p) { press_and_release(game, p, p); }
+
+Vec2 centre(const PictureShelf::Box& b) { return {b.x + b.w / 2, b.y + b.h / 2}; }
+
+nlohmann::json shelf(GameFixture& game) { return game.engine().dump()["shelf"]; }
+
+constexpr Vec2 kJar{96, 540};
+
+}  // namespace
+
+TEST(Shelf, TheJarOpensTheCandiesNewestFirstPagedByASwipe)
+{
+    GameFixture game;
+    open_main_page(game, 8);
+    auto names = shelf(game)["pictures"];
+    ASSERT_EQ(names.size(), 8u);
+    EXPECT_GT(names[0].get<std::string>(), names[7].get<std::string>()) << "newest first";
+
+    tap_screen(game, kJar);
+    auto s = shelf(game);
+    ASSERT_TRUE(s["open"].get<bool>());
+    EXPECT_EQ(s["pages"], 2);
+    auto first_page = nlohmann::json::array();
+    for (int i = 0; i < 6; ++i) first_page.push_back(names[i]);
+    EXPECT_EQ(s["on_page"], first_page);
+
+    press_and_release(game, {600, 600}, {200, 620});  // a swipe to the left: the next page
+    EXPECT_EQ(shelf(game)["page"], 1);
+    EXPECT_EQ(shelf(game)["on_page"], nlohmann::json::array({names[6], names[7]}));
+    press_and_release(game, {600, 600}, {560, 610});  // a small slip is no swipe, and no candy there
+    EXPECT_EQ(shelf(game)["page"], 1);
+    press_and_release(game, {200, 600}, {600, 600});  // back to the first
+    EXPECT_EQ(shelf(game)["page"], 0);
+
+    tap_screen(game, centre(PictureShelf::thumb(1)));
+    EXPECT_EQ(shelf(game)["big"], names[1]);
+    tap_screen(game, centre(PictureShelf::big_box()));
+    EXPECT_TRUE(shelf(game)["big"].is_null());
+    tap_screen(game, centre(PictureShelf::thumb(0)));
+    game.back_key();  // back from the big one to the page
+    game.run_frames(8);
+    EXPECT_TRUE(shelf(game)["big"].is_null());
+    EXPECT_TRUE(shelf(game)["open"].get<bool>());
+    game.back_key();  // and closes the shelf
+    game.run_frames(4);
+    EXPECT_FALSE(shelf(game)["open"].get<bool>());
+
+    // Neither the back key nor a tap reached the page under the shelf.
+    EXPECT_EQ(game.find("exit").position(), (Vec3{8, 0, 0}));
+    EXPECT_FALSE(game.world().find_any("loadingpanel")->active_self());
+    EXPECT_EQ(game.engine().album().pictures().size(), 8u) << "children delete nothing";
+}
+
+TEST(Shelf, EmptyItOpensOnEmptyPlacesAndATapOutsideClosesIt)
+{
+    GameFixture game;
+    open_main_page(game, 0);
+    tap_screen(game, kJar);
+    auto s = shelf(game);
+    ASSERT_TRUE(s["open"].get<bool>());
+    EXPECT_EQ(s["on_page"], nlohmann::json::array());
+    for (const auto& d : game.engine().draw_list().overlay) EXPECT_NE(d.kind, DrawKind::UiText);
+    tap_screen(game, centre(PictureShelf::thumb(0)));
+    EXPECT_TRUE(shelf(game)["big"].is_null());
+    tap_screen(game, {360, 1220});  // below the shelf
+    EXPECT_FALSE(shelf(game)["open"].get<bool>());
+    EXPECT_EQ(game.scene(), "mainpage");
+}
+
+TEST(Shelf, GrownUpsDeleteOneOrAllAndTakeOneOutThroughTheGate)
+{
+    GameFixture game;
+    open_main_page(game, 3);
+    auto names = shelf(game)["pictures"];
+    tap_screen(game, {64, 70});
+    ASSERT_TRUE(game.engine().gate()->script("answer"));
+    ASSERT_TRUE(game.run_until_scene("parents", 1.0f));
+    game.run_frames(2);
+
+    tap_screen(game, {360, 204 + 100.0f * 7});  // the candies made
+    ASSERT_TRUE(shelf(game)["open"].get<bool>());
+    EXPECT_TRUE(shelf(game)["for_parents"].get<bool>());
+    tap_screen(game, centre(PictureShelf::thumb(0)));
+    tap_screen(game, centre(PictureShelf::save_box()));
+    ASSERT_TRUE(game.engine().gate()->up());
+    ASSERT_TRUE(game.engine().gate()->script("answer"));
+    game.step();
+    EXPECT_EQ(game.log().count("candies: " + names[0].get<std::string>() + " taken out of the game"), 1u);
+    tap_screen(game, centre(PictureShelf::delete_box()));
+    EXPECT_EQ(game.engine().album().pictures().size(), 2u);
+    EXPECT_EQ(shelf(game)["on_page"], nlohmann::json::array({names[1], names[2]}));
+    game.back_key();
+    game.run_frames(4);
+    EXPECT_FALSE(shelf(game)["open"].get<bool>());
+    EXPECT_EQ(game.scene(), "parents");
+
+    tap_screen(game, {360, 204 + 100.0f * 8});  // delete all: asks once more
+    EXPECT_EQ(game.engine().album().pictures().size(), 2u);
+    tap_screen(game, {360, 204 + 100.0f * 8});
+    EXPECT_TRUE(game.engine().album().pictures().empty());
+}
