@@ -120,7 +120,7 @@ TEST(Shelf, GrownUpsDeleteOneOrAllAndTakeOneOutThroughTheGate)
     tap_screen(game, {64, 70});
     ASSERT_TRUE(game.engine().gate()->script("answer"));
     ASSERT_TRUE(game.run_until_scene("parents", 1.0f));
-    game.run_frames(2);
+    game.run_seconds(0.5f);  // the gate keeps the taps a moment after it closes
 
     tap_screen(game, {360, 204 + 100.0f * 7});  // the candies made
     ASSERT_TRUE(shelf(game)["open"].get<bool>());
@@ -129,7 +129,7 @@ TEST(Shelf, GrownUpsDeleteOneOrAllAndTakeOneOutThroughTheGate)
     tap_screen(game, centre(PictureShelf::save_box()));
     ASSERT_TRUE(game.engine().gate()->up());
     ASSERT_TRUE(game.engine().gate()->script("answer"));
-    game.step();
+    game.run_seconds(0.5f);
     EXPECT_EQ(game.log().count("candies: " + names[0].get<std::string>() + " taken out of the game"), 1u);
     tap_screen(game, centre(PictureShelf::delete_box()));
     EXPECT_EQ(game.engine().album().pictures().size(), 2u);
@@ -138,6 +138,7 @@ TEST(Shelf, GrownUpsDeleteOneOrAllAndTakeOneOutThroughTheGate)
     game.run_frames(4);
     EXPECT_FALSE(shelf(game)["open"].get<bool>());
     EXPECT_EQ(game.scene(), "parents");
+    game.run_seconds(0.5f);
 
     tap_screen(game, {360, 204 + 100.0f * 8});  // delete all: asks once more
     EXPECT_EQ(game.engine().album().pictures().size(), 2u);

@@ -152,7 +152,7 @@ void Engine::frame(float dt, float real_dt)
                                 world_.time_exact());
         });
     world_.guard(nullptr, "candy shelf", [&] {
-        shelf_->handle_input(in, input_.screen_width(), input_.screen_height());
+        shelf_->handle_input(in, input_.screen_width(), input_.screen_height(), world_.time_exact());
     });
     for (auto& hook : frame_hooks_) world_.guard(nullptr, "frame hook", [&] { hook(dt); });
     world_.frame_posted();

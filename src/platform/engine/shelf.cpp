@@ -137,9 +137,9 @@ void PictureShelf::tap(Vec2 p)
     }
 }
 
-void PictureShelf::handle_input(InputState& in, int screen_width, int screen_height)
+void PictureShelf::handle_input(InputState& in, int screen_width, int screen_height, double now)
 {
-    PanelInput got = modal_.take(in, open_);
+    PanelInput got = modal_.take(in, open_, now);
     if (!open_) return;
     if (got.back_pressed) {
         if (big_ >= 0) {
