@@ -1,7 +1,7 @@
 // The page's half of the web backend, linked in front of the program (after the painters): the
 // canvas and its painter, the event queue the frame loop reads, WebAudio, the settings in the
 // browser's storage, links, and the goodbye screen.
-/* global Module, FS, IDBFS, HEAPF32, HEAP16, addRunDependency, removeRunDependency,
+/* global Module, FS, IDBFS, HEAPF32, HEAP16, HEAPU8, addRunDependency, removeRunDependency,
           candyGlPainter, candyCanvas2dPainter */
 
 // The game's debug log reads as plain console lines (the browser test reads them too).
@@ -280,6 +280,7 @@ Module.candyWeb = (() => {
     let frame = null;
     let camera = {cx: 0, cy: 0, half: 5};
     let paintedW = 0, paintedH = 0, frames = 0;
+    let picture = null;  // the last candy picture painted, until the program takes it
     function decode(ptr, n) {
         const v = HEAPF32.slice(ptr >> 2, (ptr >> 2) + n);
         camera = {cx: v[3], cy: v[4], half: v[5]};
@@ -386,6 +387,59 @@ Module.candyWeb = (() => {
             });
         },
         openUrl(url) { window.open(url, '_blank', 'noopener'); },
+        // [SECTION] Candy pictures: painted by the 2D painter on a canvas of their own (the
+        // screen's camera and frame stay as they are), cut square, kept as PNG bytes until
+        // the program takes them.
+        paintPicture(ptr, n, w, h, cropX, cropY, size) {
+            const keepCamera = camera, keepVp = vp;
+            let bytes = null;
+            try {
+                const f = decode(ptr, n);
+                const pictureVp = vp;
+                const full = document.createElement('canvas');
+                full.width = w;
+                full.height = h;
+                const p = candyCanvas2dPainter(full, art);
+                if (p) {
+                    p.paint(f, pictureVp, true);
+                    const square = document.createElement('canvas');
+                    square.width = size;
+                    square.height = size;
+                    square.getContext('2d').drawImage(full, cropX, cropY, size, size, 0, 0, size, size);
+                    const data = square.toDataURL('image/png');
+                    const text = atob(data.slice(data.indexOf(',') + 1));
+                    bytes = new Uint8Array(text.length);
+                    for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);
+                }
+            } finally {
+                camera = keepCamera;
+                vp = keepVp;
+            }
+            picture = bytes;
+            return bytes ? bytes.length : 0;
+        },
+        takePicture(ptr) {
+            if (picture) HEAPU8.set(picture, ptr);
+            picture = null;
+        },
+        // A grown-up's "save": the share sheet with the picture where the browser has one,
+        // else a download of it.
+        sharePicture(path, name) {
+            let bytes;
+            try { bytes = FS.readFile(path); } catch (_) { console.log('candies: ' + path + ' cannot be read'); return; }
+            const file = new File([bytes], name, {type: 'image/png'});
+            if (navigator.canShare && navigator.canShare({files: [file]})) {
+                navigator.share({files: [file], title: 'My candy'}).catch((e) => console.log('candies: not shared (' + e + ')'));
+                return;
+            }
+            const a = document.createElement('a');
+            a.href = URL.createObjectURL(file);
+            a.download = name;
+            document.body.appendChild(a);
+            a.click();
+            a.remove();
+            setTimeout(() => URL.revokeObjectURL(a.href), 10000);
+        },
         started(referenceWidth) { refWidth = referenceWidth; loadFont(); },
         goodbye() {
             if (audio) audio.suspend();

@@ -161,6 +161,24 @@ public:
         last_.swap(packed_);
     }
 
+    // A kept candy's picture: painted by the page on a canvas of its own, cut square and
+    // encoded as a PNG there, then handed back.
+    bool picture(const PictureFrame& f, std::vector<std::uint8_t>& png, std::string& error)
+    {
+        pack(f.list, safe_frame(f.width, f.height));
+        int n = EM_ASM_INT({ return Module.candyWeb.paintPicture($0, $1, $2, $3, $4, $5, $6); },
+                           packed_.data(), static_cast<int>(packed_.size()), f.width, f.height,
+                           f.crop_x, f.crop_y, f.size);
+        packed_.clear();
+        if (n <= 0) {
+            error = "the page cannot paint the picture";
+            return false;
+        }
+        png.resize(static_cast<std::size_t>(n));
+        EM_ASM({ Module.candyWeb.takePicture($0); }, png.data());
+        return true;
+    }
+
 private:
     // Per item: kind, collection, sprite, text, then the numbers the painters read.
     static constexpr int kItemFloats = 27;
@@ -221,6 +239,7 @@ struct WebGame {
     FrameClock clock;
     PageDrawing drawing;
     std::size_t settings_writes = 0;
+    std::size_t album_writes = 0;  // the candies live in the same storage
     std::string dump;  // kept alive for the page's debug call
 };
 
@@ -239,8 +258,10 @@ void frame(void* arg)
     game.drawing.paint(engine.draw_list(), engine.input().safe_frame());
     EM_ASM({ Module.candyWeb.noteFrameCost($0); }, emscripten_get_now() - started);
 
-    if (engine.store().writes() != game.settings_writes) {
+    if (engine.store().writes() != game.settings_writes ||
+        engine.album().writes() != game.album_writes) {
         game.settings_writes = engine.store().writes();
+        game.album_writes = engine.album().writes();
         EM_ASM({ Module.candyWeb.saveSettings(); });
     }
     if (engine.system().quit_requested()) {
@@ -263,6 +284,14 @@ void run_web(std::unique_ptr<Engine> engine)
         EM_ASM({ Module.candyWeb.openUrl(UTF8ToString($0)); }, url.c_str());
     });
     g_game->settings_writes = e.store().writes();
+    g_game->album_writes = e.album().writes();
+    e.set_picture_painter([](const PictureFrame& f, const ArtLibrary&, std::vector<std::uint8_t>& png,
+                             std::string& error) { return g_game->drawing.picture(f, png, error); });
+    // Behind the gate: the browser's share sheet where it has one, else a download.
+    e.shelf().set_saver([](const Album::Picture& p) {
+        EM_ASM({ Module.candyWeb.sharePicture(UTF8ToString($0), UTF8ToString($1)); },
+               p.file.string().c_str(), p.name.c_str());
+    });
     EM_ASM({ Module.candyWeb.started($0); }, kReferenceWidth);
     emscripten_set_main_loop_arg(frame, g_game, 0, 0);
 }
