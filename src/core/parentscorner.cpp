@@ -4,15 +4,18 @@
 #include "platform/engine/engine.hpp"
 #include "platform/input/input.hpp"
 #include "platform/render/render.hpp"
+#include "platform/runtime/json_file.hpp"
 #include "platform/store/store.hpp"
 #include "platform/system/system.hpp"
 
-#include <fstream>
 #include <sstream>
 
 using namespace candy;
 
 namespace {
+
+// The corner's texts are a few pages; anything far bigger is not one of them.
+constexpr std::size_t kTextBytes = 256 * 1024;
 
 const char* const kLineNames[] = {"line0",  "line1",  "line2",  "line3",  "line4",  "line5",
                                   "line6",  "line7",  "line8",  "line9",  "line10", "line11",
@@ -173,15 +176,15 @@ void parentscorner::open_page(const std::vector<std::string>& files)
     const auto folder = world().services().get<Engine>().options().assets / "texts";
     std::string text;
     for (const std::string& name : files) {
-        std::ifstream in(folder / name, std::ios::binary);
-        if (!in) {
-            log("parents' corner: cannot read " + (folder / name).string());
+        std::string read;
+        try {
+            read = read_regular_file(folder / name, kTextBytes);
+        } catch (const InputError& e) {
+            log(std::string("parents' corner: ") + e.what());
             continue;
         }
-        std::stringstream ss;
-        ss << in.rdbuf();
         if (!text.empty()) text += "\n\n";
-        text += ss.str();
+        text += read;
     }
     lines_ = wrap(text, kLineLetters);
     page_ = 0;
