@@ -4,8 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 candy_extra_packages=(emscripten node-acorn binaryen chromium)
-# The fuzz targets: clang-14 (Emscripten's compiler too) and its libFuzzer runtime.
-candy_extra_packages+=(clang-14 libclang-rt-14-dev)
+# The fuzz targets: clang-14 (Emscripten's compiler too) and its libFuzzer runtime; clang-tidy.
+candy_extra_packages+=(clang-14 libclang-rt-14-dev clang-tidy-14)
 # The browser test runs on Node with playwright-core from npm.
 command -v npm >/dev/null || candy_extra_packages+=(npm)
 source tools/setup.sh
@@ -23,6 +23,13 @@ fi
 export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
 ctest --preset asan -j"$(nproc)"
 build-test/src/app/candy --check-scenes
+# clang-tidy's bug and performance checks over the runtime, layout, input, engine and app (about
+# 40 s on two cores, configure included).
+if command -v run-clang-tidy-14 >/dev/null; then
+    tools/tidy.sh "$(nproc)"
+else
+    echo "test: clang-tidy-14 is not installed; the tidy checks are skipped"
+fi
 # The whole game played at random under the sanitizers, every stage in turn (about 20 s on two
 # cores). The seed is printed; CANDY_SOAK_SEED=N replays or varies it.
 build-test/bench/soak --seed "${CANDY_SOAK_SEED:-20}" --playthroughs 5 --minutes 5

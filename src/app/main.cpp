@@ -48,7 +48,7 @@ std::filesystem::path default_assets_dir()
     std::error_code ec;
     const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (!ec) {
-        const std::filesystem::path installed = exe.parent_path() / CANDY_INSTALLED_ASSETS_DIR;
+        std::filesystem::path installed = exe.parent_path() / CANDY_INSTALLED_ASSETS_DIR;
         if (std::filesystem::is_directory(installed / "scenes", ec)) return installed;
     }
     return CANDY_ASSETS_DIR;

@@ -89,7 +89,7 @@ public:
                (arity ? " taking an item number" : " without argument"));
     }
 
-    void problem(std::string text) override { report(std::move(text)); }
+    void problem(std::string text) override { report(text); }
 
     // What a component without its own check still needs: its art and its clip.
     void generic(const Component& c)
@@ -110,7 +110,7 @@ public:
     }
 
 private:
-    void report(std::string what) { problems_.push_back(place_ + what); }
+    void report(const std::string& what) { problems_.push_back(place_ + what); }
 
     Engine& engine_;
     std::string scene_;

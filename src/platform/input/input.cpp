@@ -215,7 +215,7 @@ Component* control_under(const World& world, Vec2 reference_point)
 
 void release(World& world, Input& input, Vec2 reference_point)
 {
-    Input::Capture capture = std::move(input.capture());
+    Input::Capture capture = input.capture();
     input.capture() = {};
     if (capture.object) call_components(world, capture.object.get(), &Component::on_release,
                                         "on_release");

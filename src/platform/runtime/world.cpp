@@ -307,7 +307,7 @@ void World::log(std::string_view line) const
         std::cerr << line << '\n';
 }
 
-void World::log_once(std::string line)
+void World::log_once(const std::string& line)
 {
     if (reported_.insert(line).second) log(line);
 }

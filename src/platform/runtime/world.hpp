@@ -450,7 +450,7 @@ public:
     void log(std::string_view line) const;
     // A fault's line, logged the first time it is met while the current scene lasts: a step
     // that meets it in every frame must not flood the log.
-    void log_once(std::string line);
+    void log_once(const std::string& line);
     void set_log_sink(std::function<void(std::string_view)> sink) { log_sink_ = std::move(sink); }
 
     // Objects.

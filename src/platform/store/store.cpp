@@ -26,7 +26,7 @@ std::filesystem::path aside_name(const std::filesystem::path& file)
 
 }  // namespace
 
-Store::Store(std::filesystem::path folder) : file_(std::move(folder) / "settings.json")
+Store::Store(const std::filesystem::path& folder) : file_(folder / "settings.json")
 {
     std::error_code ec;
     const auto status = std::filesystem::symlink_status(file_, ec);

@@ -26,7 +26,7 @@ public:
     Store() = default;
     // Reads `folder`/settings.json. A file that cannot be read is reported in `problem`,
     // moved aside (settings.json.bad, .bad1, ...) when it can be, and the store starts empty.
-    explicit Store(std::filesystem::path folder);
+    explicit Store(const std::filesystem::path& folder);
 
     int get_int(const std::string& key) const;
     void set_int(const std::string& key, int value);  // no write when nothing changes
