@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -88,29 +89,93 @@ struct Lent {
 
 }  // namespace
 
-int run_window(Engine& engine, const WindowOptions& options, const WindowHooks& hooks)
+namespace {
+
+// Linear filtering for scaled art; a finger also moves the primary pointer (the mouse), the
+// mouse does not make touches; the Android back key comes to us as a key.
+void set_hints()
 {
-    // Linear filtering for scaled art; a finger also moves the primary pointer (the mouse),
-    // the mouse does not make touches; the Android back key comes to us as a key.
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "1");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+}
 
+bool driver_asked()
+{
     const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    return asked && *asked;
+}
+
+// No desktop session at all: said before SDL's own probing prints lines of its own.
+bool no_desktop_session()
+{
 #if defined(__linux__) && !defined(__ANDROID__)
-    // No desktop session at all: say so before SDL's own probing prints lines of its own.
     auto set = [](const char* name) {
         const char* v = SDL_getenv(name);
         return v && *v;
     };
-    if (!(asked && *asked) && !set("DISPLAY") && !set("WAYLAND_DISPLAY")) {
+    return !driver_asked() && !set("DISPLAY") && !set("WAYLAND_DISPLAY");
+#else
+    return false;
+#endif
+}
+
+// With no display SDL falls back to drawing off screen: a game nobody can see or stop. That
+// is only right when someone asked for it by name.
+bool only_off_screen()
+{
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver && !driver_asked() &&
+           (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+}
+
+struct Screen {
+    std::unique_ptr<SDL_Window, WindowDeleter> window;
+    std::unique_ptr<SDL_Renderer, RendererDeleter> renderer;
+};
+
+// The window and a renderer for it (the GPU's if there is one); on failure, says why.
+std::optional<Screen> open_screen(const WindowOptions& options)
+{
+    Screen s;
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    s.window.reset(SDL_CreateWindow("Candy", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                    std::max(1, options.width), std::max(1, options.height),
+                                    flags));
+    if (!s.window) {
+        std::fprintf(stderr, "candy: cannot open a window (%s); run with --headless instead\n",
+                     SDL_GetError());
+        return std::nullopt;
+    }
+    SDL_SetWindowMinimumSize(s.window.get(), 90, 160);
+    s.renderer.reset(SDL_CreateRenderer(
+        s.window.get(), -1,
+        SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE));
+    if (!s.renderer)
+        s.renderer.reset(SDL_CreateRenderer(s.window.get(), -1, SDL_RENDERER_PRESENTVSYNC));
+    if (!s.renderer) s.renderer.reset(SDL_CreateRenderer(s.window.get(), -1, 0));
+    if (!s.renderer) {
+        std::fprintf(stderr,
+                     "candy: cannot draw in the window (%s); run with --headless instead\n",
+                     SDL_GetError());
+        return std::nullopt;
+    }
+    return s;
+}
+
+}  // namespace
+
+int run_window(Engine& engine, const WindowOptions& options, const WindowHooks& hooks)
+{
+    set_hints();
+    if (no_desktop_session()) {
         std::fprintf(stderr,
                      "candy: no display to open a window on; run with --headless instead\n");
         return 1;
     }
-#endif
     SdlVideo video;
     if (!video.ok) {
         std::fprintf(stderr,
@@ -118,36 +183,15 @@ int run_window(Engine& engine, const WindowOptions& options, const WindowHooks& 
                      SDL_GetError());
         return 1;
     }
-    // With no display SDL falls back to drawing off screen: a game nobody can see or stop.
-    // That is only right when someone asked for it by name.
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if (driver && !(asked && *asked) &&
-        (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+    if (only_off_screen()) {
         std::fprintf(stderr,
                      "candy: no display to open a window on; run with --headless instead\n");
         return 1;
     }
-    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    std::unique_ptr<SDL_Window, WindowDeleter> window(
-        SDL_CreateWindow("Candy", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                         std::max(1, options.width), std::max(1, options.height), flags));
-    if (!window) {
-        std::fprintf(stderr, "candy: cannot open a window (%s); run with --headless instead\n",
-                     SDL_GetError());
-        return 1;
-    }
-    SDL_SetWindowMinimumSize(window.get(), 90, 160);
-    std::unique_ptr<SDL_Renderer, RendererDeleter> renderer(SDL_CreateRenderer(
-        window.get(), -1,
-        SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE));
-    if (!renderer) renderer.reset(SDL_CreateRenderer(window.get(), -1, SDL_RENDERER_PRESENTVSYNC));
-    if (!renderer) renderer.reset(SDL_CreateRenderer(window.get(), -1, 0));
-    if (!renderer) {
-        std::fprintf(stderr, "candy: cannot draw in the window (%s); run with --headless instead\n",
-                     SDL_GetError());
-        return 1;
-    }
+    std::optional<Screen> screen = open_screen(options);
+    if (!screen) return 1;
+    auto& window = screen->window;
+    auto& renderer = screen->renderer;
     SDL_RendererInfo info{};
     SDL_GetRendererInfo(renderer.get(), &info);
     engine.log().write(std::string("window: drawing with the ") + (info.name ? info.name : "?") +
