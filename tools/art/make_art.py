@@ -777,8 +777,9 @@ def main_bg(s, w, h):
     cloud(s, 110, 130, 44, 0.95)
     cloud(s, 440, 220, 36, 0.9)
     cloud(s, 300, 70, 26, 0.8)
-    hill1 = "M0 690 Q140 600 290 660 T562 630 L562 1000 L0 1000 Z"
-    hill2 = "M0 800 Q160 730 330 790 T562 770 L562 1000 L0 1000 Z"
+    # the hills' outlines run on past the sides, so no seam shows where the ground goes on
+    hill1 = "M-10 692 L0 690 Q140 600 290 660 T562 630 L572 628 L572 1010 L-10 1010 Z"
+    hill2 = "M-10 802 L0 800 Q160 730 330 790 T562 770 L572 769 L572 1010 L-10 1010 Z"
     blob(s, hill1, "#FFB3D4", flat=True)
     for x, y, r, col in [(70, 620, 38, P["strawberry"]), (480, 600, 44, P["grape"]),
                          (290, 615, 30, P["orange"])]:
@@ -1485,6 +1486,188 @@ def decor_bg(s, w, h):
         s.circle(i * 48 + 14, 782, 5, fill="#FFFFFF", opacity=0.8)
     rnd = random.Random(12)
     sprinkles(s, rnd, 10, 830, w - 20, 160, 30, CANDY_COLOURS, 1.1)
+
+
+
+# ---- what lies beyond the 9:16 frame ----
+# A taller or wider screen than the frame shows a little more of each scene around it. These
+# pieces continue the backdrop's wall, sky and floor with nothing standing in them, so nothing in
+# the room (a window, a jar, a sweet on the grass) appears twice. Each is the size of the backdrop
+# and meets it along one edge; "side" pieces are drawn for the left one (meeting the backdrop's
+# left edge at x = w) and for the right one (meeting its right edge at x = 0).
+
+def edge_pieces(collection, top, bottom, side):
+    add(collection, "bg_top", 562, 1000, top)
+    add(collection, "bg_bottom", 562, 1000, bottom)
+    add(collection, "bg_left", 562, 1000, lambda s, w, h: side(s, w, h, -1))
+    add(collection, "bg_right", 562, 1000, lambda s, w, h: side(s, w, h, 1))
+
+
+def faint_dots(s, seed, w, y0, y1, count):
+    rnd = random.Random(seed)
+    for _ in range(count):
+        s.circle(rnd.random() * w, y0 + rnd.random() * (y1 - y0), 16 + rnd.random() * 40,
+                 fill="#FFFFFF", opacity=0.16)
+
+
+def sweets_pieces(collection, seed, top, bottom):
+    def ext_top(s, w, h):
+        s.rect(0, 0, w, h, fill=top)
+        faint_dots(s, seed, w, 0, h, 12)
+        sprinkles(s, random.Random(seed + 1), 0, 0, w, h, 50, CANDY_COLOURS, 1.2)
+
+    def ext_bottom(s, w, h):
+        s.rect(0, 0, w, h, fill=bottom)
+        faint_dots(s, seed + 2, w, 0, h, 12)
+        sprinkles(s, random.Random(seed + 3), 0, 0, w, h, 50, CANDY_COLOURS, 1.2)
+
+    def ext_side(s, w, h, side):
+        s.rect(0, 0, w, h, fill=s.lin([(0, top), (1, bottom)]))
+        faint_dots(s, seed + 4 + side, w, 0, h, 12)
+        sprinkles(s, random.Random(seed + 6 + side), 0, 0, w, h, 60, CANDY_COLOURS, 1.2)
+    return ext_top, ext_bottom, ext_side
+
+
+edge_pieces("splash", *sweets_pieces("splash", 111, "#FFB6DA", "#FFE1B5"))
+
+
+def main_ext_top(s, w, h):
+    # the sky deepens higher up, most of it within sight of the frame's top
+    s.rect(0, 0, w, h, fill=s.lin([(0, "#5CC0FA"), (0.8, "#6ECBFF"), (1, "#8EDBFF")]))
+
+
+def main_ext_bottom(s, w, h):
+    # the grass darkens a little nearer the bottom of a tall screen
+    s.rect(0, 0, w, h, fill=s.lin([(0, "#9DEBC2"), (1, "#7FD6A8")]))
+
+
+def main_ext_side(s, w, h, side):
+    # The hills meet the backdrop's edge at its heights (690 and 800 on the left, 630 and 770
+    # on the right) and level out away from it.
+    s.rect(0, 0, w, h, fill=s.lin([(0, "#8EDBFF"), (0.6, "#D9F4FF"), (1, "#FFF0F7")]))
+    far, near = (690, 800) if side < 0 else (630, 770)
+    if side < 0:
+        hill1 = "M-10 660 L0 660 Q300 640 562 %d L572 %d L572 1010 L-10 1010 Z" % (far, far)
+        hill2 = "M-10 790 L0 790 Q300 780 562 %d L572 %d L572 1010 L-10 1010 Z" % (near, near)
+    else:
+        hill1 = "M-10 %d L0 %d Q260 640 562 660 L572 660 L572 1010 L-10 1010 Z" % (far, far)
+        hill2 = "M-10 %d L0 %d Q260 780 562 790 L572 790 L572 1010 L-10 1010 Z" % (near, near)
+    blob(s, hill1, "#FFB3D4", flat=True)
+    blob(s, hill2, "#9DEBC2", flat=True)
+
+
+edge_pieces("main", main_ext_top, main_ext_bottom, main_ext_side)
+
+
+def kitchen_tiles(s, w, y_from, y_to, x_shift, y_shift):
+    # The wall's checks as the backdrop lays them (72 x 56 each, every other one pink), shifted
+    # so a piece beside or above it carries the same rows and columns on.
+    for j in range(-20, 20):
+        y = j * 56 + 3 + y_shift
+        if y + 50 < y_from or y > y_to:
+            continue
+        for i in range(-10, 10):
+            x = i * 72 + 3 + x_shift
+            if x + 66 < 0 or x > w:
+                continue
+            if (i + j) % 2 == 0:
+                top = max(y, y_from)
+                bottom = min(y + 50, y_to)
+                if bottom > top:
+                    s.rect(x, top, 66, bottom - top, 12 if bottom - top >= 24 else 0,
+                           fill="#FFE3EC")
+
+
+def kitchen_ext_top(s, w, h):
+    s.rect(0, 0, w, h, fill="#FFF1D8")
+    # this piece's y is the backdrop's y + 1000
+    kitchen_tiles(s, w, 0, h, 0, 1000)
+
+
+def kitchen_ext_bottom(s, w, h):
+    s.rect(0, 0, w, h, fill="#FFC6D9")
+
+
+def kitchen_ext_side(s, w, h, side):
+    s.rect(0, 0, w, h, fill="#FFF1D8")
+    kitchen_tiles(s, w, 0, 620, -562 if side > 0 else 562, 0)
+    s.rect(-10, 640, w + 20, 380, 0, fill="#FFC6D9")
+    s.rect(-10, 620, w + 20, 50, 0, fill=s.lin([(0, "#FFFFFF"), (1, "#E6E9F2")]))
+    s.rect(-10, 620, w + 20, 3, 0, fill=dark("#E6E9F2", 0.35))
+    s.rect(-10, 667, w + 20, 3, 0, fill=dark("#E6E9F2", 0.35))
+
+
+edge_pieces("kitchen", kitchen_ext_top, kitchen_ext_bottom, kitchen_ext_side)
+
+
+def mould_stripes(s, w, h, x_shift):
+    for i in range(-20, 20, 2):
+        x = i * 62 + x_shift
+        if x + 62 > 0 and x < w:
+            s.rect(x, 0, 62, h, fill="#FFFFFF", opacity=0.18)
+
+
+def mould_ext_top(s, w, h):
+    s.rect(0, 0, w, h, fill=s.lin([(0, "#D8C6FF"), (1, "#E4D6FF")]))
+    mould_stripes(s, w, h, 0)
+
+
+def mould_ext_bottom(s, w, h):
+    s.rect(0, 0, w, h, fill="#CFC1F0")
+
+
+def mould_ext_side(s, w, h, side):
+    s.rect(0, 0, w, h, fill=s.lin([(0, "#E4D6FF"), (1, "#FFE0F0")]))
+    mould_stripes(s, w, h, -562 if side > 0 else 562)
+    for y, col in [(40, P["mint"]), (70, "#FFB3D1")]:
+        s.rect(-10, y, w + 20, 20, 0, fill=body_fill(s, col))
+        s.rect(-10, y, w + 20, 2.5, 0, fill=dark(col))
+        s.rect(-10, y + 17.5, w + 20, 2.5, 0, fill=dark(col))
+    s.rect(-10, 820, w + 20, 190, 0, fill="#CFC1F0")
+    for i in range(-12, 22):
+        x = i * 60 - 10 + (-562 if side > 0 else 562)
+        if x + 40 > 0 and x < w:
+            s.rect(x, 860, 40, 14, 7, fill="#FFFFFF", opacity=0.35)
+    s.rect(-10, 810, w + 20, 26, 0, fill=body_fill(s, "#9E8FD0"))
+    s.rect(-10, 810, w + 20, 2.5, 0, fill=dark("#9E8FD0"))
+    s.rect(-10, 833.5, w + 20, 2.5, 0, fill=dark("#9E8FD0"))
+
+
+edge_pieces("mould", mould_ext_top, mould_ext_bottom, mould_ext_side)
+
+
+def decor_dots(s, w, y_from, y_to, x_shift, y_shift):
+    for j in range(-20, 20):
+        y = j * 76 + 20 + y_shift
+        if y < y_from - 14 or y > y_to + 14:
+            continue
+        for i in range(-10, 10):
+            x = i * 86 + (43 if j % 2 else 0) + x_shift
+            if -14 < x < w + 14:
+                s.circle(x, y, 14, fill="#FFFFFF", opacity=0.7)
+
+
+def decor_ext_top(s, w, h):
+    s.rect(0, 0, w, h, fill="#FFE3EF")
+    decor_dots(s, w, 0, h, 0, 1000)
+
+
+def decor_ext_bottom(s, w, h):
+    s.rect(0, 0, w, h, fill="#A8ECD0")
+
+
+def decor_ext_side(s, w, h, side):
+    s.rect(0, 0, w, h, fill=s.lin([(0, "#FFE3EF"), (1, "#FFF4E0")]))
+    decor_dots(s, w, 0, 740, -562 if side > 0 else 562, 0)
+    s.rect(-10, 760, w + 20, 260, 0, fill="#A8ECD0")
+    shift = -562 if side > 0 else 562
+    scallop = "M-10 760 " + " ".join(
+        "Q%d 800 %d 760" % (i * 48 + 14 + shift, i * 48 + 38 + shift)
+        for i in range(-14, 26) if -60 < i * 48 + shift < w + 60) + " L572 740 L-10 740 Z"
+    s.path(scallop, fill="#A8ECD0")
+
+
+edge_pieces("decor", decor_ext_top, decor_ext_bottom, decor_ext_side)
 
 
 def abc_icon(s, cx, cy, r):
