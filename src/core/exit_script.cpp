@@ -3,6 +3,7 @@
 #include "core/SpriteButton.hpp"
 #include "core/links.hpp"
 #include "platform/input/input.hpp"
+#include "platform/render/render.hpp"
 #include "platform/system/system.hpp"
 
 using namespace candy;
@@ -21,7 +22,18 @@ void exit_script::on_update()
 {
     if (!world().services().get<Input>().state().back_held) return;
     find("exit").set_position({0, 0, 0});
+    show_dim(true);
     find("Play").require<SpriteButton>().set_enabled(false);
+}
+
+// The dark layer under the dialog: on while it is open, so the page behind steps back. The
+// page's own star and grid buttons sit just below the dialog's; they are drawn greyed meanwhile
+// so they read as part of the page behind, not as a second pair.
+void exit_script::show_dim(bool on)
+{
+    if (GameObject* dim = find("exit").find_child("exitdim")) dim->set_active(on);
+    for (const char* name : {"Rate", "More"})
+        if (auto* sprite = find(name).get<SpriteRenderer>()) sprite->muted = on;
 }
 
 void exit_script::exit_btns(int btn)
@@ -40,6 +52,7 @@ void exit_script::exit_btns(int btn)
             log("nthng");
             // Out of sight to the right; the camera shows x up to about 2.8.
             find("exit").set_position({8, 0, 0});
+            show_dim(false);
             for (const char* name : {"Play", "Rate", "More"})
                 find(name).require<SpriteButton>().set_enabled(true);
             break;

@@ -12,4 +12,7 @@ public:
 
     void on_update() override;
     void exit_btns(int btn);  // 1 rate, 2 quit, 3 close, 4 more apps
+
+private:
+    void show_dim(bool on);
 };

@@ -2008,6 +2008,12 @@ def ui_parents(s, w, h):
     s.rect(cx - r * 0.45, cy - r * 0.08, r * 0.9, r * 0.62, r * 0.12, fill=ink)
 
 
+@sprite("ui", "dim", 100, 100)
+def ui_dim(s, w, h):
+    # Laid under a dialog over the whole screen, so the page behind it steps back.
+    s.rect(0, 0, w, h, fill="#1E1030", opacity=0.62)
+
+
 def jar(s, w, h, sweets):
     o = s.ow
     glass = P["sky"]
