@@ -16,6 +16,7 @@ const failures = [];
 function check(ok, what) {
     console.log((ok ? 'ok   ' : 'FAIL ') + what);
     if (!ok) failures.push(what);
+    return ok;
 }
 
 let stalling = false;  // the network opens connections and never answers
@@ -229,6 +230,112 @@ check(!log.some((l) => l.startsWith('page error')), 'no script errors');
 console.log(`web: first frame ${firstFrameMs} ms after navigation (${stalledMs} ms behind a stalling network); ` +
             `kitchen frame ${frameMs.toFixed(1)} ms apart, the game's own share ${gameMs.toFixed(2)} ms`);
 if (failures.length) console.log('console:\n  ' + log.slice(-40).join('\n  '));
+
+// The candy made: started at the decoration stage, one item of each family goes onto the candy
+// and Next keeps its picture in the browser's storage; after a reload the main page's jar
+// shows it on the shelf. Then fifty-nine more pictures: the shelf's opening time with sixty.
+async function candiesKept() {
+    const c = await browser.newContext({viewport: {width: 390, height: 844}, deviceScaleFactor: 2, isMobile: true, hasTouch: true});
+    const p = await c.newPage();
+    const lines = [];
+    p.on('console', (m) => lines.push(m.text()));
+    p.on('pageerror', (e) => lines.push('page error: ' + e.message));
+    const dumped = (fn, ms = 20000, polling = 100) => p.waitForFunction(fn, null, {timeout: ms, polling}).then((h) => h.jsonValue(), () => undefined);
+    const find = (n) => p.evaluate((name) => {
+        const f = (objs) => { for (const o of objs || []) { if (o.name === name && o.active) return o; const x = f(o.children); if (x) return x; } return null; };
+        return f(Module.candyWeb.dump().objects);
+    }, n);
+    const at = (w) => p.evaluate(([x, y]) => Module.candyWeb.worldToPage(x, y), w);
+    const press = async (w) => { const [x, y] = await at(w); await p.mouse.move(x, y); await p.mouse.down(); await p.waitForTimeout(80); await p.mouse.up(); };
+    const drag = async (from, to) => {
+        const [x0, y0] = await at(from), [x1, y1] = await at(to);
+        await p.mouse.move(x0, y0);
+        await p.mouse.down();
+        for (let i = 1; i <= 10; ++i) { await p.mouse.move(x0 + (x1 - x0) * i / 10, y0 + (y1 - y0) * i / 10); await p.waitForTimeout(30); }
+        await p.mouse.up();
+    };
+    // The jar is drawn over the game in the reference frame's pixels: its rectangle's middle.
+    const tapJar = async () => {
+        const jar = await find('Jar').then((o) => o && o.components.find((k) => k.type === 'UIImage').rect);
+        const [x, y, w, h] = jar || [36, 470, 120, 140];
+        const [px, py] = await p.evaluate(([a, b]) => Module.candyWeb.referenceToPage(a, b), [x + w / 2, y + h / 2]);
+        await p.mouse.move(px, py);
+        await p.mouse.down();
+        await p.waitForTimeout(80);
+        await p.mouse.up();
+    };
+    const storedPictures = () => p.evaluate(() => new Promise((resolve) => {
+        const open = indexedDB.open('/data');
+        open.onerror = () => resolve([]);
+        open.onsuccess = () => {
+            const db = open.result;
+            const keys = db.transaction('FILE_DATA').objectStore('FILE_DATA').getAllKeys();
+            keys.onsuccess = () => { resolve(keys.result.filter((k) => /\/candies\/candy-\d+\.png$/.test(k))); db.close(); };
+            keys.onerror = () => { resolve([]); db.close(); };
+        }
+    }));
+    try {
+        await p.goto(origin + '/index.html?scene=decoration');
+        if (!check(!!await dumped(() => { try { return Module.candyWeb.dump().scene === 'decoration'; } catch (_) { return false; } }),
+                   'asked to, the page starts at the decoration stage')) return;
+        await p.waitForTimeout(800);
+        for (const [panel, tile, item] of [['abc', 'ba_1', 'a1'], ['funny', 'bf1', 'fe_1'], ['colors', 'bcg1', 'co_1']]) {
+            await press((await find(panel)).position);
+            await p.waitForTimeout(500);  // the grid grows open
+            await press((await find(tile)).position);
+            await p.waitForTimeout(500);  // the item comes out beside the candy
+            const shown = await find(item), candy = await find('fillcandy');
+            if (shown && candy) await drag(shown.position, candy.position);
+            await p.waitForTimeout(250);
+        }
+        const next = await dumped(() => { const f = (objs) => { for (const o of objs || []) { if (o.name === 'next') return o; const x = f(o.children); if (x) return x; } return null; };
+                                           const n = f(Module.candyWeb.dump().objects); return n && Math.abs(n.position[0] - 2.39) < 0.05 && n.position; }, 5000);
+        if (!check(!!next, 'with one item of each family on the candy, Next comes')) return;
+        await press(next);
+        const kept = await dumped(() => Module.candyWeb.pictureCost().stored !== null && Module.candyWeb.pictureCost(), 10000);
+        check(!!kept && lines.some((l) => l.startsWith('candies: kept candy-')), 'Next keeps the candy\'s picture ("candies: kept" in the log)');
+        await p.screenshot({path: path.join(shots, 'candy-kept.png')});
+        const stored = await storedPictures();
+        check(stored.length === 1, `the picture is in the browser's storage (${stored.join(', ')})`);
+        await p.goto(origin + '/index.html');
+        const shelf = await dumped(() => { try { const d = Module.candyWeb.dump(); return d.scene === 'mainpage' && d.shelf.pictures; } catch (_) { return false; } });
+        check(!!shelf && shelf.length === 1 && (await storedPictures()).length === 1, 'after a reload the picture is still there');
+        await p.waitForTimeout(600);
+        await tapJar();
+        const open = await dumped(() => { const s = Module.candyWeb.dump().shelf; return s.open && Module.candyWeb.artWaiting() === 0 && s; }, 5000);
+        check(!!open && open.on_page.length === 1, 'the main page\'s jar opens the shelf with the candy on it');
+        await p.waitForTimeout(300);
+        await p.screenshot({path: path.join(shots, 'shelf.png')});
+        if (!kept || !open) return;
+
+        // Sixty candies: the picture copied, the storage written, the page loaded again.
+        await p.evaluate(async () => {
+            const folder = Module.candyWeb.dump().shelf.folder;
+            const bytes = FS.readFile(folder + '/' + Module.candyWeb.dump().shelf.pictures[0]);
+            for (let i = 2; i <= 60; ++i) FS.writeFile(folder + '/candy-' + String(i).padStart(6, '0') + '.png', bytes);
+            await new Promise((resolve) => FS.syncfs(false, resolve));
+        });
+        await p.goto(origin + '/index.html');
+        await dumped(() => { try { return Module.candyWeb.dump().scene === 'mainpage'; } catch (_) { return false; } });
+        await p.waitForTimeout(600);
+        const t0 = await p.evaluate(() => performance.now());
+        await tapJar();
+        const opened = await dumped(() => { const s = Module.candyWeb.dump().shelf; return s.open && s.on_page.length === 6 && Module.candyWeb.artWaiting() === 0 &&
+                                                   new Promise((r) => requestAnimationFrame(() => r(performance.now()))); }, 10000, 'raf');
+        const count = await p.evaluate(() => Module.candyWeb.dump().shelf.pictures.length);
+        check(!!opened && count === 60, `the shelf opens with ${count} candies`);
+        await p.screenshot({path: path.join(shots, 'shelf-60.png')});
+        console.log(`web: one candy picture painted and encoded in ${kept.painted.toFixed(1)} ms, in the browser's storage ` +
+                    `${kept.stored.toFixed(1)} ms after the paint began; the shelf with ${count} candies shown ` +
+                    `${opened ? (opened - t0 - 80).toFixed(0) : '?'} ms after the tap ended`);
+    } finally {
+        if (lines.some((l) => l.startsWith('page error'))) check(false, 'candies: ' + lines.filter((l) => l.startsWith('page error')).join('; '));
+        await c.close();
+    }
+}
+const candiesAt = Date.now();
+await candiesKept();
+console.log(`web: the candies' checks took ${((Date.now() - candiesAt) / 1000).toFixed(1)} s`);
 
 // Two phones' shapes, taller than 9:16: the backdrop fills the page above and below the game's
 // frame (no flat bars), and a tap on Play, through that frame, still starts the game.

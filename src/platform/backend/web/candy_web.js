@@ -281,6 +281,9 @@ Module.candyWeb = (() => {
     let camera = {cx: 0, cy: 0, half: 5};
     let paintedW = 0, paintedH = 0, frames = 0;
     let picture = null;  // the last candy picture painted, until the program takes it
+    // The last picture's cost in milliseconds: painted and encoded, and until it was in the
+    // browser's storage (null while the write is still on its way).
+    let pictureCosts = {started: Infinity, painted: null, stored: null};
     function decode(ptr, n) {
         const v = HEAPF32.slice(ptr >> 2, (ptr >> 2) + n);
         camera = {cx: v[3], cy: v[4], half: v[5]};
@@ -380,8 +383,11 @@ Module.candyWeb = (() => {
         saveSettings() {
             if (saving) { saveAgain = true; return; }
             saving = true;
+            const began = performance.now();
             FS.syncfs(false, (err) => {
                 if (err) console.log('settings: cannot be saved (' + err + ')');
+                if (!err && pictureCosts.stored === null && began >= pictureCosts.started)
+                    pictureCosts.stored = performance.now() - pictureCosts.started;
                 saving = false;
                 if (saveAgain) { saveAgain = false; this.saveSettings(); }
             });
@@ -392,6 +398,7 @@ Module.candyWeb = (() => {
         // the program takes them.
         paintPicture(ptr, n, w, h, cropX, cropY, size) {
             const keepCamera = camera, keepVp = vp;
+            const began = performance.now();
             let bytes = null;
             try {
                 const f = decode(ptr, n);
@@ -416,6 +423,7 @@ Module.candyWeb = (() => {
                 vp = keepVp;
             }
             picture = bytes;
+            pictureCosts = {started: began, painted: performance.now() - began, stored: null};
             return bytes ? bytes.length : 0;
         },
         takePicture(ptr) {
@@ -513,6 +521,9 @@ Module.candyWeb = (() => {
         // The game's own share of a frame (input, the frame, handing the list to the canvas),
         // in milliseconds on average since the last call.
         noteFrameCost(ms) { costSum += ms; ++costCount; },
+        pictureCost() { return {painted: pictureCosts.painted, stored: pictureCosts.stored}; },
+        // Art and kept pictures still being decoded, or come in and not yet painted.
+        artWaiting() { return artPending + (repaint ? 1 : 0); },
         frameCost() {
             const avg = costCount ? costSum / costCount : 0;
             costSum = 0;
