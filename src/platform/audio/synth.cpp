@@ -16,10 +16,10 @@
 #include "platform/runtime/json_file.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <stdexcept>
 
 namespace candy::audio {
@@ -266,10 +266,17 @@ public:
                 float legato, float gain, const std::shared_ptr<const Voice>& voice,
                 std::vector<Event>& out) const
     {
-        std::istringstream in(at.get<std::string>());
-        std::string tok;
+        // Split by hand: a string stream per line was most of the time the bank took to read.
+        const std::string line = at.get<std::string>();
+        auto blank = [](char ch) { return std::isspace(static_cast<unsigned char>(ch)) != 0; };
         float b = 0;
-        while (in >> tok) {
+        for (std::size_t from = 0;;) {
+            while (from < line.size() && blank(line[from])) ++from;
+            if (from >= line.size()) break;
+            std::size_t to = from;
+            while (to < line.size() && !blank(line[to])) ++to;
+            const std::string tok = line.substr(from, to - from);
+            from = to;
             float beats = 1;
             std::string head = tok;
             if (auto colon = tok.find(':'); colon != std::string::npos) {

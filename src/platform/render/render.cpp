@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
+#include <array>
+#include <cstdio>
 #include <functional>
 #include <cctype>
 #include <cstdlib>
@@ -95,17 +96,19 @@ std::optional<Vec2> svg_header_size(std::string_view head, std::string& problem)
 
 namespace {
 
+// Every sprite's header is read once at start-up, so this is a plain C read into a buffer on
+// the stack: a stream object per file cost more than the parsing on a phone.
 std::optional<Vec2> svg_size(const std::filesystem::path& file, std::string& problem)
 {
-    std::ifstream in(file, std::ios::binary);
+    std::FILE* in = std::fopen(file.c_str(), "rb");
     if (!in) {
         problem = "cannot open it";
         return std::nullopt;
     }
-    std::string head(kSvgHeaderBytes, '\0');
-    in.read(head.data(), static_cast<std::streamsize>(head.size()));
-    head.resize(static_cast<std::size_t>(in.gcount()));
-    return svg_header_size(head, problem);
+    std::array<char, kSvgHeaderBytes> head;
+    std::size_t got = std::fread(head.data(), 1, head.size(), in);
+    std::fclose(in);
+    return svg_header_size(std::string_view(head.data(), got), problem);
 }
 
 }  // namespace
