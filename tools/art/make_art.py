@@ -1100,6 +1100,13 @@ def kitchen_s_layer(s, w, h):
         s.circle(x, 26, 2.5, fill="#FFFFFF")
 
 
+@sprite("kitchen", "syrup", 260, 50)
+def kitchen_syrup(s, w, h):
+    # The pan's contents, drawn white: the kitchen tints it with whatever was poured last.
+    s.ellipse(w / 2, 30, 124, 16, fill=s.lin([(0, "#FFFFFF"), (1, "#E8E8E8")]))
+    s.ellipse(w / 2 - 40, 26, 30, 4, fill="#FFFFFF", opacity=0.7)
+
+
 @sprite("kitchen", "sugar_grain", 12, 12)
 def kitchen_sugar_grain(s, w, h):
     s.rect(1.5, 1.5, 9, 9, 2.5, fill="#FFFFFF", stroke="#B9C8E2", stroke_width=1.5)
