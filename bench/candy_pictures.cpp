@@ -12,7 +12,10 @@
 
 using Clock = std::chrono::steady_clock;
 
-static double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+static double ms(Clock::duration d)
+{
+    return std::chrono::duration<double, std::milli>(d).count();
+}
 
 int main(int argc, char** argv)
 {
@@ -65,8 +68,9 @@ int main(int argc, char** argv)
         open += ms(t1 - t0);
         first_page += ms(t2 - t1);
     }
-    std::printf("shelf with %zu pictures: opening %.2f ms, first page painted %.2f ms (mean of %d)\n",
-                engine->album().pictures().size(), open / rounds, first_page / rounds, rounds);
+    std::printf(
+        "shelf with %zu pictures: opening %.2f ms, first page painted %.2f ms (mean of %d)\n",
+        engine->album().pictures().size(), open / rounds, first_page / rounds, rounds);
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);
     return 0;

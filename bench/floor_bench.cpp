@@ -24,7 +24,7 @@ struct Transform {
 
 struct Tween {
     std::uint32_t target;
-    bool move;       // else scale
+    bool move;  // else scale
     bool ping_pong;
     bool done = false;
     double elapsed = 0;
@@ -54,10 +54,17 @@ int main(int argc, char** argv)
     tweens.reserve(static_cast<std::size_t>(n) * 2);
     for (long i = 0; i < n; ++i) {
         Transform& o = objects[i];
-        o.position = {static_cast<float>((i * 37) % 600 + 10), static_cast<float>((i * 53) % 440 + 10), 0};
+        o.position = {static_cast<float>((i * 37) % 600 + 10),
+                      static_cast<float>((i * 53) % 440 + 10), 0};
         const auto t = static_cast<std::uint32_t>(i);
         tweens.push_back({t, false, true, false, 0, 1, o.scale, {1.2f, 1.2f, 1}});
-        tweens.push_back({t, true, false, false, 0, 1, o.position,
+        tweens.push_back({t,
+                          true,
+                          false,
+                          false,
+                          0,
+                          1,
+                          o.position,
                           {o.position.x + 40, o.position.y + 30, o.position.z}});
     }
 
@@ -96,7 +103,8 @@ int main(int argc, char** argv)
     double check = 0;
     for (const Transform& o : objects) check += o.scale.x + o.position.x + o.rotation.z;
     const double us = std::chrono::duration<double, std::micro>(end - start).count();
-    std::printf("objects=%ld frames=%d tweens_left=%zu check=%.3f\n", n, frames, tweens.size(), check);
+    std::printf("objects=%ld frames=%d tweens_left=%zu check=%.3f\n", n, frames, tweens.size(),
+                check);
     std::printf("us_per_frame=%.3f\n", us / frames);
     return 0;
 }

@@ -70,8 +70,8 @@ int run(int argc, char** argv)
         }
     }
     const std::filesystem::path recording = CANDY_PLAYTHROUGH_DIR;
-    const std::filesystem::path data =
-        std::filesystem::temp_directory_path() / ("candy_game_replay_" + std::to_string(::getpid()));
+    const std::filesystem::path data = std::filesystem::temp_directory_path() /
+                                       ("candy_game_replay_" + std::to_string(::getpid()));
     std::filesystem::remove_all(data);
 
     const auto start = std::chrono::steady_clock::now();
@@ -94,7 +94,8 @@ int run(int argc, char** argv)
             char line[48];
             std::snprintf(line, sizeof line, "%llu %016llx\n",
                           static_cast<unsigned long long>(engine->world().frame_count()),
-                          static_cast<unsigned long long>(fnv1a(without(engine->dump().dump(), data.string()))));
+                          static_cast<unsigned long long>(
+                              fnv1a(without(engine->dump().dump(), data.string()))));
             digests << line;
         }
     }

@@ -1,6 +1,7 @@
 // soak: the whole game played at random for a long time, headless, from a seed. Each playthrough
-// starts with fresh settings (at the splash, or at a later stage in turn) and plays on for a while with random taps (mostly on
-// things that take taps), drags, back keys, ad outcomes forced at random and offline spells.
+// starts with fresh settings (at the splash, or at a later stage in turn) and plays on for a while
+// with random taps (mostly on things that take taps), drags, back keys, ad outcomes forced at
+// random and offline spells.
 //
 //   soak [--seed N] [--playthroughs N] [--minutes M] [--stall S]
 //
@@ -89,14 +90,16 @@ void play(const Options& opt, std::mt19937& rng, int index, Totals& totals)
     setup.data_dir = data;
     setup.echo_log = false;
     setup.gate_seed = static_cast<unsigned>(rng());
-    setup.ads = nlohmann::json{{"seed", rng()}, {"video", {{"fill", 0.7}}},
+    setup.ads = nlohmann::json{{"seed", rng()},
+                               {"video", {{"fill", 0.7}}},
                                {"primary", {{"interstitial", {{"fill", 0.8}}}}}};
     auto engine = candy::make_game(setup);
     candy::Headless headless(*engine);
     auto ads = [&](const nlohmann::json& event) { candy::ads::handle_ads_event(*engine, event); };
     // Random taps seldom get through a whole stage: the playthroughs take turns starting at
     // each stage (after a frame of the splash, as --scene does), so every scene is soaked.
-    static const char* kStarts[] = {"splash", "kitchenScene", "mouldscene", "decoration", "mainpage"};
+    static const char* kStarts[] = {"splash", "kitchenScene", "mouldscene", "decoration",
+                                    "mainpage"};
     if (index % 5 == 3) {
         // The decoration stage decorates the candy the mould stage made: choose one for it.
         GameManager& gm = GameManager::Instance();
@@ -159,7 +162,8 @@ void play(const Options& opt, std::mt19937& rng, int index, Totals& totals)
         } catch (const std::exception& e) {
             ++totals.errors;
             if (totals.first_problems.size() < 10)
-                totals.first_problems.push_back(std::string("exception out of a frame: ") + e.what());
+                totals.first_problems.push_back(std::string("exception out of a frame: ") +
+                                                e.what());
             break;
         }
         const auto& lines = engine->log().lines();
@@ -208,7 +212,8 @@ int run(int argc, char** argv)
         else if (a == "--stall" && has)
             opt.stall = std::atof(argv[++i]);
         else {
-            std::fprintf(stderr, "usage: soak [--seed N] [--playthroughs N] [--minutes M] [--stall S]\n");
+            std::fprintf(stderr,
+                         "usage: soak [--seed N] [--playthroughs N] [--minutes M] [--stall S]\n");
             return 2;
         }
     }

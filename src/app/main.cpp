@@ -55,7 +55,13 @@ std::filesystem::path default_assets_dir()
 }
 
 struct Args {
-    enum class Mode { Window, Headless, CheckScenes, Components, ExportCandies } mode = Mode::Window;
+    enum class Mode {
+        Window,
+        Headless,
+        CheckScenes,
+        Components,
+        ExportCandies
+    } mode = Mode::Window;
     std::filesystem::path export_to;
     std::optional<std::uint64_t> frames;
     std::optional<float> seconds;
@@ -130,7 +136,8 @@ Args parse(int argc, char** argv)
         } else if (f == "--frames") {
             auto n = number<long long>(f, value());
             if (n <= 0 || n > kMostFrames)
-                throw UsageError{"--frames needs a number from 1 to " + std::to_string(kMostFrames)};
+                throw UsageError{"--frames needs a number from 1 to " +
+                                 std::to_string(kMostFrames)};
             a.frames = static_cast<std::uint64_t>(n);
         } else if (f == "--seconds") {
             a.seconds = number<float>(f, value());
@@ -177,7 +184,8 @@ Args parse(int argc, char** argv)
 // The user's data folder: $XDG_DATA_HOME/candy, else ~/.local/share/candy.
 std::filesystem::path default_data_dir()
 {
-    if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return std::filesystem::path(x) / "candy";
+    if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x)
+        return std::filesystem::path(x) / "candy";
     if (const char* h = std::getenv("HOME"); h && *h)
         return std::filesystem::path(h) / ".local" / "share" / "candy";
     return std::filesystem::current_path() / ".candy";
@@ -268,8 +276,7 @@ int run(const Args& args)
     if (args.input) headless.schedule(candy::parse_input_script(*args.input));
     engine.start(args.scene);
 
-    std::uint64_t frames =
-        args.frames ? *args.frames : candy::whole_frames(*args.seconds, args.dt);
+    std::uint64_t frames = args.frames ? *args.frames : candy::whole_frames(*args.seconds, args.dt);
     for (std::uint64_t i = 0; i < frames && !engine.system().quit_requested(); ++i) headless.step();
 
     int code = 0;

@@ -3,8 +3,8 @@
 #include "app/game.hpp"
 #include "platform/ads/simulation.hpp"
 #include "platform/audio/audio.hpp"
-#include "platform/input/input.hpp"
 #include "platform/engine/engine.hpp"
+#include "platform/input/input.hpp"
 #include "platform/render/render.hpp"
 
 #include <algorithm>
@@ -150,7 +150,8 @@ struct TapTarget {
 // Everything a finger can take as the scene file lays it out: each collider on an active
 // object with some width (a panel scaled shut takes no tap), enabled or not, since a stage
 // switches colliders on when their turn comes.
-std::vector<TapTarget> tap_targets(World& world, const std::set<std::pair<std::uint32_t, std::uint32_t>>& skip)
+std::vector<TapTarget> tap_targets(World& world,
+                                   const std::set<std::pair<std::uint32_t, std::uint32_t>>& skip)
 {
     std::vector<TapTarget> out;
     std::function<void(GameObject&)> walk = [&](GameObject& o) {

@@ -20,10 +20,12 @@ std::string first_scene()
     if (asked.empty()) return candy::kFirstScene;
     bool plain = asked.size() <= 64;
     for (char c : asked)
-        plain = plain && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_');
+        plain = plain && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                          (c >= '0' && c <= '9') || c == '_');
     std::error_code ec;
-    if (plain && std::filesystem::is_regular_file(std::filesystem::path(candy::kWebAssetsDir) / "scenes" /
-                                                      (asked + ".json"), ec))
+    if (plain &&
+        std::filesystem::is_regular_file(
+            std::filesystem::path(candy::kWebAssetsDir) / "scenes" / (asked + ".json"), ec))
         return asked;
     std::cerr << "web: no scene called '" << (plain ? asked : std::string("?")) << "'; starting at "
               << candy::kFirstScene << '\n';

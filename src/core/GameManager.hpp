@@ -15,18 +15,18 @@ public:
         return instance;
     }
 
-    float i_timer = 0;           // seconds left on the cooking clock
-    bool i_time = false;         // the clock stands still
-    bool p_sugar = false;        // the stirred sugar layer is fading out
+    float i_timer = 0;            // seconds left on the cooking clock
+    bool i_time = false;          // the clock stands still
+    bool p_sugar = false;         // the stirred sugar layer is fading out
     candy::Vec3 is_old_position;  // where the dragged kitchen item stood at the press
-    std::int32_t fr = 0;         // chosen flavour, 1..6
-    std::int32_t candi = 0;      // chosen candy shape, 1..8
-    std::int32_t stik = 0;       // chosen stick, 1..6
-    bool b_1 = false;            // a letter is on the candy
-    bool b_2 = false;            // a fun shape is on the candy
-    bool b_3 = false;            // a colour is on the candy
-    bool b_eat = false;          // taps on the candy take bites
-    std::int32_t eat = 0;        // bites taken
+    std::int32_t fr = 0;          // chosen flavour, 1..6
+    std::int32_t candi = 0;       // chosen candy shape, 1..8
+    std::int32_t stik = 0;        // chosen stick, 1..6
+    bool b_1 = false;             // a letter is on the candy
+    bool b_2 = false;             // a fun shape is on the candy
+    bool b_3 = false;             // a colour is on the candy
+    bool b_eat = false;           // taps on the candy take bites
+    std::int32_t eat = 0;         // bites taken
 
 private:
     GameManager() = default;

@@ -43,8 +43,8 @@ public:
     static constexpr const char* kTypeName = "Hint";
     static void reflect(candy::Reflect<Hint>& r);
 
-    candy::ObjectRef source;   // the object whose controller is a HintSource
-    float idleSeconds = 4.0f;  // game seconds without a touch before the hand shows
+    candy::ObjectRef source;      // the object whose controller is a HintSource
+    float idleSeconds = 4.0f;     // game seconds without a touch before the hand shows
     float gestureSeconds = 1.6f;  // one tap or one drag, then it starts again
 
     void on_start() override;

@@ -178,7 +178,8 @@ bool SpriteButton::scale_step(float a, float b, Vec3 base, float start)
     object().set_local_scale(base * factor);
     // A pulse running on the button writes its scale after this in the frame; it takes the
     // factor along, so the press shows over the pulse and the pulse keeps its own time.
-    if (auto* tweens = world().services().find<Tweens>()) tweens->set_scale_factor(object(), factor);
+    if (auto* tweens = world().services().find<Tweens>())
+        tweens->set_scale_factor(object(), factor);
     return done;
 }
 

@@ -43,8 +43,8 @@ void mainscript::on_start()
     // The jar shows sweets once there is a candy on the shelf.
     if (GameObject* jar = world().find("Jar"))
         if (auto* image = jar->get<UIImage>())
-            image->sprite = world().services().get<Engine>().album().pictures().empty() ? "jar_empty"
-                                                                                          : "jar";
+            image->sprite =
+                world().services().get<Engine>().album().pictures().empty() ? "jar_empty" : "jar";
     // Later visits find the music playing and leave it alone.
     AudioSource& music = find("bgsound").require<AudioSource>();
     if (!music.is_playing()) music.play();

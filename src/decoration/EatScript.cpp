@@ -11,7 +11,10 @@ void EatScript::reflect(candy::Reflect<EatScript>& r)
         .check(&EatScript::check);
 }
 
-void EatScript::on_create() { fsScript = std::make_unique<FinalScene>(world()); }
+void EatScript::on_create()
+{
+    fsScript = std::make_unique<FinalScene>(world());
+}
 
 void EatScript::on_press()
 {
@@ -23,7 +26,10 @@ void EatScript::on_press()
 
 // The press hides the mouse pointer; without this it would stay hidden for the rest of the
 // game once the player had taken a bite with a mouse.
-void EatScript::on_release() { input_of(world()).set_cursor_visible(true); }
+void EatScript::on_release()
+{
+    input_of(world()).set_cursor_visible(true);
+}
 
 void EatScript::check(const EatScript& self, candy::SceneCheck& s)
 {

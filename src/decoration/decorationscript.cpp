@@ -38,11 +38,20 @@ constexpr Family kFunShapes{"fe_", 12, "f", "e_grid", {0, 0, 0}, &GameManager::b
 constexpr Family kColours{"co_", 8, "cg", "colorgrid", {0, 0, 1}, &GameManager::b_3};
 constexpr std::array<const Family*, 3> kFamilies{&kLetters, &kFunShapes, &kColours};
 
-std::string item_name(const Family& f, int n) { return f.object_prefix + std::to_string(n); }
-std::string sprite_name(const Family& f, int n) { return f.sprite_prefix + std::to_string(n); }
+std::string item_name(const Family& f, int n)
+{
+    return f.object_prefix + std::to_string(n);
+}
+std::string sprite_name(const Family& f, int n)
+{
+    return f.sprite_prefix + std::to_string(n);
+}
 
 // The bite area over the candy; every bound is strict.
-bool in_bite_area(Vec3 p) { return p.x > -0.77f && p.x < 2.34f && p.y < 3.79f && p.y > -0.51f; }
+bool in_bite_area(Vec3 p)
+{
+    return p.x > -0.77f && p.x < 2.34f && p.y < 3.79f && p.y > -0.51f;
+}
 
 constexpr Vec3 kOpen{1, 1, 1};
 // How near the candy's middle an item counts as put on it, for the helping hand: inside its
@@ -50,7 +59,10 @@ constexpr Vec3 kOpen{1, 1, 1};
 constexpr float kOnTheCandy = 1.0f;
 constexpr Vec3 kPulse{1.1f, 1.1f, 1};
 
-void scale_to(GameObject& target, Vec3 to) { candy::tween_scale(target, {.to = to}); }
+void scale_to(GameObject& target, Vec3 to)
+{
+    candy::tween_scale(target, {.to = to});
+}
 
 // A grid's tiles answer only while it is open: as a closing grid shrinks towards its centre,
 // other tiles pass under the finger, and the second tap of a double tap would choose one.
@@ -71,7 +83,10 @@ void open_grid(GameObject& open, GameObject& a, Vec3 a_closed, GameObject& b, Ve
     tiles_on(b, false);
 }
 
-candy::Input& input_of(const candy::World& world) { return world.services().get<candy::Input>(); }
+candy::Input& input_of(const candy::World& world)
+{
+    return world.services().get<candy::Input>();
+}
 
 }  // namespace
 
@@ -93,8 +108,9 @@ void decorationscript::reflect(candy::Reflect<decorationscript>& r)
 void decorationscript::on_create()
 {
     const GameManager& gm = GameManager::Instance();
-    find("fillcandy").require<candy::SpriteRenderer>().set_sprite(
-        "c" + std::to_string(gm.candi) + "_" + std::to_string(gm.fr));
+    find("fillcandy")
+        .require<candy::SpriteRenderer>()
+        .set_sprite("c" + std::to_string(gm.candi) + "_" + std::to_string(gm.fr));
     find("stick").require<candy::SpriteRenderer>().set_sprite("s" + std::to_string(gm.stik));
 }
 
@@ -163,11 +179,23 @@ void decorationscript::select(int family, int n)
     GameManager::Instance().*f.flag = true;
 }
 
-void decorationscript::s_ab(int alpha) { select(0, alpha); }
-void decorationscript::s_fe(int fun) { select(1, fun); }
-void decorationscript::s_color(int clr) { select(2, clr); }
+void decorationscript::s_ab(int alpha)
+{
+    select(0, alpha);
+}
+void decorationscript::s_fe(int fun)
+{
+    select(1, fun);
+}
+void decorationscript::s_color(int clr)
+{
+    select(2, clr);
+}
 
-void decorationscript::homebutton() { world().load_scene("mainpage"); }
+void decorationscript::homebutton()
+{
+    world().load_scene("mainpage");
+}
 
 // [SECTION] Per-frame step: back key, next button, bites, end of eating
 
@@ -341,7 +369,8 @@ std::optional<HintStep> decorationscript::next_step() const
     const GameObject* open_item = nullptr;
     float widest = 0.4f;
     for (const Family* f : kFamilies)
-        if (const GameObject* grid = find_or_null(f->grid); grid && panel_open(*grid, 0.4f) && grid->local_scale().x > widest) {
+        if (const GameObject* grid = find_or_null(f->grid);
+            grid && panel_open(*grid, 0.4f) && grid->local_scale().x > widest) {
             widest = grid->local_scale().x;
             open_item = grid->child_count() > 1 ? &grid->child(1) : nullptr;
         }

@@ -55,7 +55,8 @@ std::optional<Vec3> lid_aside_for(const std::string& name)
 std::optional<candy::Vec2> pan_drop_point(const std::string& item)
 {
     for (const DropArea& a : kDropAreas)
-        if (item == a.name) return candy::Vec2{(a.x_greater + a.x_less) / 2, (a.y_greater + a.y_less) / 2};
+        if (item == a.name)
+            return candy::Vec2{(a.x_greater + a.x_less) / 2, (a.y_greater + a.y_less) / 2};
     return std::nullopt;
 }
 

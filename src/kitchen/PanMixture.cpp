@@ -27,7 +27,8 @@ constexpr float kBlendPerSecond = 0.9f;
 
 void PanMixture::reflect(Reflect<PanMixture>& r)
 {
-    r.check([](const PanMixture&, SceneCheck& check) { check.object("s_layer", "SpriteRenderer"); });
+    r.check(
+        [](const PanMixture&, SceneCheck& check) { check.object("s_layer", "SpriteRenderer"); });
 }
 
 void PanMixture::on_start()

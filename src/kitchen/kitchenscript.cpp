@@ -314,7 +314,9 @@ void kitchenscript::light_burner()
 std::optional<HintStep> kitchenscript::next_step() const
 {
     if (object().child_count() > 1 && object().child(1).active_self()) return std::nullopt;
-    auto at = [](const candy::GameObject& o) { return candy::Vec2{o.position().x, o.position().y}; };
+    auto at = [](const candy::GameObject& o) {
+        return candy::Vec2{o.position().x, o.position().y};
+    };
     for (const char* item : {"spoon", "milk", "water", "juice"}) {
         candy::GameObject* o = find_or_null(item);
         if (!o || !o->get<Drag>()) continue;

@@ -114,7 +114,8 @@ void mouldscript::on_update()
     }
     // Held, not pressed: the stage leaves in any frame the key is down. A key still held from
     // the press that brought the player here is kept from this scene by the engine.
-    if (world().services().get<candy::Input>().state().back_held) world().load_scene("kitchenScene");
+    if (world().services().get<candy::Input>().state().back_held)
+        world().load_scene("kitchenScene");
 }
 
 // [SECTION] Panels
@@ -255,7 +256,8 @@ std::optional<HintStep> mouldscript::next_step() const
     const GameObject* open_item = nullptr;
     float widest = 0.4f;
     for (Panel p : {Panel{"fruitbg", "f_1"}, Panel{"stickbg", "s_1"}, Panel{"candybg", "c_1"}})
-        if (const GameObject* o = find_or_null(p.panel); o && panel_open(*o, 0.4f) && o->local_scale().x > widest) {
+        if (const GameObject* o = find_or_null(p.panel);
+            o && panel_open(*o, 0.4f) && o->local_scale().x > widest) {
             widest = o->local_scale().x;
             open_item = answers(p.item);
         }

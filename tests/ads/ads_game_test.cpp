@@ -96,8 +96,9 @@ std::vector<std::pair<std::string, ScreenBox>> tappable(candy::Engine& engine)
                                                        in.screen_height());
             candy::Vec2 b = candy::screen_to_reference(cam->world_to_screen(hi), in.screen_width(),
                                                        in.screen_height());
-            out.push_back({o.path(), {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x),
-                                      std::max(a.y, b.y)}});
+            out.push_back(
+                {o.path(),
+                 {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)}});
         }
         auto* ui = o.get<candy::UIButton>();
         auto* image = o.get<candy::UIImage>();

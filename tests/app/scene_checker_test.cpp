@@ -133,11 +133,13 @@ TEST(SceneChecker, FieldValuesOutOfTheirKindOrRangeStopTheFile)
         {R"({"type": "ParticleSystem", "colors": [[true, false, true, true]]})",
          "components[0].colors: expected a number, got true"},
         {R"({"type": "SpriteRenderer", "sorting_order": 1e30})",
-         "components[0].sorting_order: expected a whole number from -2147483648 to 2147483647, got 1e+30"},
+         "components[0].sorting_order: expected a whole number from -2147483648 to 2147483647, got "
+         "1e+30"},
         {R"({"type": "SpriteRenderer", "color": [1, 2, 1, 1]})",
          "components[0].color: expected a number from 0 to 1, got 2"},
         {R"({"type": "SpriteButton", "itemNumber": 3.5})",
-         "components[0].itemNumber: expected a whole number from -2147483648 to 2147483647, got 3.5"},
+         "components[0].itemNumber: expected a whole number from -2147483648 to 2147483647, got "
+         "3.5"},
         {R"({"type": "SpriteButton", "scaleTime": 1e6})",
          "components[0].scaleTime: expected a number from 0 to 5, got 1000000"},
     };
@@ -147,6 +149,7 @@ TEST(SceneChecker, FieldValuesOutOfTheirKindOrRangeStopTheFile)
             << R"({"objects": [{"name": "x", "components": [)" << c.component << "]}]}";
         Result r = check(folder.root);
         EXPECT_EQ(r.code, 1) << c.component;
-        EXPECT_TRUE(has_line(r, c.expected)) << c.component << "\n" << (r.lines.empty() ? "" : r.lines[0]);
+        EXPECT_TRUE(has_line(r, c.expected)) << c.component << "\n"
+                                             << (r.lines.empty() ? "" : r.lines[0]);
     }
 }

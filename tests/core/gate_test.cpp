@@ -77,7 +77,8 @@ void open_corner(GameFixture& game)
     ASSERT_TRUE(gate(game).up());
     type_on_pad(game, std::to_string(gate(game).answer()));
     ASSERT_TRUE(game.run_until_scene("parents", 1.0f));
-    game.run_seconds(0.35f);  // the moment after the gate goes, which keeps a double tap's second tap
+    game.run_seconds(
+        0.35f);  // the moment after the gate goes, which keeps a double tap's second tap
 }
 
 // Every way out of the game, as a tap: where it is and the link it must open.
@@ -240,7 +241,8 @@ TEST(GrownUpGate, ScriptEventsAnswerIt)
     GameFixture game;
     open_main_page(game);
     game.headless().schedule(parse_input_script(
-        nlohmann::json::parse(R"([{"at": 1.5, "tap": [-1.2, -3.2]}, {"at": 2.0, "gate": "answer"}])"),
+        nlohmann::json::parse(
+            R"([{"at": 1.5, "tap": [-1.2, -3.2]}, {"at": 2.0, "gate": "answer"}])"),
         "test"));
     game.run_until([&] { return game.world().time() > 1.8f; }, 1.0f);
     EXPECT_TRUE(gate(game).up());

@@ -13,9 +13,9 @@ namespace {
 // A file the album takes for a 512 x 512 PNG; what lies between its chunks it never reads.
 std::vector<std::uint8_t> png(std::uint8_t tag)
 {
-    std::vector<std::uint8_t> b = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13,
-                                   'I',  'H', 'D', 'R', 0, 0, 2, 0, 0, 0, 2, 0, 8, 6, 0, 0, 0,
-                                   tag,  tag, tag, tag};
+    std::vector<std::uint8_t> b = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0,   0,   0,
+                                   13,   'I', 'H', 'D', 'R',  0,    0,    2,    0,   0,   0,
+                                   2,    0,   8,   6,   0,    0,    0,    tag,  tag, tag, tag};
     const std::uint8_t end[] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xae, 0x42, 0x60, 0x82};
     b.insert(b.end(), std::begin(end), std::end(end));
     return b;
@@ -43,11 +43,20 @@ void press_and_release(GameFixture& game, Vec2 from, Vec2 to)
     game.run_frames(2);
 }
 
-void tap_screen(GameFixture& game, Vec2 p) { press_and_release(game, p, p); }
+void tap_screen(GameFixture& game, Vec2 p)
+{
+    press_and_release(game, p, p);
+}
 
-Vec2 centre(const PictureShelf::Box& b) { return {b.x + b.w / 2, b.y + b.h / 2}; }
+Vec2 centre(const PictureShelf::Box& b)
+{
+    return {b.x + b.w / 2, b.y + b.h / 2};
+}
 
-nlohmann::json shelf(GameFixture& game) { return game.engine().dump()["shelf"]; }
+nlohmann::json shelf(GameFixture& game)
+{
+    return game.engine().dump()["shelf"];
+}
 
 constexpr Vec2 kJar{96, 540};
 
@@ -72,7 +81,8 @@ TEST(Shelf, TheJarOpensTheCandiesNewestFirstPagedByASwipe)
     press_and_release(game, {600, 600}, {200, 620});  // a swipe to the left: the next page
     EXPECT_EQ(shelf(game)["page"], 1);
     EXPECT_EQ(shelf(game)["on_page"], nlohmann::json::array({names[6], names[7]}));
-    press_and_release(game, {600, 600}, {560, 610});  // a small slip is no swipe, and no candy there
+    press_and_release(game, {600, 600},
+                      {560, 610});  // a small slip is no swipe, and no candy there
     EXPECT_EQ(shelf(game)["page"], 1);
     press_and_release(game, {200, 600}, {600, 600});  // back to the first
     EXPECT_EQ(shelf(game)["page"], 0);
@@ -130,7 +140,8 @@ TEST(Shelf, GrownUpsDeleteOneOrAllAndTakeOneOutThroughTheGate)
     ASSERT_TRUE(game.engine().gate()->up());
     ASSERT_TRUE(game.engine().gate()->script("answer"));
     game.run_seconds(0.5f);
-    EXPECT_EQ(game.log().count("candies: " + names[0].get<std::string>() + " taken out of the game"), 1u);
+    EXPECT_EQ(
+        game.log().count("candies: " + names[0].get<std::string>() + " taken out of the game"), 1u);
     tap_screen(game, centre(PictureShelf::delete_box()));
     EXPECT_EQ(game.engine().album().pictures().size(), 2u);
     EXPECT_EQ(shelf(game)["on_page"], nlohmann::json::array({names[1], names[2]}));

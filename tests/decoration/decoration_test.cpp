@@ -1,8 +1,8 @@
 // The decoration stage played through its real scene file: taps and drags at the places the
 // scene puts things, at 1/60 s steps, with the mould's choices set beforehand.
+#include "app/scene_checker.hpp"
 #include "core/DragClamp.hpp"
 #include "core/GameManager.hpp"
-#include "app/scene_checker.hpp"
 #include "decoration/Drag1.hpp"
 #include "decoration/EatScript.hpp"
 #include "platform/audio/audio.hpp"
@@ -43,9 +43,12 @@ Vec2 grid_button(Family f, int n)
 {
     int i = n - 1;
     switch (f) {
-    case Family::Letters: return {-2.45f + 0.7f * (i % 8), kGridY + 1.14f - 0.76f * (i / 8)};
-    case Family::Fun: return {-2.0f + 0.8f * (i % 6), kGridY + 0.38f - 0.76f * (i / 6)};
-    case Family::Colours: return {-2.45f + 0.7f * i, kGridY};
+        case Family::Letters:
+            return {-2.45f + 0.7f * (i % 8), kGridY + 1.14f - 0.76f * (i / 8)};
+        case Family::Fun:
+            return {-2.0f + 0.8f * (i % 6), kGridY + 0.38f - 0.76f * (i / 6)};
+        case Family::Colours:
+            return {-2.45f + 0.7f * i, kGridY};
     }
     return {};
 }
@@ -55,9 +58,12 @@ Vec2 grid_button(Family f, int n)
 Vec2 home(Family f)
 {
     switch (f) {
-    case Family::Letters: return {-0.45f, 3.55f};
-    case Family::Fun: return {0.45f, 2.75f};
-    case Family::Colours: return {1.45f, 3.55f};
+        case Family::Letters:
+            return {-0.45f, 3.55f};
+        case Family::Fun:
+            return {0.45f, 2.75f};
+        case Family::Colours:
+            return {1.45f, 3.55f};
     }
     return {};
 }
@@ -96,7 +102,9 @@ protected:
     void open(Family f)
     {
         // The button sends its message a few frames after the tap; the grid then takes 1 s.
-        tap(f == Family::Letters ? kLettersButton : f == Family::Fun ? kFunButton : kColoursButton,
+        tap(f == Family::Letters ? kLettersButton
+            : f == Family::Fun   ? kFunButton
+                                 : kColoursButton,
             1.2f);
     }
     // Opens the family's grid and taps item n in it.
@@ -167,7 +175,9 @@ TEST_F(DecorationStage, EntryShowsTheChosenCandyAndClearsEveryEarlierState)
 TEST(DecorationScene, PassesTheSceneChecker)
 {
     namespace fs = std::filesystem;
-    fs::path dir = fs::temp_directory_path() / ("deco-check-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    fs::path dir =
+        fs::temp_directory_path() /
+        ("deco-check-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
     fs::create_directories(dir / "scenes");
     fs::path real = CANDY_ASSETS_DIR;
     fs::create_directory_symlink(real / "art", dir / "art");
@@ -412,7 +422,9 @@ TEST_F(DecorationStage, AnOpenGridLeavesNextAndThePanelButtonsFreeAndNextClosesI
     place_one_of_each();
     game.run_seconds(1.0f);  // Next has come in
     for (Family f : {Family::Letters, Family::Fun, Family::Colours}) {
-        const char* grid = f == Family::Letters ? "ab_grid" : f == Family::Fun ? "e_grid" : "colorgrid";
+        const char* grid = f == Family::Letters ? "ab_grid"
+                           : f == Family::Fun   ? "e_grid"
+                                                : "colorgrid";
         SCOPED_TRACE(grid);
         open(f);
         auto [lo, hi] = open_grid_area(game, grid);
@@ -533,7 +545,9 @@ TEST_F(DecorationStage, PressesExactlyOnTheBiteAreasBoundsTakeNoBite)
     struct Bound {
         Vec2 at;
         bool along_x;
-    } bounds[] = {{{-0.77f, 1.5f}, true}, {{2.34f, 1.5f}, true}, {{0.6f, -0.51f}, false},
+    } bounds[] = {{{-0.77f, 1.5f}, true},
+                  {{2.34f, 1.5f}, true},
+                  {{0.6f, -0.51f}, false},
                   {{0.6f, 3.79f}, false}};
     int pressed = 0;
     for (const Bound& b : bounds) {

@@ -1,8 +1,8 @@
 // The helping hand in the real stages: shown at once at a stage's first step, gone on the next
 // touch, back after the idle time, kept off a full-screen ad, and pointing at what each stage
 // controller says comes next.
-#include "core/GameManager.hpp"
 #include "core/Hint.hpp"
+#include "core/GameManager.hpp"
 #include "kitchen/Drag.hpp"
 #include "platform/ads/simulation.hpp"
 #include "platform/render/render.hpp"

@@ -89,8 +89,8 @@ TEST_P(ScreenShapes, NoBarsNothingUnderTheBannerNothingCutAndBigEnoughTargets)
     ASSERT_FALSE(targets.empty());
     const candy::SafeFrame frame = candy::safe_frame(shape.w, shape.h);
     for (const auto& [path, b] : targets) {
-        bool on_screen = b.x1 > visible.x0 && b.x0 < visible.x1 && b.y1 > visible.y0 &&
-                         b.y0 < visible.y1;
+        bool on_screen =
+            b.x1 > visible.x0 && b.x0 < visible.x1 && b.y1 > visible.y0 && b.y0 < visible.y1;
         if (!on_screen) continue;
         EXPECT_TRUE(b.x0 >= -kFrameHalfWidth && b.x1 <= kFrameHalfWidth &&
                     b.y0 >= -kFrameHalfHeight && b.y1 <= kFrameHalfHeight)

@@ -2,10 +2,10 @@
 // and home again, through the real scene files, with taps and drags only. What is read back
 // is what the player would see: the scene, sprites, positions, sounds.
 #include "core/GameManager.hpp"
+#include "platform/ads/simulation.hpp"
 #include "platform/input/input.hpp"
 #include "platform/render/render.hpp"
 #include "platform/tween/tween.hpp"
-#include "platform/ads/simulation.hpp"
 #include "support/game.hpp"
 #include "support/picture.hpp"
 
@@ -20,7 +20,6 @@ namespace {
 using candy::GameObject;
 using candy::Vec2;
 using candy::Vec3;
-
 
 class WholeGame : public ::testing::TestWithParam<bool> {
 protected:
@@ -137,7 +136,8 @@ protected:
         auto kept = game->engine().album().pictures();
         ASSERT_EQ(kept.size(), 1u);
         EXPECT_EQ(kept[0].file.parent_path(), game->data_dir() / "candies");
-        EXPECT_EQ(game->engine().dump()["shelf"]["pictures"], nlohmann::json::array({kept[0].name}));
+        EXPECT_EQ(game->engine().dump()["shelf"]["pictures"],
+                  nlohmann::json::array({kept[0].name}));
         if (!game->engine().can_paint_pictures() || screen.empty()) return;
         auto picture = candy::test::read_picture(kept[0].file);
         auto shot = candy::test::read_picture(screen);
@@ -164,7 +164,8 @@ protected:
         };
         // The candy's flavour (left of its swirl), the colour decoration placed on it, and the
         // background beside the candy.
-        for (Vec2 w : {Vec2{-0.35f, 1.62f}, Vec2{1.3f, 2.05f}, Vec2{centre.x + half * 0.92f, centre.y}}) {
+        for (Vec2 w :
+             {Vec2{-0.35f, 1.62f}, Vec2{1.3f, 2.05f}, Vec2{centre.x + half * 0.92f, centre.y}}) {
             auto a = mean(*picture, in_picture(w));
             auto b = mean(*shot, on_screen(w));
             for (int c = 0; c < 3; ++c)

@@ -1,9 +1,9 @@
 // The mould stage played through its real scene file: taps on the real buttons, at the
 // places the scene puts them, at 1/60 s steps.
 #include "app/game.hpp"
+#include "app/scene_checker.hpp"
 #include "core/GameManager.hpp"
 #include "core/SpriteButton.hpp"
-#include "app/scene_checker.hpp"
 #include "platform/ads/simulation.hpp"
 #include "platform/audio/audio.hpp"
 #include "platform/render/render.hpp"
@@ -253,7 +253,8 @@ TEST_F(MouldStage, LockedAndUsedUpButtonsAreDrawnMuted)
         return false;
     };
     EXPECT_FALSE(muted("b_fruit"));
-    for (const char* locked : {"b_stick", "b_candy", "button"}) EXPECT_TRUE(muted(locked)) << locked;
+    for (const char* locked : {"b_stick", "b_candy", "button"})
+        EXPECT_TRUE(muted(locked)) << locked;
     tap_and_wait(kFruitButton, 1.0f);
     EXPECT_TRUE(muted("b_fruit")) << "open: it answers no more";
     tap_and_wait(six_grid(2), 1.0f);
@@ -261,7 +262,6 @@ TEST_F(MouldStage, LockedAndUsedUpButtonsAreDrawnMuted)
     EXPECT_FALSE(muted("b_stick")) << "unlocked by the flavour";
     EXPECT_TRUE(muted("b_candy"));
 }
-
 
 TEST_F(MouldStage, FlavourPanelOpensOnceWithItsSixItemsPulsing)
 {

@@ -57,7 +57,10 @@ GameFixture::~GameFixture()
     }
 }
 
-void GameFixture::start(const std::string& scene) { engine_->start(scene); }
+void GameFixture::start(const std::string& scene)
+{
+    engine_->start(scene);
+}
 
 bool GameFixture::run_until_scene(const std::string& scene, float max_seconds)
 {

@@ -23,7 +23,7 @@ struct GameOptions {
     std::filesystem::path assets = CANDY_ASSETS_DIR;
     bool echo_log = false;
     nlohmann::json ads = nlohmann::json::object();  // the ad simulation's configuration
-    std::optional<std::filesystem::path> data_dir;   // default: a fresh temporary folder
+    std::optional<std::filesystem::path> data_dir;  // default: a fresh temporary folder
     std::string first_scene;  // as the program sets it: kFirstScene; empty: the scene alone
     int screen_width = 720;   // the screen in pixels: any phone's shape
     int screen_height = 1280;

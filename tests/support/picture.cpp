@@ -17,7 +17,8 @@ std::optional<Pixels> read_picture(const std::filesystem::path& file)
     p.rgba.resize(static_cast<std::size_t>(p.width) * p.height * 4);
     for (int y = 0; y < p.height; ++y) {
         const auto* row = static_cast<const std::uint8_t*>(rgba->pixels) + y * rgba->pitch;
-        std::copy(row, row + p.width * 4, p.rgba.begin() + static_cast<std::ptrdiff_t>(y) * p.width * 4);
+        std::copy(row, row + p.width * 4,
+                  p.rgba.begin() + static_cast<std::ptrdiff_t>(y) * p.width * 4);
     }
     SDL_FreeSurface(rgba);
     return p;

@@ -31,7 +31,8 @@ struct Entry {
 };
 
 // Natural order so that a_2 comes before a_10.
-bool natural_less(const std::string& a, const std::string& b) {
+bool natural_less(const std::string& a, const std::string& b)
+{
     size_t i = 0, j = 0;
     while (i < a.size() && j < b.size()) {
         if (std::isdigit(static_cast<unsigned char>(a[i])) &&
@@ -52,7 +53,8 @@ bool natural_less(const std::string& a, const std::string& b) {
     return a.size() - i < b.size() - j;
 }
 
-void fill_checker(SDL_Surface* sheet, SDL_Rect area) {
+void fill_checker(SDL_Surface* sheet, SDL_Rect area)
+{
     const Uint32 c1 = SDL_MapRGB(sheet->format, 236, 236, 240);
     const Uint32 c2 = SDL_MapRGB(sheet->format, 214, 214, 222);
     constexpr int kSquare = 10;
@@ -60,14 +62,15 @@ void fill_checker(SDL_Surface* sheet, SDL_Rect area) {
         for (int x = area.x; x < area.x + area.w; x += kSquare) {
             SDL_Rect r{x, y, std::min(kSquare, area.x + area.w - x),
                        std::min(kSquare, area.y + area.h - y)};
-            SDL_FillRect(sheet, &r, (((x - area.x) / kSquare + (y - area.y) / kSquare) % 2) ? c1
-                                                                                          : c2);
+            SDL_FillRect(sheet, &r,
+                         (((x - area.x) / kSquare + (y - area.y) / kSquare) % 2) ? c1 : c2);
         }
     }
 }
 
 void draw_text(SDL_Surface* sheet, TTF_Font* font, const std::string& text, int x, int y,
-               SDL_Color colour) {
+               SDL_Color colour)
+{
     if (!font) return;
     SDL_Surface* t = TTF_RenderUTF8_Blended(font, text.c_str(), colour);
     if (!t) return;
@@ -78,7 +81,8 @@ void draw_text(SDL_Surface* sheet, TTF_Font* font, const std::string& text, int 
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     const fs::path art = argc > 1 ? argv[1] : "assets/art";
     const std::string out = argc > 2 ? argv[2] : "contact_sheet.png";
     const std::string only = argc > 3 ? argv[3] : "";
@@ -121,12 +125,12 @@ int main(int argc, char** argv) {
     const int cell_h = cell + kLabelPx + 6;
     int height = 8;
     for (const auto& [name, entries] : collections) {
-        height += kHeaderPx + ((static_cast<int>(entries.size()) + kColumns - 1) / kColumns) *
-                                  cell_h + 8;
+        height +=
+            kHeaderPx + ((static_cast<int>(entries.size()) + kColumns - 1) / kColumns) * cell_h + 8;
     }
     const int width = kColumns * (cell + 6) + 10;
-    SDL_Surface* sheet = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32,
-                                                        SDL_PIXELFORMAT_RGBA32);
+    SDL_Surface* sheet =
+        SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
     if (!sheet) {
         std::fprintf(stderr, "contact_sheet: %s\n", SDL_GetError());
         return 1;
@@ -144,8 +148,8 @@ int main(int argc, char** argv) {
             SDL_Rect area{x, y, cell, cell};
             fill_checker(sheet, area);
             if (SDL_Surface* img = entries[i].image) {
-                const float k = std::min({static_cast<float>(cell) / img->w,
-                                          static_cast<float>(cell) / img->h, 2.0f});
+                const float k = std::min(
+                    {static_cast<float>(cell) / img->w, static_cast<float>(cell) / img->h, 2.0f});
                 SDL_Rect dst{0, 0, std::max(1, static_cast<int>(img->w * k)),
                              std::max(1, static_cast<int>(img->h * k))};
                 dst.x = x + (cell - dst.w) / 2;
@@ -162,8 +166,7 @@ int main(int argc, char** argv) {
     }
 
     if (IMG_SavePNG(sheet, out.c_str()) != 0) {
-        std::fprintf(stderr, "contact_sheet: cannot write %s: %s\n", out.c_str(),
-                     IMG_GetError());
+        std::fprintf(stderr, "contact_sheet: cannot write %s: %s\n", out.c_str(), IMG_GetError());
         return 1;
     }
     int total = 0;
@@ -171,8 +174,7 @@ int main(int argc, char** argv) {
         total += static_cast<int>(entries.size());
         for (auto& e : entries) SDL_FreeSurface(e.image);
     }
-    std::printf("contact_sheet: %d sprites, %d unreadable -> %s\n", total, failures,
-                out.c_str());
+    std::printf("contact_sheet: %d sprites, %d unreadable -> %s\n", total, failures, out.c_str());
     SDL_FreeSurface(sheet);
     if (font) TTF_CloseFont(font);
     if (header_font) TTF_CloseFont(header_font);

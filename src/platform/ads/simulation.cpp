@@ -145,17 +145,20 @@ public:
                 }
             } else if (name == "video") {
                 read_kind(c.kinds[index(AdKind::Video)], v, name);
-                if (v.contains("showable")) c.video_showable = boolean(v["showable"], "video.showable");
+                if (v.contains("showable"))
+                    c.video_showable = boolean(v["showable"], "video.showable");
             } else if (name == "close_button") {
                 c.close_button = seconds(v, name);
             } else if (name == "video_seconds") {
                 c.video_seconds = seconds(v, name);
             } else if (name == "close_after") {
-                c.close_after = v.is_null() ? std::nullopt : std::optional<double>(seconds(v, name));
+                c.close_after =
+                    v.is_null() ? std::nullopt : std::optional<double>(seconds(v, name));
             } else if (name == "reward") {
                 JsonFields f(doc_, v, name);
                 c.reward_type = f.string("type", c.reward_type);
-                c.reward_amount = f.number("amount", c.reward_amount, 0, std::numeric_limits<double>::max());
+                c.reward_amount =
+                    f.number("amount", c.reward_amount, 0, std::numeric_limits<double>::max());
                 f.done();
             } else {
                 bad(v, name, "is not a setting");
@@ -863,7 +866,7 @@ public:
         bool top = edge_ == BannerEdge::Top;
         return Impl::BannerShown{
             "secondary", top ? "top" : "bottom", "50", 0, banner_y(this->sim_, top),
-            kFullWidth,    kBannerHeight};
+            kFullWidth,  kBannerHeight};
     }
 };
 
@@ -956,11 +959,10 @@ nlohmann::json Simulation::Impl::state() const
     nlohmann::json shown_banners = nlohmann::json::array();
     for (const auto& b : banners)
         if (auto s = b())
-            shown_banners.push_back(
-                {{"network", s->network},
-                 {"position", s->position},
-                 {"size", s->size},
-                 {"rect", {s->x, s->y, s->w, s->h}}});
+            shown_banners.push_back({{"network", s->network},
+                                     {"position", s->position},
+                                     {"size", s->size},
+                                     {"rect", {s->x, s->y, s->w, s->h}}});
     j["banner_shown"] = !shown_banners.empty();
     j["banners"] = shown_banners;
     j["showing"] = screens.empty() ? nlohmann::json(nullptr)

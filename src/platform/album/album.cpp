@@ -68,7 +68,8 @@ Album::Album(fs::path folder, Log* log, std::size_t limit)
     for (const auto& entry : fs::directory_iterator(folder_, ec)) {
         std::string name = entry.path().filename().string();
         if (name.size() > std::string(kTemporary).size() &&
-            name.compare(name.size() - std::string(kTemporary).size(), std::string::npos, kTemporary) == 0)
+            name.compare(name.size() - std::string(kTemporary).size(), std::string::npos,
+                         kTemporary) == 0)
             fs::remove(entry.path(), ec);
     }
 }
@@ -93,9 +94,11 @@ std::vector<std::pair<unsigned long, fs::path>> Album::files() const
     std::error_code ec;
     if (folder_.empty()) return out;
     for (const auto& entry : fs::directory_iterator(folder_, ec)) {
-        if (auto n = number_of(entry.path().filename().string())) out.emplace_back(*n, entry.path());
+        if (auto n = number_of(entry.path().filename().string()))
+            out.emplace_back(*n, entry.path());
     }
-    std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::sort(out.begin(), out.end(),
+              [](const auto& a, const auto& b) { return a.first > b.first; });
     return out;
 }
 

@@ -40,7 +40,8 @@ public:
     void clear();
     // Copies every picture into `folder` (made if missing); the number copied, or nullopt
     // (and `error`) when the folder cannot be written.
-    std::optional<std::size_t> export_to(const std::filesystem::path& folder, std::string& error) const;
+    std::optional<std::size_t> export_to(const std::filesystem::path& folder,
+                                         std::string& error) const;
 
     const std::filesystem::path& folder() const { return folder_; }
     std::size_t limit() const { return limit_; }

@@ -6,8 +6,8 @@
 #include "platform/runtime/world.hpp"
 
 #include <memory>
-#include <unordered_map>
 #include <string>
+#include <unordered_map>
 
 namespace candy {
 
@@ -33,7 +33,8 @@ public:
     bool music_on() const { return music_on_; }
     bool sounds_on() const { return sounds_on_; }
     // What a source's main voice plays with, through the switches.
-    void play_voice(std::uint64_t voice, const std::string& clip, bool loop, float volume, bool music);
+    void play_voice(std::uint64_t voice, const std::string& clip, bool loop, float volume,
+                    bool music);
     void stop_voice(std::uint64_t voice);
     void play_one_shot(const std::string& clip, float volume);
     // One-shots played so far, by clip name (for tests and the dump).

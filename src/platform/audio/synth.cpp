@@ -156,8 +156,9 @@ public:
     Voice voice(const json& j, const std::string& where) const
     {
         if (!j.is_object()) fail(j, where, "expected an instrument object");
-        keys(j, where, {"wave", "harmonics", "env", "gain", "freq", "filter", "vibrato", "tremolo",
-                        "pitch", "density"});
+        keys(j, where,
+             {"wave", "harmonics", "env", "gain", "freq", "filter", "vibrato", "tremolo", "pitch",
+              "density"});
         Voice v;
         if (auto it = j.find("wave"); it != j.end()) {
             const std::string w = it->is_string() ? it->get<std::string>() : "";
@@ -203,7 +204,8 @@ public:
             if (!it->is_object()) fail(*it, w, "expected an object");
             keys(*it, w, {"type", "freq", "freq_end", "q"});
             auto type = it->find("type");
-            const std::string t = type != it->end() && type->is_string() ? type->get<std::string>() : "";
+            const std::string t =
+                type != it->end() && type->is_string() ? type->get<std::string>() : "";
             if (t == "lowpass")
                 v.filter = FilterType::Lowpass;
             else if (t == "highpass")
@@ -211,7 +213,8 @@ public:
             else if (t == "bandpass")
                 v.filter = FilterType::Bandpass;
             else
-                fail(type != it->end() ? *type : *it, w + ".type", "expected lowpass, highpass or bandpass");
+                fail(type != it->end() ? *type : *it, w + ".type",
+                     "expected lowpass, highpass or bandpass");
             v.filter_freq = number(*it, "freq", w, v.filter_freq, 10, 20000);
             v.filter_end = number(*it, "freq_end", w, 0, 0, 20000);
             v.filter_q = number(*it, "q", w, v.filter_q, 0.1f, 30);
@@ -301,7 +304,8 @@ public:
                     e.voice = voice;
                     e.seed = static_cast<uint32_t>(out.size() * 2654435761u + 12345u);
                     if (out.size() >= kMaxEvents)
-                        fail(at, where, "more than " + std::to_string(kMaxEvents) + " notes in the clip");
+                        fail(at, where,
+                             "more than " + std::to_string(kMaxEvents) + " notes in the clip");
                     out.push_back(e);
                     if (plus == std::string::npos) break;
                     pos = plus + 1;
@@ -321,7 +325,8 @@ public:
         if (it->is_string()) {
             auto found = kit.find(it->get<std::string>());
             if (found == kit.end()) {
-                fail(*it, where + ".voice", "unknown instrument \"" + it->get<std::string>() + "\"");
+                fail(*it, where + ".voice",
+                     "unknown instrument \"" + it->get<std::string>() + "\"");
             }
             return found->second;
         }
@@ -360,8 +365,9 @@ public:
             const json& layer = (*layers)[li];
             const std::string lw = where + ".layers[" + std::to_string(li) + "]";
             if (!layer.is_object()) fail(layer, lw, "expected an object");
-            keys(layer, lw, {"voice", "gain", "at", "notes", "sequence", "legato", "length", "note",
-                             "freq", "freq_end", "seed", "repeat"});
+            keys(layer, lw,
+                 {"voice", "gain", "at", "notes", "sequence", "legato", "length", "note", "freq",
+                  "freq_end", "seed", "repeat"});
             auto voice_ptr = layer_voice(layer, lw, kit);
             const float gain = number(layer, "gain", lw, 1, 0, 10);
             const float at = number(layer, "at", lw, 0, 0, 600);
@@ -371,8 +377,7 @@ public:
                 float b = at / beat;
                 if (auto n = layer.find("notes"); n != layer.end()) {
                     if (!n->is_string()) fail(*n, lw + ".notes", "expected a note line");
-                    b += notes(*n, lw + ".notes", b, beat, legato, gain,
-                               voice_ptr, c.events);
+                    b += notes(*n, lw + ".notes", b, beat, legato, gain, voice_ptr, c.events);
                 }
                 if (auto sq = layer.find("sequence"); sq != layer.end()) {
                     if (!sq->is_array()) fail(*sq, lw + ".sequence", "expected pattern names");
@@ -383,10 +388,11 @@ public:
                         int times = 1;
                         if (auto star = pname.find('*'); star != std::string::npos) {
                             const std::string count = pname.substr(star + 1);
-                            times = count.size() >= 1 && count.size() <= 3 &&
-                                            count.find_first_not_of("0123456789") == std::string::npos
-                                        ? std::stoi(count)
-                                        : 0;
+                            times =
+                                count.size() >= 1 && count.size() <= 3 &&
+                                        count.find_first_not_of("0123456789") == std::string::npos
+                                    ? std::stoi(count)
+                                    : 0;
                             pname = pname.substr(0, star);
                             if (times < 1 || times > 999) fail((*sq)[si], sw, "bad repeat count");
                         }
@@ -396,8 +402,7 @@ public:
                         }
                         for (int t = 0; t < times; ++t) {
                             b += notes((*patterns)[pname], where + ".patterns." + pname, b, beat,
-                                       legato, gain,
-                                       voice_ptr, c.events);
+                                       legato, gain, voice_ptr, c.events);
                         }
                     }
                 }
@@ -432,7 +437,8 @@ public:
                         }
                     }
                     if (c.events.size() + static_cast<std::size_t>(count) > kMaxEvents)
-                        fail(*r, rw, "more than " + std::to_string(kMaxEvents) + " sounds in the clip");
+                        fail(*r, rw,
+                             "more than " + std::to_string(kMaxEvents) + " sounds in the clip");
                     every = number(*r, "every", rw, 0, 0, 600);
                     jitter = number(*r, "jitter", rw, 0, 0, 600);
                     pitch_jitter = number(*r, "pitch_jitter", rw, 0, 0, 24);
@@ -485,13 +491,14 @@ public:
         }
         if (c.length <= 0) fail(j, where, "the clip is empty");
         if (!(c.length <= kMaxClipSeconds))
-            fail(j, where, "longer than " + std::to_string(static_cast<int>(kMaxClipSeconds)) + " seconds");
+            fail(j, where,
+                 "longer than " + std::to_string(static_cast<int>(kMaxClipSeconds)) + " seconds");
         float work = 0;
         for (const Event& e : c.events) work += std::max(0.0f, e.length) + e.voice->env.release;
         if (!(work <= kMaxVoiceSeconds))
-            fail(j, where, "its sounds add up to " + std::to_string(static_cast<long long>(work)) +
-                               " seconds, more than " +
-                               std::to_string(static_cast<int>(kMaxVoiceSeconds)));
+            fail(j, where,
+                 "its sounds add up to " + std::to_string(static_cast<long long>(work)) +
+                     " seconds, more than " + std::to_string(static_cast<int>(kMaxVoiceSeconds)));
         work_ += work;
         return c;
     }
@@ -743,14 +750,13 @@ SoundBank SoundBank::read(const JsonDoc& doc)
     // Every clip is kept once rendered: the whole bank must fit a phone's memory and the time
     // the first plays take.
     if (seconds > kMaxBankSeconds)
-        r.fail(clips, "clips", "together " + std::to_string(static_cast<long long>(seconds)) +
-                                   " seconds long, more than " +
-                                   std::to_string(static_cast<int>(kMaxBankSeconds)));
+        r.fail(clips, "clips",
+               "together " + std::to_string(static_cast<long long>(seconds)) +
+                   " seconds long, more than " + std::to_string(static_cast<int>(kMaxBankSeconds)));
     if (r.work() > kMaxBankVoiceSeconds)
-        r.fail(clips, "clips", "their sounds add up to " +
-                                   std::to_string(static_cast<long long>(r.work())) +
-                                   " seconds, more than " +
-                                   std::to_string(static_cast<int>(kMaxBankVoiceSeconds)));
+        r.fail(clips, "clips",
+               "their sounds add up to " + std::to_string(static_cast<long long>(r.work())) +
+                   " seconds, more than " + std::to_string(static_cast<int>(kMaxBankVoiceSeconds)));
     return bank;
 }
 

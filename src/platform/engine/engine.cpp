@@ -9,8 +9,14 @@ namespace candy {
 
 namespace {
 
-nlohmann::json vec(Vec3 v) { return {v.x, v.y, v.z}; }
-nlohmann::json color(Color c) { return {c.r, c.g, c.b, c.a}; }
+nlohmann::json vec(Vec3 v)
+{
+    return {v.x, v.y, v.z};
+}
+nlohmann::json color(Color c)
+{
+    return {c.r, c.g, c.b, c.a};
+}
 
 nlohmann::json draw_item(const DrawItem& d)
 {
@@ -43,11 +49,13 @@ Engine::Engine(EngineOptions options) : options_(std::move(options))
     world_.set_registry(options_.registry);
     world_.set_scene_folder(options_.assets / "scenes");
 
-    store_ = options_.data_dir ? std::make_unique<Store>(*options_.data_dir) : std::make_unique<Store>();
+    store_ =
+        options_.data_dir ? std::make_unique<Store>(*options_.data_dir) : std::make_unique<Store>();
     if (store_->problem()) log_.write(*store_->problem());
 
     input_.set_screen_size(options_.screen_width, options_.screen_height);
-    if (std::filesystem::exists(options_.assets / "art")) art_ = ArtLibrary(options_.assets / "art");
+    if (std::filesystem::exists(options_.assets / "art"))
+        art_ = ArtLibrary(options_.assets / "art");
     std::filesystem::path sounds = options_.assets / "sounds" / "sounds.json";
     if (std::filesystem::exists(sounds)) {
         try {
@@ -125,7 +133,10 @@ void Engine::apply_sound_switches()
                          store_->get_int(kSoundsOffSetting) == 0);
 }
 
-void Engine::add_frame_hook(std::function<void(float)> hook) { frame_hooks_.push_back(std::move(hook)); }
+void Engine::add_frame_hook(std::function<void(float)> hook)
+{
+    frame_hooks_.push_back(std::move(hook));
+}
 void Engine::add_overlay_hook(std::function<void(DrawList&)> hook)
 {
     overlay_hooks_.push_back(std::move(hook));
@@ -152,7 +163,8 @@ void Engine::frame(float dt, float real_dt)
                                 world_.time_exact());
         });
     world_.guard(nullptr, "candy shelf", [&] {
-        shelf_->handle_input(in, input_.screen_width(), input_.screen_height(), world_.time_exact());
+        shelf_->handle_input(in, input_.screen_width(), input_.screen_height(),
+                             world_.time_exact());
     });
     for (auto& hook : frame_hooks_) world_.guard(nullptr, "frame hook", [&] { hook(dt); });
     world_.frame_posted();

@@ -46,7 +46,7 @@ using PicturePainter = std::function<bool(const PictureFrame&, const ArtLibrary&
                                           std::vector<std::uint8_t>& png, std::string& error)>;
 
 struct EngineOptions {
-    std::filesystem::path assets;                  // scenes/, art/, sounds/
+    std::filesystem::path assets;                   // scenes/, art/, sounds/
     std::optional<std::filesystem::path> data_dir;  // none: settings in memory only
     std::optional<std::filesystem::path> log_file;
     const ComponentRegistry* registry = nullptr;

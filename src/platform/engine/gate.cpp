@@ -186,7 +186,8 @@ bool GrownUpGate::script(const nlohmann::json& value)
     } else if (value == "close") {
         close();
         return true;
-    } else if (value.is_number_unsigned() || (value.is_number_integer() && value.get<long long>() >= 0)) {
+    } else if (value.is_number_unsigned() ||
+               (value.is_number_integer() && value.get<long long>() >= 0)) {
         digits = std::to_string(value.get<long long>());
     } else {
         return false;

@@ -47,15 +47,27 @@ DrawItem text(const PictureShelf::Box& b, std::string s, float size)
 
 }  // namespace
 
-PictureShelf::Box PictureShelf::panel() { return {50, 190, 620, 920}; }
+PictureShelf::Box PictureShelf::panel()
+{
+    return {50, 190, 620, 920};
+}
 PictureShelf::Box PictureShelf::thumb(int slot)
 {
     int col = slot % 2, row = slot / 2;
     return {80 + col * 300.0f, 220 + row * 290.0f, 260, 260};
 }
-PictureShelf::Box PictureShelf::big_box() { return {60, 300, 600, 600}; }
-PictureShelf::Box PictureShelf::delete_box() { return {60, 940, 280, 100}; }
-PictureShelf::Box PictureShelf::save_box() { return {380, 940, 280, 100}; }
+PictureShelf::Box PictureShelf::big_box()
+{
+    return {60, 300, 600, 600};
+}
+PictureShelf::Box PictureShelf::delete_box()
+{
+    return {60, 940, 280, 100};
+}
+PictureShelf::Box PictureShelf::save_box()
+{
+    return {380, 940, 280, 100};
+}
 
 int PictureShelf::pages() const
 {

@@ -25,7 +25,9 @@ class PictureShelf {
 public:
     static constexpr int kPerPage = 6;
 
-    PictureShelf(Album& album, System& system, Log& log) : album_(album), system_(system), log_(log) {}
+    PictureShelf(Album& album, System& system, Log& log) : album_(album), system_(system), log_(log)
+    {
+    }
 
     void open(bool for_parents = false);
     void close();

@@ -77,9 +77,15 @@ Vec3 Camera::screen_to_world(Vec2 screen, float depth) const
     return view_of(*this).to_world(screen, depth);
 }
 
-Vec2 Camera::world_to_screen(Vec3 world) const { return view_of(*this).to_screen(world); }
+Vec2 Camera::world_to_screen(Vec3 world) const
+{
+    return view_of(*this).to_screen(world);
+}
 
-Ray Camera::screen_ray(Vec2 screen) const { return {screen_to_world(screen, 0.0f), {0, 0, 1}}; }
+Ray Camera::screen_ray(Vec2 screen) const
+{
+    return {screen_to_world(screen, 0.0f), {0, 0, 1}};
+}
 
 Camera* main_camera(const World& world)
 {
@@ -102,7 +108,8 @@ void BoxCollider::reflect(Reflect<BoxCollider>& r)
 
 nlohmann::json BoxCollider::dump_state() const
 {
-    return {{"enabled", enabled()}, {"center", {center.x, center.y, center.z}},
+    return {{"enabled", enabled()},
+            {"center", {center.x, center.y, center.z}},
             {"size", {size.x, size.y, size.z}}};
 }
 
@@ -217,8 +224,8 @@ void release(World& world, Input& input, Vec2 reference_point)
 {
     Input::Capture capture = input.capture();
     input.capture() = {};
-    if (capture.object) call_components(world, capture.object.get(), &Component::on_release,
-                                        "on_release");
+    if (capture.object)
+        call_components(world, capture.object.get(), &Component::on_release, "on_release");
     Component* c = capture.button.get();
     auto* control = dynamic_cast<ScreenControl*>(c);
     if (!control || !c->active_and_enabled()) return;

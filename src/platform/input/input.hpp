@@ -32,8 +32,8 @@ public:
 
     // What the primary pointer went down on, kept by dispatch_pointer until it comes up.
     struct Capture {
-        ObjectRef object;      // the object whose collider took the press
-        ComponentRef button;   // or the UI button that took it
+        ObjectRef object;     // the object whose collider took the press
+        ComponentRef button;  // or the UI button that took it
     };
     const Capture& capture() const { return capture_; }
     Capture& capture() { return capture_; }
@@ -105,8 +105,8 @@ class ScreenControl {
 public:
     virtual ~ScreenControl() = default;
     virtual bool hit(Vec2 reference_point) const = 0;  // is the point on it
-    virtual bool accepts_press() const = 0;           // interactable now
-    virtual void click() = 0;                         // pressed and released on it
+    virtual bool accepts_press() const = 0;            // interactable now
+    virtual void click() = 0;                          // pressed and released on it
 };
 
 // What a full-screen panel over the game (an ad, the grown-up gate) takes from a frame's input

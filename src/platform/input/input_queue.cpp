@@ -39,8 +39,9 @@ bool InputQueue::apply(const RawEvent& e)
         return true;
     }
     const bool primary_edge =
-        e.pointer && ((e.type == T::Down && !primary_down_) ||
-                      ((e.type == T::Up || e.type == T::Cancel) && primary_down_ && e.id == primary_));
+        e.pointer &&
+        ((e.type == T::Down && !primary_down_) ||
+         ((e.type == T::Up || e.type == T::Cancel) && primary_down_ && e.id == primary_));
     if (primary_edge && pointer_edge_) return false;
     if (e.touch && finger_waits(e)) return false;
     if (e.touch) apply_finger(e);

@@ -38,7 +38,7 @@ struct InputState {
     bool pointer_down = false;  // went down this frame
     bool pointer_up = false;    // came up this frame
     std::vector<Touch> touches;
-    bool multi_touch = false;   // the device reports touches
+    bool multi_touch = false;  // the device reports touches
 };
 
 struct RawEvent {

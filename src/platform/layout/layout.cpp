@@ -29,8 +29,9 @@ Vec2 reference_scale(const SafeFrame& frame)
 
 Vec2 screen_to_reference(Vec2 screen, const SafeFrame& frame)
 {
-    return {(screen.x - static_cast<float>(frame.x)) * kReferenceWidth / static_cast<float>(frame.w),
-            (screen.y - static_cast<float>(frame.y)) * kReferenceHeight / static_cast<float>(frame.h)};
+    return {
+        (screen.x - static_cast<float>(frame.x)) * kReferenceWidth / static_cast<float>(frame.w),
+        (screen.y - static_cast<float>(frame.y)) * kReferenceHeight / static_cast<float>(frame.h)};
 }
 
 Vec2 screen_to_reference(Vec2 screen, int screen_width, int screen_height)

@@ -35,7 +35,7 @@ struct DrawItem {
     Affine transform;
     Vec2 size;
     int sorting_order = 0;
-    float depth = 0;  // world z; nearer the camera (smaller z) is drawn later
+    float depth = 0;     // world z; nearer the camera (smaller z) is drawn later
     bool muted = false;  // drawn greyed and dimmed: a button that does not answer now
 
     // Masks: the sorting orders they hide, back to front, both included.

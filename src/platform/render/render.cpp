@@ -1,12 +1,12 @@
 #include "platform/render/render.hpp"
 
 #include <algorithm>
-#include <cmath>
 #include <array>
-#include <cstdio>
-#include <functional>
 #include <cctype>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
 
 namespace candy {
 
@@ -62,7 +62,8 @@ std::optional<Vec2> svg_header_size(std::string_view head, std::string& problem)
         return std::nullopt;
     }
     auto close = head.find('>', open);
-    std::string tag(head.substr(open, close == std::string_view::npos ? std::string_view::npos : close - open));
+    std::string tag(
+        head.substr(open, close == std::string_view::npos ? std::string_view::npos : close - open));
     // What a renderer draws is the width and height: one that is there but no usable size
     // would draw nothing (or eat the memory), so it is an error rather than a fallback.
     auto one = [&](std::string_view name, std::optional<float>& out) {
@@ -71,8 +72,8 @@ std::optional<Vec2> svg_header_size(std::string_view head, std::string& problem)
         auto v = numbers(*text);
         if (v.size() != 1 || !(v[0] > 0 && v[0] <= kLargestSvgSide)) {
             problem = std::string(name) + " \"" + text->substr(0, 40) +
-                      "\" is not a size from 0 to " + std::to_string(static_cast<int>(kLargestSvgSide)) +
-                      " pixels";
+                      "\" is not a size from 0 to " +
+                      std::to_string(static_cast<int>(kLargestSvgSide)) + " pixels";
             return false;
         }
         out = v[0];
@@ -126,7 +127,8 @@ ArtLibrary::ArtLibrary(const std::filesystem::path& art_folder) : folder_(art_fo
             if (!f.is_regular_file() || f.path().extension() != ".svg") continue;
             std::string problem;
             auto size = svg_size(f.path(), problem);
-            if (!size) throw InputError(f.path().string() + ": the SVG has no usable size: " + problem);
+            if (!size)
+                throw InputError(f.path().string() + ": the SVG has no usable size: " + problem);
             sprites[f.path().stem().string()] = *size;
         }
     }
@@ -138,7 +140,8 @@ bool ArtLibrary::has(std::string_view collection, std::string_view sprite) const
     return c != sizes_.end() && c->second.find(sprite) != c->second.end();
 }
 
-std::optional<Vec2> ArtLibrary::pixel_size(std::string_view collection, std::string_view sprite) const
+std::optional<Vec2> ArtLibrary::pixel_size(std::string_view collection,
+                                           std::string_view sprite) const
 {
     auto c = sizes_.find(collection);
     if (c == sizes_.end()) return std::nullopt;
@@ -169,9 +172,15 @@ std::vector<std::string> ArtLibrary::sprites(std::string_view collection) const
 
 namespace {
 
-nlohmann::json color_json(Color c) { return {c.r, c.g, c.b, c.a}; }
+nlohmann::json color_json(Color c)
+{
+    return {c.r, c.g, c.b, c.a};
+}
 
-const ArtLibrary* art_of(const World& world) { return world.services().find<ArtLibrary>(); }
+const ArtLibrary* art_of(const World& world)
+{
+    return world.services().find<ArtLibrary>();
+}
 
 // A sprite's size in world units (100 SVG px to the unit). Art that is not known (a test
 // world without assets) is drawn as a unit square, so it still shows up.
@@ -207,8 +216,10 @@ void SpriteRenderer::set_sprite(const std::string& name)
 
 nlohmann::json SpriteRenderer::dump_state() const
 {
-    nlohmann::json j = {{"collection", collection}, {"sprite", sprite_},
-                        {"color", color_json(color)}, {"enabled", enabled()},
+    nlohmann::json j = {{"collection", collection},
+                        {"sprite", sprite_},
+                        {"color", color_json(color)},
+                        {"enabled", enabled()},
                         {"sorting_order", sorting_order}};
     if (muted) j["muted"] = true;
     return j;
@@ -224,8 +235,11 @@ void MeshRenderer::reflect(Reflect<MeshRenderer>& r)
 
 nlohmann::json MeshRenderer::dump_state() const
 {
-    return {{"collection", collection}, {"sprite", sprite}, {"color", color_json(color)},
-            {"enabled", enabled()}, {"sorting_order", sorting_order}};
+    return {{"collection", collection},
+            {"sprite", sprite},
+            {"color", color_json(color)},
+            {"enabled", enabled()},
+            {"sorting_order", sorting_order}};
 }
 
 void SpriteMask::reflect(Reflect<SpriteMask>& r)
@@ -238,7 +252,9 @@ void SpriteMask::reflect(Reflect<SpriteMask>& r)
 
 nlohmann::json SpriteMask::dump_state() const
 {
-    return {{"collection", collection}, {"sprite", sprite}, {"range", {back, front}},
+    return {{"collection", collection},
+            {"sprite", sprite},
+            {"range", {back, front}},
             {"enabled", enabled()}};
 }
 
@@ -302,9 +318,15 @@ void ParticleSystem::play()
     if (!loop) emit(std::max(count, 0));
 }
 
-void ParticleSystem::stop() { playing_ = false; }
+void ParticleSystem::stop()
+{
+    playing_ = false;
+}
 
-bool ParticleSystem::is_playing() const { return playing_; }
+bool ParticleSystem::is_playing() const
+{
+    return playing_;
+}
 
 void ParticleSystem::advance(float dt)
 {
@@ -367,7 +389,10 @@ Rect ui_rect(const Component& c, float x, float y, float w, float h)
     return {x + w * 0.5f - nw * 0.5f, y + h * 0.5f - nh * 0.5f, nw, nh};
 }
 
-nlohmann::json rect_json(const Rect& r) { return {r.x, r.y, r.w, r.h}; }
+nlohmann::json rect_json(const Rect& r)
+{
+    return {r.x, r.y, r.w, r.h};
+}
 
 }  // namespace
 
@@ -397,8 +422,11 @@ void UIImage::set_fill_amount(float f)
 
 nlohmann::json UIImage::dump_state() const
 {
-    return {{"collection", collection}, {"sprite", sprite}, {"color", color_json(color)},
-            {"fill", fill_amount()}, {"rect", rect_json(ui_rect(*this, x, y, w, h))},
+    return {{"collection", collection},
+            {"sprite", sprite},
+            {"color", color_json(color)},
+            {"fill", fill_amount()},
+            {"rect", rect_json(ui_rect(*this, x, y, w, h))},
             {"enabled", enabled()}};
 }
 
@@ -421,8 +449,11 @@ void UIText::reflect(Reflect<UIText>& r)
 
 nlohmann::json UIText::dump_state() const
 {
-    return {{"text", text}, {"color", color_json(color)}, {"font_size", font_size},
-            {"rect", rect_json(ui_rect(*this, x, y, w, h))}, {"enabled", enabled()}};
+    return {{"text", text},
+            {"color", color_json(color)},
+            {"font_size", font_size},
+            {"rect", rect_json(ui_rect(*this, x, y, w, h))},
+            {"enabled", enabled()}};
 }
 
 void UIButton::reflect(Reflect<UIButton>& r)
@@ -459,7 +490,8 @@ void UIButton::click()
 nlohmann::json UIButton::dump_state() const
 {
     GameObject* t = target.get();
-    return {{"interactable", interactable}, {"on_click", on_click},
+    return {{"interactable", interactable},
+            {"on_click", on_click},
             {"target", t ? nlohmann::json(t->path()) : nlohmann::json(nullptr)},
             {"enabled", enabled()}};
 }
@@ -577,7 +609,8 @@ void particle_items(Drawer& s, const ParticleSystem& ps, std::uint32_t order)
             write_path(o, d.object);
         else
             d.object = s.items[first].object;
-        s.sorted.push_back({d.sorting_order, d.depth, order, static_cast<std::uint32_t>(s.used - 1)});
+        s.sorted.push_back(
+            {d.sorting_order, d.depth, order, static_cast<std::uint32_t>(s.used - 1)});
     }
 }
 
@@ -637,14 +670,16 @@ void build_draw_list(const World& world, DrawList& out)
     gather(type_info<ParticleSystem>(), Drawer::Source::Particles);
     gather(type_info<UIImage>(), Drawer::Source::Image);
     gather(type_info<UIText>(), Drawer::Source::Text);
-    std::sort(s.found.begin(), s.found.end(),
-              [&](const Drawer::Found& a, const Drawer::Found& b) { return scene_before(s, a, b); });
+    std::sort(s.found.begin(), s.found.end(), [&](const Drawer::Found& a, const Drawer::Found& b) {
+        return scene_before(s, a, b);
+    });
 
     std::size_t ui_used = 0;
     std::uint32_t order = 0;
     const GameObject* last = nullptr;
     auto add_world = [&](DrawItem& d) {
-        s.sorted.push_back({d.sorting_order, d.depth, order, static_cast<std::uint32_t>(s.used - 1)});
+        s.sorted.push_back(
+            {d.sorting_order, d.depth, order, static_cast<std::uint32_t>(s.used - 1)});
     };
     for (const Drawer::Found& f : s.found) {
         const GameObject& o = f.component->object();
@@ -714,11 +749,13 @@ void build_draw_list(const World& world, DrawList& out)
     }
     out.ui.resize(ui_used);
 
-    std::stable_sort(s.sorted.begin(), s.sorted.end(), [](const Drawer::Sorted& a, const Drawer::Sorted& b) {
-        if (a.sorting_order != b.sorting_order) return a.sorting_order < b.sorting_order;
-        if (a.depth != b.depth) return a.depth > b.depth;
-        return a.order < b.order;
-    });
+    std::stable_sort(s.sorted.begin(), s.sorted.end(),
+                     [](const Drawer::Sorted& a, const Drawer::Sorted& b) {
+                         if (a.sorting_order != b.sorting_order)
+                             return a.sorting_order < b.sorting_order;
+                         if (a.depth != b.depth) return a.depth > b.depth;
+                         return a.order < b.order;
+                     });
     out.world.resize(s.sorted.size());
     for (std::size_t i = 0; i < s.sorted.size(); ++i) out.world[i] = s.items[s.sorted[i].item];
 }

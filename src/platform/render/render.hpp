@@ -132,9 +132,9 @@ public:
     float speed = 2.0f;         // world units per second
     float size = 1.0f;          // scale of the sprite
     float gravity = 0.0f;
-    bool loop = false;          // keep emitting while playing (sugar sprinkling)
+    bool loop = false;  // keep emitting while playing (sugar sprinkling)
     bool play_on_awake = false;
-    int seed = 1;               // the same seed, the same sparkles
+    int seed = 1;  // the same seed, the same sparkles
 
     void play();
     void stop();  // stops emitting; live particles fade out
@@ -176,7 +176,7 @@ public:
     std::string sprite;  // empty: a plain rectangle of `color`
     Color color;
 
-    float fill_amount() const;  // the scene's value is clamped too
+    float fill_amount() const;      // the scene's value is clamped too
     void set_fill_amount(float f);  // kept within 0 to 1
     nlohmann::json dump_state() const override;
     bool covers(Vec2 reference_point) const override;

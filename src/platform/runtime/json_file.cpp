@@ -87,15 +87,28 @@ private:
     {
         if (at_end()) fail("unexpected end of the file");
         switch (peek()) {
-        case '{': return object(out, depth);
-        case '[': return array(out, depth);
-        case '"': out = string(); return;
-        case 't': expect_word("true"); out = true; return;
-        case 'f': expect_word("false"); out = false; return;
-        case 'n': expect_word("null"); out = nullptr; return;
-        default:
-            if (peek() == '-' || (peek() >= '0' && peek() <= '9')) return number(out);
-            fail("not valid JSON");
+            case '{':
+                return object(out, depth);
+            case '[':
+                return array(out, depth);
+            case '"':
+                out = string();
+                return;
+            case 't':
+                expect_word("true");
+                out = true;
+                return;
+            case 'f':
+                expect_word("false");
+                out = false;
+                return;
+            case 'n':
+                expect_word("null");
+                out = nullptr;
+                return;
+            default:
+                if (peek() == '-' || (peek() >= '0' && peek() <= '9')) return number(out);
+                fail("not valid JSON");
         }
     }
 
@@ -267,28 +280,46 @@ private:
             if (at_end()) fail("unexpected end of the file in a string");
             const char e = text_[pos_++];
             switch (e) {
-            case '"': s += '"'; break;
-            case '\\': s += '\\'; break;
-            case '/': s += '/'; break;
-            case 'b': s += '\b'; break;
-            case 'f': s += '\f'; break;
-            case 'n': s += '\n'; break;
-            case 'r': s += '\r'; break;
-            case 't': s += '\t'; break;
-            case 'u': {
-                unsigned cp = hex4();
-                if (cp >= 0xDC00 && cp <= 0xDFFF) fail("a lone surrogate in a \\u escape");
-                if (cp >= 0xD800 && cp <= 0xDBFF) {
-                    if (text_.substr(pos_, 2) != "\\u") fail("a lone surrogate in a \\u escape");
-                    pos_ += 2;
-                    const unsigned low = hex4();
-                    if (low < 0xDC00 || low > 0xDFFF) fail("a lone surrogate in a \\u escape");
-                    cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+                case '"':
+                    s += '"';
+                    break;
+                case '\\':
+                    s += '\\';
+                    break;
+                case '/':
+                    s += '/';
+                    break;
+                case 'b':
+                    s += '\b';
+                    break;
+                case 'f':
+                    s += '\f';
+                    break;
+                case 'n':
+                    s += '\n';
+                    break;
+                case 'r':
+                    s += '\r';
+                    break;
+                case 't':
+                    s += '\t';
+                    break;
+                case 'u': {
+                    unsigned cp = hex4();
+                    if (cp >= 0xDC00 && cp <= 0xDFFF) fail("a lone surrogate in a \\u escape");
+                    if (cp >= 0xD800 && cp <= 0xDBFF) {
+                        if (text_.substr(pos_, 2) != "\\u")
+                            fail("a lone surrogate in a \\u escape");
+                        pos_ += 2;
+                        const unsigned low = hex4();
+                        if (low < 0xDC00 || low > 0xDFFF) fail("a lone surrogate in a \\u escape");
+                        cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+                    }
+                    put_utf8(s, cp);
+                    break;
                 }
-                put_utf8(s, cp);
-                break;
-            }
-            default: fail("bad escape in a string");
+                default:
+                    fail("bad escape in a string");
             }
         }
     }
@@ -405,7 +436,8 @@ std::string read_regular_file(const std::filesystem::path& file, std::size_t max
         ~Closer() { ::close(fd); }
     } closer{fd};
     struct stat st {};
-    if (::fstat(fd, &st) != 0) throw InputError(shown + ": cannot read (" + describe_errno(errno) + ")");
+    if (::fstat(fd, &st) != 0)
+        throw InputError(shown + ": cannot read (" + describe_errno(errno) + ")");
     if (S_ISDIR(st.st_mode)) throw InputError(shown + ": is a folder, not a file");
     if (!S_ISREG(st.st_mode)) throw InputError(shown + ": not a regular file");
     if (static_cast<unsigned long long>(st.st_size) > max_bytes)
@@ -473,7 +505,8 @@ std::string write_file_durably(const std::filesystem::path& file, std::string_vi
     }
     // The rename itself is only durable once the folder is on the disk. A folder that cannot be
     // flushed (some file systems refuse) still holds the new file.
-    const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dir =
+        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         (void)::fsync(dir);
         ::close(dir);
@@ -516,17 +549,23 @@ void JsonDoc::fail(const json& value, std::string_view what) const
 std::string json_shown(const json& j)
 {
     switch (j.type()) {
-    case json::value_t::object: return "an object";
-    case json::value_t::array: return "a list";
-    case json::value_t::string: return "a string";
-    case json::value_t::null: return "null";
-    case json::value_t::boolean: return j.get<bool>() ? "true" : "false";
-    case json::value_t::number_float: {
-        char text[32];
-        std::snprintf(text, sizeof text, "%.9g", j.get<double>());
-        return text;
-    }
-    default: return j.dump();
+        case json::value_t::object:
+            return "an object";
+        case json::value_t::array:
+            return "a list";
+        case json::value_t::string:
+            return "a string";
+        case json::value_t::null:
+            return "null";
+        case json::value_t::boolean:
+            return j.get<bool>() ? "true" : "false";
+        case json::value_t::number_float: {
+            char text[32];
+            std::snprintf(text, sizeof text, "%.9g", j.get<double>());
+            return text;
+        }
+        default:
+            return j.dump();
     }
 }
 
@@ -548,8 +587,7 @@ std::string range_text(const std::string& kind, long long lo, long long hi)
 {
     if (lo == std::numeric_limits<long long>::min() && hi == std::numeric_limits<long long>::max())
         return kind;
-    if (hi == std::numeric_limits<long long>::max())
-        return kind + " from " + std::to_string(lo);
+    if (hi == std::numeric_limits<long long>::max()) return kind + " from " + std::to_string(lo);
     return kind + " from " + std::to_string(lo) + " to " + std::to_string(hi);
 }
 
@@ -603,8 +641,8 @@ double json_number(const json& j, double lo, double hi)
     }
     const double v = j.get<double>();
     if (!(v >= lo && v <= hi)) {
-        const bool unbounded = lo == -std::numeric_limits<double>::max() &&
-                               hi == std::numeric_limits<double>::max();
+        const bool unbounded =
+            lo == -std::numeric_limits<double>::max() && hi == std::numeric_limits<double>::max();
         throw JsonValueError(
             (unbounded ? std::string("expected a number")
                        : "expected a number from " + number_text(lo) + " to " + number_text(hi)) +
@@ -624,8 +662,8 @@ JsonFields::JsonFields(const JsonDoc& doc, const json& object, std::string path)
     : doc_(doc), object_(object), path_(std::move(path))
 {
     if (!object_.is_object())
-        doc_.fail(object_, (path_.empty() ? std::string() : path_ + ": ") + "expected an object, got " +
-                               json_shown(object_));
+        doc_.fail(object_, (path_.empty() ? std::string() : path_ + ": ") +
+                               "expected an object, got " + json_shown(object_));
 }
 
 const json* JsonFields::find(std::string_view key)
@@ -693,8 +731,9 @@ double JsonFields::number(std::string_view key, double fallback, double lo, doub
 const json& JsonFields::required(std::string_view key)
 {
     const json* j = find(key);
-    if (!j) doc_.fail(object_, (path_.empty() ? std::string() : path_ + ": ") + "missing \"" +
-                                   std::string(key) + "\"");
+    if (!j)
+        doc_.fail(object_, (path_.empty() ? std::string() : path_ + ": ") + "missing \"" +
+                               std::string(key) + "\"");
     return *j;
 }
 

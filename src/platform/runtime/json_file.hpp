@@ -4,7 +4,8 @@
 // a cap, and every value keeps its place in the file, so a reader can say where a wrong value
 // is. Every error reads the same way:
 //
-//   assets/scenes/kitchenScene.json:12:30: objects[2].components[0].count: expected a whole number, got 3.5
+//   assets/scenes/kitchenScene.json:12:30: objects[2].components[0].count: expected a whole number,
+//   got 3.5
 //
 // (file:line:column: what). The strict conversions below are what field readers build on: no
 // bool as a number, no fraction into a whole number, no value outside its field's range.
@@ -80,7 +81,8 @@ public:
 bool json_bool(const nlohmann::json& j);
 std::string json_string(const nlohmann::json& j);
 // A whole number (3 or 3.0, never 3.5 or true) from lo to hi.
-long long json_integer(const nlohmann::json& j, long long lo = std::numeric_limits<long long>::min(),
+long long json_integer(const nlohmann::json& j,
+                       long long lo = std::numeric_limits<long long>::min(),
                        long long hi = std::numeric_limits<long long>::max());
 int json_int(const nlohmann::json& j, int lo = std::numeric_limits<int>::min(),
              int hi = std::numeric_limits<int>::max());

@@ -15,9 +15,8 @@ struct SceneDescription {
 
 namespace {
 
-const std::set<std::string, std::less<>> kObjectKeys = {"name",  "tag",        "active",
-                                                        "position", "rotation", "scale",
-                                                        "components", "children"};
+const std::set<std::string, std::less<>> kObjectKeys = {
+    "name", "tag", "active", "position", "rotation", "scale", "components", "children"};
 
 // The real scenes hold a few hundred objects; this many is a broken or hostile file.
 constexpr std::size_t kMaxObjects = 10000;
@@ -26,7 +25,8 @@ Vec3 read_vec3(const nlohmann::json& j, Vec3 fallback_z_from)
 {
     if (!j.is_array() || (j.size() != 2 && j.size() != 3))
         throw JsonValueError("expected [x, y] or [x, y, z], got " + json_shown(j));
-    return {json_float(j[0]), json_float(j[1]), j.size() == 3 ? json_float(j[2]) : fallback_z_from.z};
+    return {json_float(j[0]), json_float(j[1]),
+            j.size() == 3 ? json_float(j[2]) : fallback_z_from.z};
 }
 
 Vec3 read_rotation(const nlohmann::json& j)
@@ -37,7 +37,9 @@ Vec3 read_rotation(const nlohmann::json& j)
 
 class Checker {
 public:
-    Checker(const ComponentRegistry& registry, const JsonDoc& doc) : registry_(registry), doc_(doc) {}
+    Checker(const ComponentRegistry& registry, const JsonDoc& doc) : registry_(registry), doc_(doc)
+    {
+    }
 
     [[noreturn]] void fail(const nlohmann::json& at, const std::string& where,
                            const std::string& what) const
@@ -118,7 +120,8 @@ public:
             if (!f) fail(*it, where, type + " has no field \"" + it.key() + "\"");
             if (f->is_reference && it->is_string()) {
                 std::string ref = *it;
-                bool known = ref.find('/') != std::string::npos ? paths_.count(ref) : names_.count(ref);
+                bool known =
+                    ref.find('/') != std::string::npos ? paths_.count(ref) : names_.count(ref);
                 if (!known)
                     fail(*it, where + "." + it.key(), "no object \"" + ref + "\" in this scene");
                 continue;
@@ -144,8 +147,8 @@ private:
 std::shared_ptr<SceneDescription> World::parse_scene(const std::string& name) const
 {
     std::filesystem::path file = scene_folder_ / (name + ".json");
-    if (name.empty() || name.find('/') != std::string::npos || name.find('\\') != std::string::npos ||
-        name.find("..") != std::string::npos)
+    if (name.empty() || name.find('/') != std::string::npos ||
+        name.find('\\') != std::string::npos || name.find("..") != std::string::npos)
         throw InputError("bad scene name \"" + name + "\"");
     JsonDoc doc = JsonDoc::read_file(file);
     if (!registry_) throw InputError(doc.file() + ": no component registry to build it with");

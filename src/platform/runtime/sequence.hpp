@@ -95,7 +95,10 @@ inline WaitAwaitable wait_real(float seconds)
     return {{.kind = WaitKind::RealTime, .until = static_cast<double>(seconds)}};
 }
 // Wait until the next frame.
-inline WaitAwaitable next_frame() { return {{.kind = WaitKind::Frame}}; }
+inline WaitAwaitable next_frame()
+{
+    return {{.kind = WaitKind::Frame}};
+}
 // Wait until `condition` holds; it is tested once a frame, from the next frame on.
 inline WaitAwaitable wait_until(std::function<bool()> condition)
 {

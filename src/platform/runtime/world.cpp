@@ -8,7 +8,6 @@
 
 namespace candy {
 
-
 // [SECTION] References
 
 ObjectRef::ObjectRef(GameObject* object)
@@ -19,7 +18,10 @@ ObjectRef::ObjectRef(GameObject* object)
     }
 }
 
-GameObject* ObjectRef::get() const { return world_ ? world_->object(id_) : nullptr; }
+GameObject* ObjectRef::get() const
+{
+    return world_ ? world_->object(id_) : nullptr;
+}
 
 nlohmann::json FieldCodec<ObjectRef>::write(const ObjectRef& v)
 {
@@ -72,7 +74,10 @@ std::vector<std::string> ComponentRegistry::names() const
 
 // [SECTION] Component
 
-World& Component::world() const { return object_->world(); }
+World& Component::world() const
+{
+    return object_->world();
+}
 
 void Component::set_enabled(bool on)
 {
@@ -110,17 +115,38 @@ GameObject& Component::find(std::string_view name) const
     throw SceneError("object \"" + std::string(name) + "\" not found");
 }
 
-GameObject* Component::find_or_null(std::string_view name) const { return world().find(name); }
+GameObject* Component::find_or_null(std::string_view name) const
+{
+    return world().find(name);
+}
 
-void Component::start(Sequence sequence) { world().start_sequence(*this, std::move(sequence)); }
+void Component::start(Sequence sequence)
+{
+    world().start_sequence(*this, std::move(sequence));
+}
 
-void Component::invoke(std::string op, float delay) { world().invoke(*this, std::move(op), delay); }
+void Component::invoke(std::string op, float delay)
+{
+    world().invoke(*this, std::move(op), delay);
+}
 
-void Component::log(std::string_view line) const { world().log(line); }
+void Component::log(std::string_view line) const
+{
+    world().log(line);
+}
 
-float Component::delta_time() const { return world().delta_time(); }
-float Component::time() const { return world().time(); }
-float Component::real_time() const { return world().real_time(); }
+float Component::delta_time() const
+{
+    return world().delta_time();
+}
+float Component::time() const
+{
+    return world().time();
+}
+float Component::real_time() const
+{
+    return world().real_time();
+}
 
 // [SECTION] GameObject
 
@@ -153,7 +179,10 @@ void GameObject::set_active(bool active)
     if (was && !now) world_->deactivate(*this);
 }
 
-GameObject* GameObject::parent() const { return parent_.generation ? world_->object(parent_) : nullptr; }
+GameObject* GameObject::parent() const
+{
+    return parent_.generation ? world_->object(parent_) : nullptr;
+}
 
 void GameObject::set_parent(GameObject* p)
 {
@@ -249,8 +278,14 @@ void GameObject::remove(Component& component)
     world_->doomed_components_.push_back(component.serial_);
 }
 
-void GameObject::send(std::string_view op) { send_impl(op, std::nullopt); }
-void GameObject::send(std::string_view op, int argument) { send_impl(op, argument); }
+void GameObject::send(std::string_view op)
+{
+    send_impl(op, std::nullopt);
+}
+void GameObject::send(std::string_view op, int argument)
+{
+    send_impl(op, argument);
+}
 
 bool GameObject::answers(std::string_view op, int arity) const
 {
@@ -281,8 +316,8 @@ void GameObject::send_impl(std::string_view op, std::optional<int> argument)
     }
     if (answered) return;
     if (!wrong_arity.empty())
-        world_->log("call \"" + std::string(op) + "\" on \"" + path() + "\": " + wrong_arity +
-                    "." + std::string(op) + (arity ? " takes no argument" : " needs an int argument"));
+        world_->log("call \"" + std::string(op) + "\" on \"" + path() + "\": " + wrong_arity + "." +
+                    std::string(op) + (arity ? " takes no argument" : " needs an int argument"));
     else
         world_->log("call \"" + std::string(op) + "\" on \"" + path() +
                     "\": no component answers it");
@@ -290,7 +325,10 @@ void GameObject::send_impl(std::string_view op, std::optional<int> argument)
 
 // [SECTION] World: objects
 
-World::World() { slots_.reserve(256); }
+World::World()
+{
+    slots_.reserve(256);
+}
 
 World::~World()
 {
@@ -338,7 +376,10 @@ GameObject& World::create_object(std::string name, GameObject* parent)
     return o;
 }
 
-void World::index_add(GameObject& o) { name_index_[o.name_].push_back(o.id_); }
+void World::index_add(GameObject& o)
+{
+    name_index_[o.name_].push_back(o.id_);
+}
 
 void World::index_remove(GameObject& o)
 {
@@ -442,7 +483,7 @@ GameObject& World::instantiate(const GameObject& original, Vec3 world_position)
     copy.set_position(world_position);
     std::vector<std::pair<const GameObject*, GameObject*>> pairs;
     std::function<void(const GameObject&, GameObject&)> pair_up = [&](const GameObject& a,
-                                                                        GameObject& b) {
+                                                                      GameObject& b) {
         pairs.emplace_back(&a, &b);
         for (std::size_t i = 0; i < a.children_.size(); ++i)
             pair_up(*object(a.children_[i]), *object(b.children_[i]));
@@ -717,9 +758,15 @@ void World::frame_sequences()
         bool over = false;
         switch (w.kind) {
             case WaitKind::None:
-            case WaitKind::Frame: over = true; break;
-            case WaitKind::GameTime: over = time_ + kTimeSlack >= w.until; break;
-            case WaitKind::RealTime: over = real_time_ + kTimeSlack >= w.until; break;
+            case WaitKind::Frame:
+                over = true;
+                break;
+            case WaitKind::GameTime:
+                over = time_ + kTimeSlack >= w.until;
+                break;
+            case WaitKind::RealTime:
+                over = real_time_ + kTimeSlack >= w.until;
+                break;
             case WaitKind::Until: {
                 Component* owner = component(sequences_[i].owner);
                 guard(owner, "wait condition", [&] { over = w.condition && w.condition(); });
@@ -754,8 +801,8 @@ void World::frame_sequences()
         if (!c || c->removed_) continue;
         const Operation* op = c->type().operation(d.op);
         if (!op || op->arity != 0) {
-            log("delayed call \"" + d.op + "\" on \"" + c->object().path() + "\": " +
-                c->type().name + " has no such operation without argument");
+            log("delayed call \"" + d.op + "\" on \"" + c->object().path() +
+                "\": " + c->type().name + " has no such operation without argument");
             continue;
         }
         guard(c, d.op, [&] { op->call(*c, 0); });
@@ -803,7 +850,10 @@ void World::frame_end()
     for (auto& hook : scene_loaded_hooks_) hook(name);
 }
 
-void World::load_scene(std::string name) { pending_scene_ = std::move(name); }
+void World::load_scene(std::string name)
+{
+    pending_scene_ = std::move(name);
+}
 
 void World::load_scene_now(const std::string& name)
 {

@@ -154,7 +154,8 @@ public:
         f.is_reference = std::is_same_v<M, ObjectRef>;
         f.read = [member, range](Component& c, const nlohmann::json& j, const auto& resolve) {
             if constexpr (std::is_same_v<M, int>)
-                (void)json_integer(j, static_cast<long long>(range.lo < INT_MIN ? INT_MIN : range.lo),
+                (void)json_integer(j,
+                                   static_cast<long long>(range.lo < INT_MIN ? INT_MIN : range.lo),
                                    static_cast<long long>(range.hi > INT_MAX ? INT_MAX : range.hi));
             else if constexpr (std::is_same_v<M, float>)
                 (void)json_number(j, range.lo, range.hi);
@@ -194,8 +195,11 @@ private:
 };
 
 template <class T>
-concept ComponentType = std::is_base_of_v<Component, T> && requires {
-    { T::kTypeName } -> std::convertible_to<const char*>;
+concept ComponentType = std::is_base_of_v<Component, T> && requires
+{
+    {
+        T::kTypeName
+        } -> std::convertible_to<const char*>;
 };
 
 // The TypeInfo of a component class, built once from its `reflect` (if it has one).
@@ -325,7 +329,10 @@ public:
     void set_local_rotation(Vec3 r) { local_rotation_ = r; }
     Vec3 local_scale() const { return local_scale_; }
     void set_local_scale(Vec3 s) { local_scale_ = s; }
-    Affine local_matrix() const { return Affine::trs(local_position_, local_rotation_, local_scale_); }
+    Affine local_matrix() const
+    {
+        return Affine::trs(local_position_, local_rotation_, local_scale_);
+    }
     Affine world_matrix() const;
     Vec3 position() const;  // world
     void set_position(Vec3 world_position);
@@ -635,7 +642,7 @@ const TypeInfo& type_info()
             i.clone = [](const Component& c) {
                 return std::unique_ptr<Component>(new T(static_cast<const T&>(c)));
             };
-        if constexpr (requires(Reflect<T>& r) { T::reflect(r); }) {
+        if constexpr (requires(Reflect<T> & r) { T::reflect(r); }) {
             Reflect<T> r(i);
             T::reflect(r);
         }

@@ -15,8 +15,9 @@ std::filesystem::path aside_name(const std::filesystem::path& file)
     std::filesystem::path p = file;
     p += ".bad";
     std::error_code ec;
-    for (int i = 1; std::filesystem::symlink_status(p, ec).type() !=
-                        std::filesystem::file_type::not_found && i < 1000;
+    for (int i = 1;
+         std::filesystem::symlink_status(p, ec).type() != std::filesystem::file_type::not_found &&
+         i < 1000;
          ++i) {
         p = file;
         p += ".bad" + std::to_string(i);
@@ -37,8 +38,7 @@ Store::Store(const std::filesystem::path& folder) : file_(folder / "settings.jso
         JsonDoc doc = JsonDoc::read_file(file_, {.max_bytes = 64 * 1024, .max_depth = 4});
         const nlohmann::json& j = doc.root();
         if (!j.is_object()) doc.fail(j, "expected an object of settings, got " + json_shown(j));
-        if (j.size() > kMaxKeys)
-            doc.fail(j, "more than " + std::to_string(kMaxKeys) + " settings");
+        if (j.size() > kMaxKeys) doc.fail(j, "more than " + std::to_string(kMaxKeys) + " settings");
         std::map<std::string, int> read;
         for (auto it = j.begin(); it != j.end(); ++it) {
             try {

@@ -48,7 +48,10 @@ public:
     // Links are handed over as data, never through a shell.
     void open_url(const std::string& url);
     const std::vector<std::string>& opened_urls() const { return opened_; }
-    void set_url_opener(std::function<void(const std::string&)> opener) { opener_ = std::move(opener); }
+    void set_url_opener(std::function<void(const std::string&)> opener)
+    {
+        opener_ = std::move(opener);
+    }
     void set_log(Log* log) { log_ = log; }
 
     // Ends the game after the current frame.

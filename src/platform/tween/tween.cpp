@@ -232,7 +232,8 @@ struct Tweens::Impl {
     {
         Chain& c = chain_for(id);
         c.scale_factor = factor;
-        for (std::uint32_t h = c.head; h != kNone; h = held[h].next) live[held[h].at].scale_factor = factor;
+        for (std::uint32_t h = c.head; h != kNone; h = held[h].next)
+            live[held[h].at].scale_factor = factor;
     }
 
     // Start values are read now, when the tween starts moving.

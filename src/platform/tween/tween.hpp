@@ -30,9 +30,9 @@ float ease_out_expo(float t);
 float ease_linear(float t);
 
 struct TweenRequest {
-    Vec3 to;                  // move: position; scale: scale; rotate: to.z is the angle in degrees
-    Axes axes = Axes::XYZ;    // moves only; unset coordinates keep their value
-    bool local = false;       // moves only: local coordinates instead of world ones
+    Vec3 to;                // move: position; scale: scale; rotate: to.z is the angle in degrees
+    Axes axes = Axes::XYZ;  // moves only; unset coordinates keep their value
+    bool local = false;     // moves only: local coordinates instead of world ones
     float time = 1.0f;
     float delay = 0.0f;
     Loop loop = Loop::None;

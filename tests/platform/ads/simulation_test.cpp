@@ -132,7 +132,8 @@ TEST(AdSimulation, ASeededChanceRepeatsFromRunToRun)
 TEST(AdSimulation, ABadConfigurationNamesTheKey)
 {
     const std::pair<nlohmann::json, std::string> cases[] = {
-        {{{"primary", {{"interstitial", {{"latency", -1}}}}}}, "primary.interstitial.latency: must be"},
+        {{{"primary", {{"interstitial", {{"latency", -1}}}}}},
+         "primary.interstitial.latency: must be"},
         {{{"primary", {{"popup", {}}}}}, "primary.popup: is not an ad kind"},
         {{{"video", {{"fill", 2}}}}, "video.fill: must be"},
         {{{"close_after", "soon"}}, "close_after: must be"},
@@ -140,10 +141,13 @@ TEST(AdSimulation, ABadConfigurationNamesTheKey)
         {nlohmann::json::array(), "must be a JSON object"},
         {{{"seed", 1.5}}, "seed: expected a whole number from 0 to 4294967295, got 1.5"},
         {{{"seed", true}}, "seed: expected a whole number from 0 to 4294967295, got true"},
-        {{{"close_button", 1e20}}, "close_button: must be a number of seconds from 0 to 3600, not 1e+20"},
-        {{{"reward", {{"type", "coins"}, {"amount", true}}}}, "reward.amount: expected a number, got true"},
+        {{{"close_button", 1e20}},
+         "close_button: must be a number of seconds from 0 to 3600, not 1e+20"},
+        {{{"reward", {{"type", "coins"}, {"amount", true}}}},
+         "reward.amount: expected a number, got true"},
         {{{"reward", {{"kind", "coins"}}}}, "reward: unknown key \"kind\""},
-        {{{"primary", {{"banner", {{"showable", true}}}}}}, "primary.banner.showable: is not a setting"},
+        {{{"primary", {{"banner", {{"showable", true}}}}}},
+         "primary.banner.showable: is not a setting"},
     };
     for (const auto& [config, key] : cases) {
         EngineOptions eo;

@@ -16,8 +16,8 @@ namespace fs = std::filesystem;
 namespace {
 
 struct Folder {
-    fs::path path = fs::temp_directory_path() /
-                    ("candy-album-" + std::to_string(std::random_device{}()));
+    fs::path path =
+        fs::temp_directory_path() / ("candy-album-" + std::to_string(std::random_device{}()));
     Folder() { fs::create_directories(path); }
     ~Folder()
     {
@@ -30,8 +30,8 @@ struct Folder {
 // lands in the header so that pictures can be told apart.
 std::vector<std::uint8_t> png(std::uint8_t tag, int size = 512)
 {
-    std::vector<std::uint8_t> b = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13,
-                                   'I',  'H', 'D', 'R'};
+    std::vector<std::uint8_t> b = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n',
+                                   0,    0,   0,   13,  'I',  'H',  'D',  'R'};
     for (int v : {size, size})
         for (int shift : {24, 16, 8, 0}) b.push_back(static_cast<std::uint8_t>(v >> shift));
     for (int x : {8, 6, 0, 0, 0}) b.push_back(static_cast<std::uint8_t>(x));
@@ -125,7 +125,8 @@ TEST(Album, AnUnreadableFileIsSkippedWithOneLogLine)
         std::vector<std::uint8_t> bytes;
     } bad[] = {
         {"candy-000003.png", {'n', 'o', 't', ' ', 'a', ' ', 'p', 'i', 'c'}},
-        {"candy-000004.png", [] {
+        {"candy-000004.png",
+         [] {
              auto b = png(4);
              b.resize(b.size() - 12);  // no end chunk: a file cut short
              return b;
@@ -134,7 +135,8 @@ TEST(Album, AnUnreadableFileIsSkippedWithOneLogLine)
     };
     for (const auto& b : bad) {
         std::ofstream out(f.path / b.name, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(b.bytes.data()), static_cast<std::streamsize>(b.bytes.size()));
+        out.write(reinterpret_cast<const char*>(b.bytes.data()),
+                  static_cast<std::streamsize>(b.bytes.size()));
     }
     std::ofstream(f.path / "notes.txt") << "not one of ours";
     // Neither waited on nor read without end.
@@ -142,7 +144,8 @@ TEST(Album, AnUnreadableFileIsSkippedWithOneLogLine)
     fs::create_symlink("/dev/zero", f.path / "candy-000007.png");
     for (int i = 0; i < 3; ++i) EXPECT_EQ(album.pictures().size(), 2u);
     std::size_t lines = 0;
-    for (const auto& l : log.lines()) lines += l.find("is not a picture; skipped") != std::string::npos;
+    for (const auto& l : log.lines())
+        lines += l.find("is not a picture; skipped") != std::string::npos;
     EXPECT_EQ(lines, 5u) << "one line a file, however often the shelf is read";
     // The next candy still comes after them all.
     keep(album, 6);

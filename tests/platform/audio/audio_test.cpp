@@ -20,7 +20,8 @@ constexpr float kDt = 1.0f / 60.0f;
 fs::path write_file(const std::string& name, const std::string& text)
 {
     // Tests run side by side in processes of their own: each writes its own files.
-    fs::path p = fs::path(testing::TempDir()) / ("candy-audio-" + std::to_string(::getpid()) + "-" + name);
+    fs::path p =
+        fs::path(testing::TempDir()) / ("candy-audio-" + std::to_string(::getpid()) + "-" + name);
     std::ofstream(p) << text;
     return p;
 }

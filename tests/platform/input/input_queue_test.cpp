@@ -11,7 +11,10 @@ namespace {
 
 using T = RawEvent::Type;
 
-RawEvent mouse(T type, float x = 10, float y = 20) { return {type, 0, {x, y}}; }
+RawEvent mouse(T type, float x = 10, float y = 20)
+{
+    return {type, 0, {x, y}};
+}
 RawEvent finger(T type, std::int64_t id, float x = 5, float y = 5, bool pointer = false)
 {
     return {type, id, {x, y}, pointer, true};
@@ -43,15 +46,17 @@ TEST(InputQueue, OneEdgeOfAKindAFrameTheRestWaitsInOrder)
     };
     const Case cases[] = {
         {"a click between two frames", {mouse(T::Down), mouse(T::Up)}, {"held down", "up", ""}},
-        {"a double click", {mouse(T::Down), mouse(T::Up), mouse(T::Down), mouse(T::Up)},
+        {"a double click",
+         {mouse(T::Down), mouse(T::Up), mouse(T::Down), mouse(T::Up)},
          {"held down", "up", "held down", "up"}},
         {"the back key tapped", {RawEvent::back(true), RawEvent::back(false)}, {"back", ""}},
-        {"back and a click keep apart", {mouse(T::Down), RawEvent::back(true), mouse(T::Up)},
+        {"back and a click keep apart",
+         {mouse(T::Down), RawEvent::back(true), mouse(T::Up)},
          {"held down back", "up back"}},
-        {"a finger's tap", {finger(T::Down, 99), finger(T::Up, 99)},
-         {"t0:began", "t0:ended", ""}},
+        {"a finger's tap", {finger(T::Down, 99), finger(T::Up, 99)}, {"t0:began", "t0:ended", ""}},
         {"a finger that moves after it went down",
-         {finger(T::Down, 7), finger(T::Move, 7), finger(T::Move, 7)}, {"t0:began", "t0:still"}},
+         {finger(T::Down, 7), finger(T::Move, 7), finger(T::Move, 7)},
+         {"t0:began", "t0:still"}},
         {"two fingers: small ids in the order they came",
          {finger(T::Down, 50), finger(T::Down, 3), finger(T::Up, 50)},
          {"t0:began t1:began", "t0:ended t1:still", "t1:still"}},

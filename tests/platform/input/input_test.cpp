@@ -1,9 +1,9 @@
 // Cameras, colliders, ray casts and the pointer's press / drag / release calls, played through
 // the engine and the headless driver on tiny scenes built in code.
-#include "platform/backend/headless/headless.hpp"
-#include "platform/runtime/json_file.hpp"
 #include "platform/input/input.hpp"
+#include "platform/backend/headless/headless.hpp"
 #include "platform/render/render.hpp"
+#include "platform/runtime/json_file.hpp"
 
 #include <gtest/gtest.h>
 
@@ -45,8 +45,10 @@ public:
 class Pointer : public ::testing::Test {
 protected:
     explicit Pointer(int width = 720, int height = 1280)
-        : engine_(EngineOptions{.assets = "/nonexistent", .echo_log = false,
-                                .screen_width = width, .screen_height = height}),
+        : engine_(EngineOptions{.assets = "/nonexistent",
+                                .echo_log = false,
+                                .screen_width = width,
+                                .screen_height = height}),
           headless(engine_)
     {
         GameObject& cam = world().create_object("Main Camera");
@@ -102,8 +104,10 @@ class CameraScreens : public ::testing::TestWithParam<ScreenCase> {};
 TEST_P(CameraScreens, RoundTripsAndLetterboxAgreeWithTheUiLayout)
 {
     ScreenCase c = GetParam();
-    Engine engine(EngineOptions{.assets = "/nonexistent", .echo_log = false,
-                                .screen_width = c.width, .screen_height = c.height});
+    Engine engine(EngineOptions{.assets = "/nonexistent",
+                                .echo_log = false,
+                                .screen_width = c.width,
+                                .screen_height = c.height});
     GameObject& o = engine.world().create_object("cam");
     o.set_position({0, 0, -10});
     Camera& cam = o.add<Camera>();
@@ -136,15 +140,14 @@ TEST_P(CameraScreens, RoundTripsAndLetterboxAgreeWithTheUiLayout)
     EXPECT_NEAR(seen.y, -2, 1e-4f);
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, CameraScreens,
-                         ::testing::Values(ScreenCase{720, 1280, {0, 0}},
-                                           ScreenCase{360, 640, {0, 0}},
-                                           ScreenCase{1000, 1280, {140, 0}},   // bars at the sides
-                                           ScreenCase{720, 1600, {0, 160}}),  // bars above and below
-                         [](const ::testing::TestParamInfo<ScreenCase>& info) {
-                             return std::to_string(info.param.width) + "x" +
-                                    std::to_string(info.param.height);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Screens, CameraScreens,
+    ::testing::Values(ScreenCase{720, 1280, {0, 0}}, ScreenCase{360, 640, {0, 0}},
+                      ScreenCase{1000, 1280, {140, 0}},  // bars at the sides
+                      ScreenCase{720, 1600, {0, 160}}),  // bars above and below
+    [](const ::testing::TestParamInfo<ScreenCase>& info) {
+        return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+    });
 
 TEST(MainCamera, PrefersTheMainOneAndSkipsInactiveOnes)
 {
@@ -218,7 +221,8 @@ TEST_F(Pointer, RayCastsHitMissAndFindTheNearestEnabledCollider)
     far.set_active(false);
     EXPECT_FALSE(cast({0.4f, 0}));
     // One collider on its own.
-    EXPECT_NEAR(*near.require<BoxCollider>().raycast({{0.4f, 0, -9.7f}, {0, 0, 1}}, 100), 8.6f, 1e-4f);
+    EXPECT_NEAR(*near.require<BoxCollider>().raycast({{0.4f, 0, -9.7f}, {0, 0, 1}}, 100), 8.6f,
+                1e-4f);
     EXPECT_FALSE(near.require<BoxCollider>().raycast({{0.4f, 0, -9.7f}, {0, 0, 1}}, 8.0f));
 }
 
@@ -232,7 +236,7 @@ TEST_F(Pointer, PressDragEveryHeldFrameAndReleaseWhereverItComesUp)
     headless.press({1, 2});
     EXPECT_EQ(frame(), (Strings{"front press"}));
     EXPECT_EQ(frame(), (Strings{"front drag"}));  // held, not moved
-    headless.move({-2, -4});                       // off every collider
+    headless.move({-2, -4});                      // off every collider
     EXPECT_EQ(frame(), (Strings{"front drag"}));
     headless.release();
     EXPECT_EQ(frame(), (Strings{"front release"}));
@@ -264,7 +268,8 @@ TEST_F(Pointer, DownAndUpInOneFrameInEitherOrder)
         return journal;
     };
     EXPECT_EQ(frame_with({-1, 0}, false, true, true), (Strings{"a press", "a release"}));
-    EXPECT_EQ(frame_with({-2.5f, 4.8f}, false, true, true), (Strings{"a clicked"}));  // the ok button
+    EXPECT_EQ(frame_with({-2.5f, 4.8f}, false, true, true),
+              (Strings{"a clicked"}));  // the ok button
 
     EXPECT_EQ(frame_with({-1, 0}, true, true, false), (Strings{"a press"}));
     EXPECT_EQ(frame_with({1, 0}, true, true, true), (Strings{"a release", "b press"}));
@@ -275,8 +280,8 @@ TEST_F(Pointer, DownAndUpInOneFrameInEitherOrder)
 TEST_F(Pointer, ScriptedTapReachesTheColliderThroughTheCamera)
 {
     box("sugar", {0.04f, 0.29f, 0}, {0.2f, 0.2f, 0.2f});
-    headless.schedule(parse_input_script(nlohmann::json::parse(R"([{"at": 0.05, "tap": [0.04, 0.29]}])"),
-                                         "script"));
+    headless.schedule(parse_input_script(
+        nlohmann::json::parse(R"([{"at": 0.05, "tap": [0.04, 0.29]}])"), "script"));
     Strings all;
     for (int i = 0; i < 10; ++i)
         for (auto& s : frame()) all.push_back(s);
@@ -447,10 +452,10 @@ TEST(InputScript, BadEventsNameTheirKey)
         const char* script;
         const char* error;
     } cases[] = {
-        {R"([{"at": true, "tap": [0, 0]}])",
-         "s.json:1:9: event 0.at: expected a number, got true"},
+        {R"([{"at": true, "tap": [0, 0]}])", "s.json:1:9: event 0.at: expected a number, got true"},
         {R"([{"frame": 18446744073709551615, "key": "back"}])",
-         "s.json:1:12: event 0.frame: expected a whole number from 0 to 5184000, got 18446744073709551615"},
+         "s.json:1:12: event 0.frame: expected a whole number from 0 to 5184000, got "
+         "18446744073709551615"},
         {R"([{"frame": 1.5, "key": "back"}])",
          "s.json:1:12: event 0.frame: expected a whole number from 0 to 5184000, got 1.5"},
         {R"([{"at": 1e20, "key": "back"}])",
@@ -459,8 +464,7 @@ TEST(InputScript, BadEventsNameTheirKey)
          "s.json:1:19: event 0.tap: expected a number, got false"},
         {R"([{"at": 1, "tap": [0, 0], "hold": -1}])",
          "s.json:1:35: event 0.hold: expected a number from 0 to 3600, got -1"},
-        {R"([{"at": 1, "tap": [0, 0], "tapp": 1}])",
-         "s.json:1:35: event 0: unknown key \"tapp\""},
+        {R"([{"at": 1, "tap": [0, 0], "tapp": 1}])", "s.json:1:35: event 0: unknown key \"tapp\""},
         {R"([{"at": 1, "tap": [0, 0], "move": [1, 1]}])",
          "event 0.tap: has both \"move\" and \"tap\""},
         {R"([{"at": 1, "key": 3}])", "s.json:1:19: event 0.key: expected a string, got 3"},

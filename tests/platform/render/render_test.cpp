@@ -1,7 +1,7 @@
 // Renderer, UI and particle components and the draw list, on tiny scenes built in code over a
 // small art folder written by the test.
-#include "platform/backend/headless/headless.hpp"
 #include "platform/render/render.hpp"
+#include "platform/backend/headless/headless.hpp"
 
 #include <gtest/gtest.h>
 
@@ -28,17 +28,19 @@ class Art : public ::testing::Test {
 protected:
     Art()
     {
-        dir_ = fs::temp_directory_path() /
-               ("candy_render_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ =
+            fs::temp_directory_path() /
+            ("candy_render_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+             "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
-        write_file(dir_ / "art/kitchen/pan.svg",
-                   R"(<svg xmlns="http://www.w3.org/2000/svg" width="260" height="70" viewBox="0 0 260 70"></svg>)");
+        write_file(
+            dir_ / "art/kitchen/pan.svg",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" width="260" height="70" viewBox="0 0 260 70"></svg>)");
         write_file(dir_ / "art/kitchen/spoon.svg",
-                   "<?xml version=\"1.0\"?>\n<svg viewBox='0 0 40 120'\n xmlns='http://www.w3.org/2000/svg'/>");
+                   "<?xml version=\"1.0\"?>\n<svg viewBox='0 0 40 120'\n "
+                   "xmlns='http://www.w3.org/2000/svg'/>");
         write_file(dir_ / "art/ui/sparkle.svg", R"(<svg width="30px" height="30px"></svg>)");
-        engine_ = std::make_unique<Engine>(
-            EngineOptions{.assets = dir_, .echo_log = false});
+        engine_ = std::make_unique<Engine>(EngineOptions{.assets = dir_, .echo_log = false});
         headless_ = std::make_unique<Headless>(*engine_);
     }
     ~Art() override
@@ -221,7 +223,11 @@ TEST(UiImage, FillAmountIsKeptWithinZeroAndOne)
     World world;
     UIImage& img = world.create_object("bar").add<UIImage>();
     const std::pair<float, float> cases[] = {
-        {0.3f, 0.3f}, {-0.5f, 0}, {1.7f, 1}, {1, 1}, {0, 0},
+        {0.3f, 0.3f},
+        {-0.5f, 0},
+        {1.7f, 1},
+        {1, 1},
+        {0, 0},
         {std::numeric_limits<float>::quiet_NaN(), 0},
         {std::numeric_limits<float>::infinity(), 1},
     };
@@ -345,7 +351,8 @@ TEST_F(Art, DumpShowsWhatThePlayerSees)
     EXPECT_EQ(component("next", "UIImage")["fill"], 0.5f);
     EXPECT_EQ(component("next", "UIText")["text"], "Next");
     EXPECT_EQ(component("star", "ParticleSystem")["playing"], true);
-    EXPECT_EQ(dump["draw_list"]["world"].back()["sprite"], "kitchen/pan");  // order 4, over the sparkles
+    EXPECT_EQ(dump["draw_list"]["world"].back()["sprite"],
+              "kitchen/pan");  // order 4, over the sparkles
 }
 
 }  // namespace

@@ -111,7 +111,8 @@ TEST(JsonFile, StrictConversions)
 
 TEST(JsonFile, FieldsNameTheKeyAndReportUnknownOnes)
 {
-    auto doc = JsonDoc::parse("{\"gain\": 2,\n \"env\": {\"attack\": true, \"extra\": 1}}", "f.json");
+    auto doc =
+        JsonDoc::parse("{\"gain\": 2,\n \"env\": {\"attack\": true, \"extra\": 1}}", "f.json");
     JsonFields top(doc, doc.root(), "");
     EXPECT_EQ(top.number("gain", 1, 0, 10), 2);
     EXPECT_EQ(top.number("freq", 440, 1, 20000), 440);

@@ -92,7 +92,8 @@ struct RuntimeTest : ::testing::Test {
         registry.add<Loader>();
         world.set_registry(&registry);
         world.set_log_sink([this](std::string_view l) { log.emplace_back(l); });
-        folder = std::filesystem::temp_directory_path() / ("candy-rt-" + std::to_string(std::random_device{}()));
+        folder = std::filesystem::temp_directory_path() /
+                 ("candy-rt-" + std::to_string(std::random_device{}()));
         std::filesystem::create_directories(folder);
         world.set_scene_folder(folder);
     }
@@ -177,7 +178,8 @@ TEST_F(RuntimeTest, SceneSwitchHappensAfterTheFramesOtherCalls)
     write_scene("one", R"({"objects": [
         {"name": "loader", "components": [{"type": "Loader", "next": "two"}]},
         {"name": "late", "components": [{"type": "Probe", "label": "late"}]}]})");
-    write_scene("two", R"({"objects": [{"name": "n", "components": [{"type": "Probe", "label": "n"}]}]})");
+    write_scene("two",
+                R"({"objects": [{"name": "n", "components": [{"type": "Probe", "label": "n"}]}]})");
     world.load_scene_now("one");
     frame();
     // The loader asked first; the later component still had its update in that frame.
@@ -318,7 +320,8 @@ TEST_F(RuntimeTest, MissingObjectEndsTheCallWithOneLineAndTheGameGoesOn)
     EXPECT_EQ(log.size(), 1u);
     probe("q").object().send("needs_missing");
     EXPECT_EQ(log.size(), 2u);
-    write_scene("again", R"({"objects": [{"name": "p", "components": [{"type": "Probe", "label": "p"}]}]})");
+    write_scene("again",
+                R"({"objects": [{"name": "p", "components": [{"type": "Probe", "label": "p"}]}]})");
     world.load_scene("again");
     frame();
     world.find("p")->send("needs_missing");
@@ -358,9 +361,12 @@ TEST_F(RuntimeTest, MalformedSceneFilesNameTheFileAndThePlace)
     } cases[] = {
         {"{\"objects\": [ {\"name\": \"a\",, } ]}", "bad.json:1:28: expected a key in quotes"},
         {R"({"objects": [{"name": "a", "colour": 1}]})", "unknown key \"colour\""},
-        {R"({"objects": [{"name": "a", "components": [{"type": "Nope"}]}]})", "unknown component type"},
-        {R"({"objects": [{"name": "a", "components": [{"type": "Probe", "label": 3}]}]})", "objects[0] (\"a\").components[0].label"},
-        {R"({"objects": [{"name": "a", "components": [{"type": "Probe", "other": "ghost"}]}]})", "no object \"ghost\""},
+        {R"({"objects": [{"name": "a", "components": [{"type": "Nope"}]}]})",
+         "unknown component type"},
+        {R"({"objects": [{"name": "a", "components": [{"type": "Probe", "label": 3}]}]})",
+         "objects[0] (\"a\").components[0].label"},
+        {R"({"objects": [{"name": "a", "components": [{"type": "Probe", "other": "ghost"}]}]})",
+         "no object \"ghost\""},
         {R"({"objects": [{"tag": "x"}]})", "needs a \"name\""},
         {R"({"objects": [{"name": "a", "position": [1, true]}]})",
          "bad.json:1:40: objects[0] (\"a\").position: expected a number, got true"},
@@ -395,7 +401,8 @@ TEST_F(RuntimeTest, MalformedSceneFilesNameTheFileAndThePlace)
 
 TEST_F(RuntimeTest, BadSceneDuringPlayKeepsTheCurrentScene)
 {
-    write_scene("one", R"({"objects": [{"name": "a", "components": [{"type": "Probe", "label": "a"}]}]})");
+    write_scene("one",
+                R"({"objects": [{"name": "a", "components": [{"type": "Probe", "label": "a"}]}]})");
     write_scene("broken", "{");
     world.load_scene_now("one");
     world.load_scene("broken");

@@ -10,8 +10,8 @@ using namespace candy;
 namespace {
 
 struct StoreTest : ::testing::Test {
-    std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("candy-store-" + std::to_string(std::random_device{}()));
+    std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                ("candy-store-" + std::to_string(std::random_device{}()));
     StoreTest() { std::filesystem::create_directories(dir); }
     ~StoreTest() override { std::filesystem::remove_all(dir); }
 };
@@ -57,10 +57,12 @@ TEST_F(StoreTest, ValuesThatAreNotTheGamesIntegersSetTheFileAside)
         const char* text;
         const char* reason;
     } cases[] = {
-        {R"({"load": 4294967297})", "settings.json:1:10: \"load\": expected a whole number from "
-                                    "-2147483648 to 2147483647, got 4294967297"},
+        {R"({"load": 4294967297})",
+         "settings.json:1:10: \"load\": expected a whole number from "
+         "-2147483648 to 2147483647, got 4294967297"},
         {R"({"load": 2147483648})", "got 2147483648"},
-        {R"({"load": true})", "\"load\": expected a whole number from -2147483648 to 2147483647, got true"},
+        {R"({"load": true})",
+         "\"load\": expected a whole number from -2147483648 to 2147483647, got true"},
         {R"({"load": 1.5})", "got 1.5"},
         {R"({"a": {"b": {"c": {"d": {"e": 1}}}}})", "nested deeper than 4 levels"},
     };
@@ -71,7 +73,8 @@ TEST_F(StoreTest, ValuesThatAreNotTheGamesIntegersSetTheFileAside)
         Store s(dir);
         ASSERT_TRUE(s.problem()) << c.text;
         EXPECT_NE(s.problem()->find(c.reason), std::string::npos) << *s.problem();
-        EXPECT_NE(s.problem()->find("kept as settings.json.bad"), std::string::npos) << *s.problem();
+        EXPECT_NE(s.problem()->find("kept as settings.json.bad"), std::string::npos)
+            << *s.problem();
         EXPECT_TRUE(std::filesystem::exists(dir / "settings.json.bad"));
         EXPECT_TRUE(s.values().empty());
     }
@@ -88,7 +91,8 @@ TEST_F(StoreTest, AFailedWriteIsReportedOnceAndTriedAgainOnlyOnAChangeOrAfterAPa
     EXPECT_FALSE(s.flush(1.0));
     auto report = s.take_report();
     ASSERT_TRUE(report);
-    EXPECT_NE(report->find("cannot remove the old settings.json.new"), std::string::npos) << *report;
+    EXPECT_NE(report->find("cannot remove the old settings.json.new"), std::string::npos)
+        << *report;
     for (double t = 1.0; t < 5.9; t += 1.0 / 60) EXPECT_FALSE(s.flush(t));
     EXPECT_EQ(s.failed_writes(), 1u) << "no retry every frame";
     EXPECT_FALSE(s.take_report()) << "the same failure is reported once";

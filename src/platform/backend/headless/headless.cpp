@@ -11,13 +11,20 @@ Headless::Headless(Engine& engine, float dt) : engine_(engine), dt_(dt), real_dt
 
 Vec2 Headless::world_to_screen(Vec2 world) const
 {
-    if (Camera* cam = main_camera(engine_.world())) return cam->world_to_screen({world.x, world.y, 0});
+    if (Camera* cam = main_camera(engine_.world()))
+        return cam->world_to_screen({world.x, world.y, 0});
     // No camera: the game's default view around the origin.
     return ScreenView{.frame = engine_.input().safe_frame()}.world_to_screen(world);
 }
 
-void Headless::press(Vec2 world) { press_screen(world_to_screen(world)); }
-void Headless::move(Vec2 world) { move_screen(world_to_screen(world)); }
+void Headless::press(Vec2 world)
+{
+    press_screen(world_to_screen(world));
+}
+void Headless::move(Vec2 world)
+{
+    move_screen(world_to_screen(world));
+}
 
 void Headless::press_screen(Vec2 screen)
 {
@@ -28,7 +35,10 @@ void Headless::press_screen(Vec2 screen)
     tap_release_at_.reset();
 }
 
-void Headless::move_screen(Vec2 screen) { pointer_ = screen; }
+void Headless::move_screen(Vec2 screen)
+{
+    pointer_ = screen;
+}
 
 void Headless::release()
 {
@@ -81,9 +91,9 @@ void Headless::schedule(std::vector<ScriptEvent> events)
     // Stable, so events at the same moment keep the script's order.
     std::stable_sort(by_time_.begin() + static_cast<std::ptrdiff_t>(next_by_time_), by_time_.end(),
                      [](const Pending& a, const Pending& b) { return *a.event.at < *b.event.at; });
-    std::stable_sort(by_frame_.begin() + static_cast<std::ptrdiff_t>(next_by_frame_),
-                     by_frame_.end(),
-                     [](const Pending& a, const Pending& b) { return *a.event.frame < *b.event.frame; });
+    std::stable_sort(
+        by_frame_.begin() + static_cast<std::ptrdiff_t>(next_by_frame_), by_frame_.end(),
+        [](const Pending& a, const Pending& b) { return *a.event.frame < *b.event.frame; });
 }
 
 namespace {
@@ -116,7 +126,9 @@ void Headless::apply(const ScriptEvent& e)
             if (e.has_position) e.screen ? move_screen(e.position) : move(e.position);
             release();
             break;
-        case ScriptEvent::Type::Key: back_key(e.hold); break;
+        case ScriptEvent::Type::Key:
+            back_key(e.hold);
+            break;
         case ScriptEvent::Type::Dump: {
             std::string error;
             if (!write_dump(e.file, error)) problems_.push_back(error);
@@ -137,7 +149,8 @@ void Headless::apply(const ScriptEvent& e)
             break;
         case ScriptEvent::Type::Gate:
             if (!engine_.gate() || !engine_.gate()->script(e.value))
-                engine_.log().write("gate event " + e.value.dump() + ": the grown-up gate is not up");
+                engine_.log().write("gate event " + e.value.dump() +
+                                    ": the grown-up gate is not up");
             break;
     }
 }
@@ -151,7 +164,9 @@ void Headless::step()
     auto time_due = [&] {
         return t < by_time_.size() && *by_time_[t].event.at <= next_time + kTimeSlack;
     };
-    auto frame_due = [&] { return f < by_frame_.size() && *by_frame_[f].event.frame <= next_frame; };
+    auto frame_due = [&] {
+        return f < by_frame_.size() && *by_frame_[f].event.frame <= next_frame;
+    };
 
     // Input events due by this frame, in script order across the two queues; outputs (dumps,
     // screenshots) wait for the frame's end.

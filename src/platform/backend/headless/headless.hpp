@@ -27,9 +27,9 @@ struct ScriptEvent {
     bool screen = false;                 // position in screen pixels instead of world units
     bool has_position = false;           // release: move there first
     std::string key = "back";
-    float hold = 0.05f;                  // key hold, tap hold
-    std::string file;                    // dump / screenshot
-    nlohmann::json value;                // reachability / ads: handed to the hook; gate
+    float hold = 0.05f;    // key hold, tap hold
+    std::string file;      // dump / screenshot
+    nlohmann::json value;  // reachability / ads: handed to the hook; gate
 };
 
 // Reads a script: a JSON array of events. Throws InputError naming the file, the event's
@@ -78,7 +78,10 @@ public:
     void schedule(std::vector<ScriptEvent> events);
     void set_screenshot_writer(ScreenshotWriter writer) { screenshot_ = std::move(writer); }
     // Hook for "reachability" and "ads" script events.
-    void set_event_hook(std::function<void(const ScriptEvent&)> hook) { event_hook_ = std::move(hook); }
+    void set_event_hook(std::function<void(const ScriptEvent&)> hook)
+    {
+        event_hook_ = std::move(hook);
+    }
     bool write_dump(const std::filesystem::path& file, std::string& error) const;
     bool write_screenshot(const std::filesystem::path& file, std::string& error) const;
     // Problems met while applying script events (a dump that could not be written, ...).

@@ -20,8 +20,7 @@ namespace candy {
 namespace {
 
 const std::set<std::string> kActions = {"tap",  "press",      "move",         "release", "key",
-                                        "dump", "screenshot", "reachability", "ads",
-                                        "gate"};
+                                        "dump", "screenshot", "reachability", "ads",     "gate"};
 
 // Bounds far past any real script: a day of game time, a day of frames at 60 a second, an
 // hour's hold, and positions a million units (or pixels) out.
@@ -52,8 +51,9 @@ std::vector<ScriptEvent> parse_input_script(const JsonDoc& doc)
             action = it.key();
         }
         if (action.empty())
-            doc.fail(e, path + ": needs one of tap, press, move, release, key, dump, screenshot, "
-                               "reachability, ads, gate");
+            doc.fail(e, path +
+                            ": needs one of tap, press, move, release, key, dump, screenshot, "
+                            "reachability, ads, gate");
         const nlohmann::json* at = f.find("at");
         const nlohmann::json* frame = f.find("frame");
         if ((at != nullptr) == (frame != nullptr))

@@ -136,8 +136,7 @@ static void desaturate(SDL_Surface* s)
 }
 
 const Painter::Texture& Painter::sprite_texture(const std::string& collection,
-                                                const std::string& sprite, int w, int h,
-                                                bool muted)
+                                                const std::string& sprite, int w, int h, bool muted)
 {
     w = std::clamp(w, 1, kMaxRaster);
     h = std::clamp(h, 1, kMaxRaster);
@@ -586,8 +585,8 @@ void Painter::draw_ui_item(const DrawItem& item)
         return;
     }
     // UI art is rasterised at the rectangle's size on this output: no stretching.
-    const Texture& t = sprite_texture(item.collection, item.sprite, raster_size(dst.w / fill),
-                                      raster_size(dst.h));
+    const Texture& t =
+        sprite_texture(item.collection, item.sprite, raster_size(dst.w / fill), raster_size(dst.h));
     SDL_Texture* texture = t.texture;
     SDL_Rect src{0, 0, t.w, t.h};
     if (!texture) {

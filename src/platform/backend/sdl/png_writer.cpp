@@ -56,9 +56,9 @@ bool encode_png(const SDL_Surface& surface, std::vector<std::uint8_t>& png, std:
         return false;
     }
     png_set_write_fn(writer, &sink, append, flush);
-    png_set_IHDR(writer, info, static_cast<png_uint_32>(surface.w), static_cast<png_uint_32>(surface.h),
-                 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(writer, info, static_cast<png_uint_32>(surface.w),
+                 static_cast<png_uint_32>(surface.h), 8, PNG_COLOR_TYPE_RGB_ALPHA,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     // Level 1, runs only, with the "sub" filter: the flat colours and soft gradients of the
     // game's art still pack well, in a fraction of the default's time.
     png_set_compression_level(writer, 1);
@@ -71,7 +71,8 @@ bool encode_png(const SDL_Surface& surface, std::vector<std::uint8_t>& png, std:
     else
         png_set_swap_alpha(writer);
     for (int y = 0; y < surface.h; ++y)
-        rows[static_cast<std::size_t>(y)] = static_cast<png_bytep>(surface.pixels) + y * surface.pitch;
+        rows[static_cast<std::size_t>(y)] =
+            static_cast<png_bytep>(surface.pixels) + y * surface.pitch;
     png_write_image(writer, rows.data());
     png_write_end(writer, nullptr);
     png_destroy_write_struct(&writer, &info);

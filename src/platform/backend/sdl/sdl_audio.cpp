@@ -145,7 +145,8 @@ void MixerAudioDevice::set_volume(std::uint64_t voice, float volume)
 {
     auto it = channel_of_.find(voice);
     if (it == channel_of_.end() || owner_[it->second] != voice) return;
-    Mix_Volume(it->second, static_cast<int>(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME + 0.5f));
+    Mix_Volume(it->second,
+               static_cast<int>(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME + 0.5f));
 }
 
 void MixerAudioDevice::play_one_shot(const std::string& clip, float volume)

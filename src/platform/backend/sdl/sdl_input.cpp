@@ -40,9 +40,11 @@ std::optional<RawEvent> raw_event(const SDL_Event& e, const PointerMapping& m)
             const T type = e.type == SDL_FINGERDOWN ? T::Down
                            : e.type == SDL_FINGERUP ? T::Up
                                                     : T::Move;
-            return RawEvent{type, static_cast<std::int64_t>(e.tfinger.fingerId),
+            return RawEvent{type,
+                            static_cast<std::int64_t>(e.tfinger.fingerId),
                             {e.tfinger.x * m.output_w, e.tfinger.y * m.output_h},
-                            /*pointer=*/false, /*touch=*/true};
+                            /*pointer=*/false,
+                            /*touch=*/true};
         }
         default:
             return std::nullopt;

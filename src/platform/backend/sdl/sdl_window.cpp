@@ -158,8 +158,7 @@ std::optional<Screen> open_screen(const WindowOptions& options)
         s.renderer.reset(SDL_CreateRenderer(s.window.get(), -1, SDL_RENDERER_PRESENTVSYNC));
     if (!s.renderer) s.renderer.reset(SDL_CreateRenderer(s.window.get(), -1, 0));
     if (!s.renderer) {
-        std::fprintf(stderr,
-                     "candy: cannot draw in the window (%s); run with --headless instead\n",
+        std::fprintf(stderr, "candy: cannot draw in the window (%s); run with --headless instead\n",
                      SDL_GetError());
         return std::nullopt;
     }
@@ -216,7 +215,9 @@ int run_window(Engine& engine, const WindowOptions& options, const WindowHooks& 
     bool first_shown = false;
     FrameClock clock;
     const double ticks_per_second = static_cast<double>(SDL_GetPerformanceFrequency());
-    auto seconds_now = [&] { return static_cast<double>(SDL_GetPerformanceCounter()) / ticks_per_second; };
+    auto seconds_now = [&] {
+        return static_cast<double>(SDL_GetPerformanceCounter()) / ticks_per_second;
+    };
     // What the window shows: a frame whose draw list and size are the same draws and shows
     // nothing (a still page costs no drawing), unless the window system asks for its pixels.
     DrawList shown;

@@ -75,7 +75,10 @@ public:
     }
 
 private:
-    static bool sound_ready() { return EM_ASM_INT({ return Module.candyWeb.soundReady(); }) != 0; }
+    static bool sound_ready()
+    {
+        return EM_ASM_INT({ return Module.candyWeb.soundReady(); }) != 0;
+    }
 
     // The clip's samples go to the page once; it keeps them as an AudioBuffer. Browsers start
     // sound only after the first touch or key, so until then a clip is only remembered, not
@@ -122,7 +125,10 @@ bool next_page_event(RawEvent& raw)
         raw = RawEvent::back(type == kBackDown);
         return true;
     }
-    raw.type = type == kDown ? T::Down : type == kUp ? T::Up : type == kCancel ? T::Cancel : T::Move;
+    raw.type = type == kDown     ? T::Down
+               : type == kUp     ? T::Up
+               : type == kCancel ? T::Cancel
+                                 : T::Move;
     raw.id = static_cast<std::int64_t>(out[1]);
     raw.position = {out[2], out[3]};
     raw.pointer = true;  // the page's pointer events: the first one down drives the pointer
@@ -197,14 +203,33 @@ private:
 
     void pack_item(const DrawItem& d)
     {
-        const float f[kItemFloats] = {
-            static_cast<float>(d.kind), name(d.collection), name(d.sprite), name(d.text),
-            d.color.r, d.color.g, d.color.b, d.color.a,
-            d.transform.m[0][0], d.transform.m[0][1], d.transform.m[1][0], d.transform.m[1][1],
-            d.transform.t.x, d.transform.t.y, d.size.x, d.size.y,
-            static_cast<float>(d.sorting_order), static_cast<float>(d.mask_back),
-            static_cast<float>(d.mask_front), d.x, d.y, d.w, d.h, d.fill, d.font_size,
-            static_cast<float>(d.align), d.muted ? 1.0f : 0.0f};
+        const float f[kItemFloats] = {static_cast<float>(d.kind),
+                                      name(d.collection),
+                                      name(d.sprite),
+                                      name(d.text),
+                                      d.color.r,
+                                      d.color.g,
+                                      d.color.b,
+                                      d.color.a,
+                                      d.transform.m[0][0],
+                                      d.transform.m[0][1],
+                                      d.transform.m[1][0],
+                                      d.transform.m[1][1],
+                                      d.transform.t.x,
+                                      d.transform.t.y,
+                                      d.size.x,
+                                      d.size.y,
+                                      static_cast<float>(d.sorting_order),
+                                      static_cast<float>(d.mask_back),
+                                      static_cast<float>(d.mask_front),
+                                      d.x,
+                                      d.y,
+                                      d.w,
+                                      d.h,
+                                      d.fill,
+                                      d.font_size,
+                                      static_cast<float>(d.align),
+                                      d.muted ? 1.0f : 0.0f};
         packed_.insert(packed_.end(), std::begin(f), std::end(f));
     }
 
@@ -216,13 +241,13 @@ private:
             last_.clear();
         }
         packed_.clear();
-        packed_.insert(packed_.end(),
-                       {list.clear.r, list.clear.g, list.clear.b, list.camera_center.x,
-                        list.camera_center.y, list.camera_half_height,
-                        static_cast<float>(frame.x), static_cast<float>(frame.y),
-                        static_cast<float>(frame.w), static_cast<float>(frame.h),
-                        static_cast<float>(list.world.size()), static_cast<float>(list.ui.size()),
-                        static_cast<float>(list.overlay.size())});
+        packed_.insert(
+            packed_.end(),
+            {list.clear.r, list.clear.g, list.clear.b, list.camera_center.x, list.camera_center.y,
+             list.camera_half_height, static_cast<float>(frame.x), static_cast<float>(frame.y),
+             static_cast<float>(frame.w), static_cast<float>(frame.h),
+             static_cast<float>(list.world.size()), static_cast<float>(list.ui.size()),
+             static_cast<float>(list.overlay.size())});
         for (const auto* layer : {&list.world, &list.ui, &list.overlay})
             for (const DrawItem& d : *layer) pack_item(d);
     }
@@ -240,7 +265,7 @@ struct WebGame {
     PageDrawing drawing;
     std::size_t settings_writes = 0;
     std::size_t album_writes = 0;  // the candies live in the same storage
-    std::string dump;  // kept alive for the page's debug call
+    std::string dump;              // kept alive for the page's debug call
 };
 
 WebGame* g_game = nullptr;
@@ -285,8 +310,9 @@ void run_web(std::unique_ptr<Engine> engine)
     });
     g_game->settings_writes = e.store().writes();
     g_game->album_writes = e.album().writes();
-    e.set_picture_painter([](const PictureFrame& f, const ArtLibrary&, std::vector<std::uint8_t>& png,
-                             std::string& error) { return g_game->drawing.picture(f, png, error); });
+    e.set_picture_painter(
+        [](const PictureFrame& f, const ArtLibrary&, std::vector<std::uint8_t>& png,
+           std::string& error) { return g_game->drawing.picture(f, png, error); });
     // Behind the gate: the browser's share sheet where it has one, else a download.
     e.shelf().set_saver([](const Album::Picture& p) {
         EM_ASM({ Module.candyWeb.sharePicture(UTF8ToString($0), UTF8ToString($1)); },
