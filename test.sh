@@ -4,11 +4,14 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 candy_extra_packages=(emscripten node-acorn binaryen chromium)
-# The fuzz targets: clang-14 (Emscripten's compiler too) and its libFuzzer runtime; clang-tidy.
-candy_extra_packages+=(clang-14 libclang-rt-14-dev clang-tidy-14)
+# The fuzz targets: clang-14 (Emscripten's compiler too) and its libFuzzer runtime; clang-tidy and
+# clang-format for the checks of the code itself.
+candy_extra_packages+=(clang-14 libclang-rt-14-dev clang-tidy-14 clang-format-14)
 # The browser test runs on Node with playwright-core from npm.
 command -v npm >/dev/null || candy_extra_packages+=(npm)
 source tools/setup.sh
+# Every C++ file against the committed .clang-format (a second or two).
+tools/format_check.sh
 # The asan preset (CMakePresets.json): ASan and UBSan, warnings as errors, line tables only (all a
 # sanitizer report needs, and a fresh build on two cores is faster with them).
 cmake --preset asan >/dev/null
