@@ -994,23 +994,10 @@ nlohmann::json Simulation::Impl::state() const
 
 namespace {
 
-DrawItem rect(float x, float y, float w, float h, Color c, const std::string& what)
-{
-    DrawItem d;
-    d.kind = DrawKind::UiImage;
-    d.x = x;
-    d.y = y;
-    d.w = w;
-    d.h = h;
-    d.color = c;
-    d.object = what;
-    return d;
-}
-
 DrawItem text(float x, float y, float w, float h, std::string t, float size, Color c,
               const std::string& what)
 {
-    DrawItem d = rect(x, y, w, h, c, what);
+    DrawItem d = ui_rect(x, y, w, h, c, what);
     d.kind = DrawKind::UiText;
     d.text = std::move(t);
     d.font_size = size;
@@ -1026,8 +1013,8 @@ void Simulation::Impl::overlay(DrawList& list) const
         auto s = b();
         if (!s) continue;
         std::string what = "ads/" + s->network + " banner";
-        list.overlay.push_back(rect(s->x, s->y, s->w, s->h, {1.0f, 0.97f, 0.8f, 1}, what));
-        DrawItem icon = rect(s->x + 12, s->y + 10, 80, 80, {1, 1, 1, 1}, what);
+        list.overlay.push_back(ui_rect(s->x, s->y, s->w, s->h, {1.0f, 0.97f, 0.8f, 1}, what));
+        DrawItem icon = ui_rect(s->x + 12, s->y + 10, 80, 80, {1, 1, 1, 1}, what);
         icon.collection = "ui";
         icon.sprite = "sparkle";
         list.overlay.push_back(icon);
@@ -1038,12 +1025,13 @@ void Simulation::Impl::overlay(DrawList& list) const
         std::string what = std::string("ads/") + kKindNames[index(s.kind)];
         bool video =
             s.kind != AdKind::PrimaryInterstitial && s.kind != AdKind::SecondaryInterstitial;
-        list.overlay.push_back(rect(0, 0, kFullWidth, kFullHeight, {0.16f, 0.14f, 0.24f, 1}, what));
-        list.overlay.push_back(rect(80, 380, 560, 420, {0.98f, 0.85f, 0.9f, 1}, what));
+        list.overlay.push_back(
+            ui_rect(0, 0, kFullWidth, kFullHeight, {0.16f, 0.14f, 0.24f, 1}, what));
+        list.overlay.push_back(ui_rect(80, 380, 560, 420, {0.98f, 0.85f, 0.9f, 1}, what));
         list.overlay.push_back(text(
             80, 420, 560, 80, video ? "Test video ad" : "Test interstitial ad", 44, ink, what));
         if (video) {
-            DrawItem icon = rect(290, 640, 140, 140, {1, 1, 1, 1}, what);
+            DrawItem icon = ui_rect(290, 640, 140, 140, {1, 1, 1, 1}, what);
             icon.collection = "ui";
             icon.sprite = "rewarded";
             list.overlay.push_back(icon);
@@ -1058,7 +1046,7 @@ void Simulation::Impl::overlay(DrawList& list) const
         }
         if (now >= s.button_since) {
             list.overlay.push_back(
-                rect(kCloseX, kCloseY, kCloseSize, kCloseSize, {1, 1, 1, 0.9f}, what));
+                ui_rect(kCloseX, kCloseY, kCloseSize, kCloseSize, {1, 1, 1, 0.9f}, what));
             list.overlay.push_back(
                 text(kCloseX, kCloseY, kCloseSize, kCloseSize, "X", 48, ink, what));
         }

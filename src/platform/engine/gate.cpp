@@ -18,15 +18,7 @@ constexpr float kKeyW = 160, kKeyH = 120, kKeyGap = 30, kKeysTop = 500;
 
 DrawItem rect(float x, float y, float w, float h, Color c)
 {
-    DrawItem d;
-    d.kind = DrawKind::UiImage;
-    d.x = x;
-    d.y = y;
-    d.w = w;
-    d.h = h;
-    d.color = c;
-    d.object = "gate";
-    return d;
+    return ui_rect(x, y, w, h, c, "gate");
 }
 
 DrawItem text(float x, float y, float w, float h, std::string s, float size, Color c)

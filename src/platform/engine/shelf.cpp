@@ -14,15 +14,7 @@ constexpr float kSwipe = 90;
 
 DrawItem rect(const PictureShelf::Box& b, Color c)
 {
-    DrawItem d;
-    d.kind = DrawKind::UiImage;
-    d.x = b.x;
-    d.y = b.y;
-    d.w = b.w;
-    d.h = b.h;
-    d.color = c;
-    d.object = "shelf";
-    return d;
+    return ui_rect(b.x, b.y, b.w, b.h, c, "shelf");
 }
 
 DrawItem picture(const PictureShelf::Box& b, const Album::Picture& p)

@@ -6,6 +6,7 @@
 #include "platform/runtime/math.hpp"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace candy {
@@ -53,6 +54,21 @@ struct DrawItem {
 
     friend bool operator==(const DrawItem&, const DrawItem&) = default;
 };
+
+// A plain UI rectangle of `color` in reference pixels: the panels, keys and dimming of the
+// full-screen overlays (ads, the grown-up gate, the candy shelf). `object` names it in dumps.
+inline DrawItem ui_rect(float x, float y, float w, float h, Color color, std::string object)
+{
+    DrawItem d;
+    d.kind = DrawKind::UiImage;
+    d.x = x;
+    d.y = y;
+    d.w = w;
+    d.h = h;
+    d.color = color;
+    d.object = std::move(object);
+    return d;
+}
 
 struct DrawList {
     Color clear{0.98f, 0.93f, 0.96f, 1};
