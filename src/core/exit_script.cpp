@@ -28,12 +28,16 @@ void exit_script::on_update()
 
 // The dark layer under the dialog: on while it is open, so the page behind steps back. The
 // page's own star and grid buttons sit just below the dialog's; they are drawn greyed meanwhile
-// so they read as part of the page behind, not as a second pair.
+// so they read as part of the page behind, not as a second pair. The candy jar and the parents'
+// padlock are screen buttons, drawn over every world sprite and so over the dialog itself (the
+// jar across its left edge): they are away while it is open.
 void exit_script::show_dim(bool on)
 {
     if (GameObject* dim = find("exit").find_child("exitdim")) dim->set_active(on);
     for (const char* name : {"Rate", "More"})
         if (auto* sprite = find(name).get<SpriteRenderer>()) sprite->muted = on;
+    for (const char* name : {"Jar", "Parents"})
+        if (GameObject* button = world().find_path(name)) button->set_active(!on);
 }
 
 void exit_script::exit_btns(int btn)

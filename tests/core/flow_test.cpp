@@ -300,6 +300,9 @@ TEST(ExitDialog, Buttons)
         EXPECT_EQ(game.engine().system().quit_requested(), c.quits);
         EXPECT_EQ(game.find("exit").position(), c.open_after ? (Vec3{0, 0, 0}) : (Vec3{8, 0, 0}));
         EXPECT_EQ(game.find("Play").require<SpriteButton>().enabled(), !c.open_after);
+        // The jar and the padlock are screen buttons that would lie over the dialog.
+        for (const char* name : {"Jar", "Parents"})
+            EXPECT_EQ(game.world().find_any(name)->active_self(), !c.open_after) << name;
     }
 }
 
