@@ -15,24 +15,13 @@ using namespace candy;
 using candy::ads::AdKind;
 using candy::ads::Simulation;
 using candy::test::GameFixture;
+using candy::test::open_main_page;
 
 namespace {
 
 float bar_fill(GameFixture& game)
 {
     return game.find("bar").require<UIImage>().fill_amount();
-}
-
-// The main page as a player reaches it: through the splash, whose persistent objects come
-// along. The Play button has slid into place after a second.
-void open_main_page(GameFixture& game)
-{
-    game.start("splash");
-    game.step();
-    game.world().load_scene("mainpage");
-    game.step();
-    ASSERT_EQ(game.scene(), "mainpage");
-    game.run_seconds(1.2f);
 }
 
 int bgsound_objects(GameFixture& game)

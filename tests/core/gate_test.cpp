@@ -13,18 +13,9 @@
 using namespace candy;
 using candy::test::GameFixture;
 using candy::test::GameOptions;
+using candy::test::open_main_page;
 
 namespace {
-
-void open_main_page(GameFixture& game)
-{
-    game.start("splash");
-    game.step();
-    game.world().load_scene("mainpage");
-    game.step();
-    ASSERT_EQ(game.scene(), "mainpage");
-    game.run_seconds(1.2f);
-}
 
 GrownUpGate& gate(GameFixture& game)
 {

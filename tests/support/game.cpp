@@ -90,4 +90,14 @@ GameObject& GameFixture::find(const std::string& name)
     return *o;
 }
 
+void open_main_page(GameFixture& game)
+{
+    game.start("splash");
+    game.step();
+    game.world().load_scene("mainpage");
+    game.step();
+    ASSERT_EQ(game.scene(), "mainpage");
+    game.run_seconds(1.2f);
+}
+
 }  // namespace candy::test

@@ -76,4 +76,8 @@ private:
     std::unique_ptr<Headless> headless_;
 };
 
+// The main page as a player reaches it: through the splash, whose persistent objects come
+// along. The Play button has slid into place after a second.
+void open_main_page(GameFixture& game);
+
 }  // namespace candy::test
