@@ -4,7 +4,7 @@
 candy_packages=(
     build-essential cmake ninja-build pkg-config git
     libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libsdl2-ttf-dev libpng-dev
-    nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core
+    nlohmann-json3-dev libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core
     xvfb xauth python3 fonttools
 )
 candy_missing=()

@@ -1,4 +1,5 @@
 // The candy game: in a window, headless, or checking the scenes.
+#include "app/command_line.hpp"
 #include "app/game.hpp"
 #include "app/scene_checker.hpp"
 #include "platform/album/album.hpp"
@@ -14,32 +15,10 @@
 #include <iostream>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
-
-const char* kUsage =
-    "usage:\n"
-    "  candy [options]                     the game in a window\n"
-    "  candy --headless [options]          no window, no sound device, fixed time step\n"
-    "      --frames N | --seconds S        how long to run (game time)\n"
-    "      --dt SECONDS                    the fixed frame time (default 1/60)\n"
-    "      --input FILE                    scripted input (a JSON array of timed events)\n"
-    "      --dump FILE                     write the game's state at the end\n"
-    "      --screenshot FILE               write a PNG of the last frame\n"
-    "      --size WxH                      the screen in pixels (default 720x1280)\n"
-    "  candy --check-scenes                report what the scenes lack\n"
-    "  candy --export-candies DIR          copy the candies kept as pictures into DIR\n"
-    "  candy --components                  every component type a scene file can use: its\n"
-    "                                      fields with their defaults, and its operations\n"
-    "options for all:\n"
-    "      --log FILE                      the debug log, one line an entry\n"
-    "      --data-dir DIR                  where the stored settings live\n"
-    "      --assets DIR                    another asset folder than the built-in one\n"
-    "      --scene NAME                    start at this scene (after a frame of the splash)\n"
-    "      --ads CONFIG                    the ad simulation (fill, latency, failures)\n";
 
 // The asset folder: the installed one beside the program (bin/../share/candy) when the program
 // was installed, else the source tree's, for a program run where it was built.
@@ -52,133 +31,6 @@ std::filesystem::path default_assets_dir()
         if (std::filesystem::is_directory(installed / "scenes", ec)) return installed;
     }
     return CANDY_ASSETS_DIR;
-}
-
-struct Args {
-    enum class Mode {
-        Window,
-        Headless,
-        CheckScenes,
-        Components,
-        ExportCandies
-    } mode = Mode::Window;
-    std::filesystem::path export_to;
-    std::optional<std::uint64_t> frames;
-    std::optional<float> seconds;
-    float dt = 1.0f / 60.0f;
-    std::optional<std::filesystem::path> input, dump, screenshot, log, data_dir, ads;
-    std::filesystem::path assets = default_assets_dir();
-    std::string scene = candy::kFirstScene;
-    int width = candy::kReferenceWidth, height = candy::kReferenceHeight;
-    bool sized = false;
-};
-
-// "390x844": a screen of 1 to 8192 pixels each way.
-void parse_size(const std::string& text, Args& a);
-
-// A headless run of a week of game time is already far past any test or soak.
-constexpr float kMostSeconds = 604800;
-constexpr long long kMostFrames = 604800LL * 1000;
-
-struct UsageError {
-    std::string message;
-};
-
-template <class T>
-T number(const std::string& flag, const std::string& text)
-{
-    std::istringstream in(text);
-    T value{};
-    in >> value;
-    if (!in || !in.eof()) throw UsageError{flag + " needs a number, not \"" + text + "\""};
-    return value;
-}
-
-void parse_size(const std::string& text, Args& a)
-{
-    auto bad = [&] {
-        return UsageError{"--size needs WIDTHxHEIGHT in pixels, each 1 to 8192, not \"" + text +
-                          "\""};
-    };
-    auto part = [&](const std::string& s) {
-        if (s.empty() || s.size() > 4 || s.find_first_not_of("0123456789") != std::string::npos)
-            throw bad();
-        int v = std::stoi(s);
-        if (v < 1 || v > 8192) throw bad();
-        return v;
-    };
-    auto x = text.find('x');
-    if (x == std::string::npos) throw bad();
-    a.width = part(text.substr(0, x));
-    a.height = part(text.substr(x + 1));
-    a.sized = true;
-}
-
-Args parse(int argc, char** argv)
-{
-    Args a;
-    std::vector<std::string> args(argv + 1, argv + argc);
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& f = args[i];
-        auto value = [&]() -> std::string {
-            if (i + 1 >= args.size()) throw UsageError{f + " needs a value"};
-            return args[++i];
-        };
-        if (f == "--headless") {
-            a.mode = Args::Mode::Headless;
-        } else if (f == "--check-scenes") {
-            a.mode = Args::Mode::CheckScenes;
-        } else if (f == "--components") {
-            a.mode = Args::Mode::Components;
-        } else if (f == "--export-candies") {
-            a.mode = Args::Mode::ExportCandies;
-            a.export_to = value();
-        } else if (f == "--frames") {
-            auto n = number<long long>(f, value());
-            if (n <= 0 || n > kMostFrames)
-                throw UsageError{"--frames needs a number from 1 to " +
-                                 std::to_string(kMostFrames)};
-            a.frames = static_cast<std::uint64_t>(n);
-        } else if (f == "--seconds") {
-            a.seconds = number<float>(f, value());
-            if (!(*a.seconds > 0 && *a.seconds <= kMostSeconds))
-                throw UsageError{"--seconds needs a number above 0, at most a week (604800)"};
-        } else if (f == "--dt") {
-            a.dt = number<float>(f, value());
-            if (!(a.dt > 0 && a.dt <= 1)) throw UsageError{"--dt needs seconds between 0 and 1"};
-        } else if (f == "--input") {
-            a.input = value();
-        } else if (f == "--dump") {
-            a.dump = value();
-        } else if (f == "--screenshot") {
-            a.screenshot = value();
-        } else if (f == "--size") {
-            parse_size(value(), a);
-        } else if (f == "--log") {
-            a.log = value();
-        } else if (f == "--data-dir") {
-            a.data_dir = value();
-        } else if (f == "--assets") {
-            a.assets = value();
-        } else if (f == "--scene") {
-            a.scene = value();
-        } else if (f == "--ads") {
-            a.ads = value();
-        } else if (f == "--help" || f == "-h") {
-            std::cout << kUsage;
-            std::exit(0);
-        } else {
-            throw UsageError{"unknown argument \"" + f + "\""};
-        }
-    }
-    if (a.mode == Args::Mode::Headless) {
-        if (a.frames.has_value() == a.seconds.has_value())
-            throw UsageError{"--headless needs one of --frames N or --seconds S"};
-    } else if (a.frames || a.seconds || a.input || a.dump || a.screenshot || a.sized) {
-        throw UsageError{
-            "--frames, --seconds, --input, --dump, --screenshot and --size go with --headless"};
-    }
-    return a;
 }
 
 // The user's data folder: $XDG_DATA_HOME/candy, else ~/.local/share/candy.
@@ -232,14 +84,15 @@ int list_components(const candy::ComponentRegistry& registry, std::ostream& out)
     return 0;
 }
 
-int run(const Args& args)
+int run(const candy::CommandLine& args)
 {
     const candy::ComponentRegistry& registry = candy::game_registry();
-    if (args.mode == Args::Mode::Components) return list_components(registry, std::cout);
-    if (args.mode == Args::Mode::CheckScenes)
+    if (args.mode == candy::CommandLine::Mode::Components)
+        return list_components(registry, std::cout);
+    if (args.mode == candy::CommandLine::Mode::CheckScenes)
         return candy::check_scenes(args.assets, registry, std::cout);
 
-    if (args.mode == Args::Mode::ExportCandies) {
+    if (args.mode == candy::CommandLine::Mode::ExportCandies) {
         std::filesystem::path data = args.data_dir ? *args.data_dir : default_data_dir();
         candy::Album album(data / "candies");
         std::string error;
@@ -264,7 +117,7 @@ int run(const Args& args)
 
     engine.set_picture_painter(candy::sdl_picture_painter());
 
-    if (args.mode == Args::Mode::Window) {
+    if (args.mode == candy::CommandLine::Mode::Window) {
         // The window loads the first scene once its sound device is in place.
         return candy::run_window(engine, {.scene = args.scene});
     }
@@ -300,13 +153,15 @@ int run(const Args& args)
 
 int main(int argc, char** argv)
 {
-    Args args;
-    try {
-        args = parse(argc, argv);
-    } catch (const UsageError& e) {
-        std::cerr << "candy: " << e.message << "\n\n" << kUsage;
-        return 2;
-    }
+    candy::CommandLine defaults;
+    defaults.assets = default_assets_dir();
+    defaults.scene = candy::kFirstScene;
+    defaults.width = candy::kReferenceWidth;
+    defaults.height = candy::kReferenceHeight;
+    candy::ParsedCommandLine parsed =
+        candy::parse_command_line(argc, argv, std::move(defaults), std::cout, std::cerr);
+    if (parsed.exit_code) return *parsed.exit_code;
+    const candy::CommandLine& args = parsed.line;
     try {
         return run(args);
     } catch (const candy::InputError& e) {

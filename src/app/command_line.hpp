@@ -1,0 +1,50 @@
+// The native program's command line: what to run and with what. The flags are declared once,
+// and the usage (`candy --help`) is written from them.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <iosfwd>
+#include <optional>
+#include <string>
+
+namespace candy {
+
+struct CommandLine {
+    enum class Mode {
+        Window,
+        Headless,
+        CheckScenes,
+        Components,
+        ExportCandies
+    } mode = Mode::Window;
+    std::filesystem::path export_to;
+    std::optional<std::uint64_t> frames;
+    std::optional<float> seconds;
+    float dt = 1.0f / 60.0f;
+    std::optional<std::filesystem::path> input, dump, screenshot, log, data_dir, ads;
+    std::filesystem::path assets;
+    std::string scene;
+    int width = 0, height = 0;
+    bool sized = false;  // --size was given
+};
+
+// A headless run of a week of game time is already far past any test or soak.
+inline constexpr float kMostSeconds = 604800;
+inline constexpr long long kMostFrames = 604800LL * 1000;
+
+// What the parse asks of the program: run with `line`, or end at once with `exit_code` (0 after
+// --help, 2 after a usage error, with the one-line error and the usage on `err`).
+struct ParsedCommandLine {
+    CommandLine line;
+    std::optional<int> exit_code;
+};
+
+// `defaults` holds what is not given: the asset folder, the first scene, the screen size.
+ParsedCommandLine parse_command_line(int argc, const char* const* argv, CommandLine defaults,
+                                     std::ostream& out, std::ostream& err);
+
+// The usage, as --help prints it.
+std::string command_line_usage();
+
+}  // namespace candy

@@ -1,0 +1,142 @@
+#include "app/command_line.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using candy::CommandLine;
+
+struct Parse {
+    candy::ParsedCommandLine parsed;
+    std::string out, err;
+};
+
+Parse parse(std::vector<const char*> args)
+{
+    args.insert(args.begin(), "candy");
+    CommandLine defaults;
+    defaults.assets = "built-in";
+    defaults.scene = "splash";
+    defaults.width = 720;
+    defaults.height = 1280;
+    std::ostringstream out, err;
+    Parse p{
+        candy::parse_command_line(static_cast<int>(args.size()), args.data(), defaults, out, err),
+        {},
+        {}};
+    p.out = out.str();
+    p.err = err.str();
+    return p;
+}
+
+TEST(CommandLine, AHeadlessRunTakesEveryFlag)
+{
+    Parse p =
+        parse({"--headless", "--frames", "600",          "--dt",         "0.02",    "--input",
+               "in.json",    "--dump",   "d.json",       "--screenshot", "s.png",   "--size",
+               "390x844",    "--log",    "log.txt",      "--data-dir",   "data",    "--assets",
+               "art",        "--scene",  "kitchenScene", "--ads",        "ads.json"});
+    ASSERT_FALSE(p.parsed.exit_code) << p.err;
+    const CommandLine& l = p.parsed.line;
+    EXPECT_EQ(l.mode, CommandLine::Mode::Headless);
+    EXPECT_EQ(l.frames, 600u);
+    EXPECT_FALSE(l.seconds);
+    EXPECT_FLOAT_EQ(l.dt, 0.02f);
+    EXPECT_EQ(l.input, "in.json");
+    EXPECT_EQ(l.dump, "d.json");
+    EXPECT_EQ(l.screenshot, "s.png");
+    EXPECT_EQ(l.width, 390);
+    EXPECT_EQ(l.height, 844);
+    EXPECT_TRUE(l.sized);
+    EXPECT_EQ(l.log, "log.txt");
+    EXPECT_EQ(l.data_dir, "data");
+    EXPECT_EQ(l.assets, "art");
+    EXPECT_EQ(l.scene, "kitchenScene");
+    EXPECT_EQ(l.ads, "ads.json");
+}
+
+TEST(CommandLine, WhatIsNotGivenKeepsItsDefault)
+{
+    Parse p = parse({});
+    ASSERT_FALSE(p.parsed.exit_code) << p.err;
+    const CommandLine& l = p.parsed.line;
+    EXPECT_EQ(l.mode, CommandLine::Mode::Window);
+    EXPECT_EQ(l.assets, "built-in");
+    EXPECT_EQ(l.scene, "splash");
+    EXPECT_EQ(l.width, 720);
+    EXPECT_EQ(l.height, 1280);
+    EXPECT_FALSE(l.sized);
+    EXPECT_FLOAT_EQ(l.dt, 1.0f / 60.0f);
+
+    Parse e = parse({"--export-candies", "out", "--data-dir", "d"});
+    ASSERT_FALSE(e.parsed.exit_code) << e.err;
+    EXPECT_EQ(e.parsed.line.mode, CommandLine::Mode::ExportCandies);
+    EXPECT_EQ(e.parsed.line.export_to, "out");
+    // The largest run still taken: a week of frames at a thousand a second.
+    Parse w = parse({"--headless", "--frames", "604800000"});
+    ASSERT_FALSE(w.parsed.exit_code) << w.err;
+    EXPECT_EQ(w.parsed.line.frames, 604800000u);
+}
+
+TEST(CommandLine, ABadLineIsOneErrorAndTheUsageWithExitCodeTwo)
+{
+    struct Case {
+        std::vector<const char*> args;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {{"--headless"}, "--headless needs one of --frames N or --seconds S"},
+        {{"--headless", "--frames", "5", "--seconds", "1"}, "--headless needs one of"},
+        {{"--frames", "5"},
+         "--frames, --seconds, --input, --dump, --screenshot and --size go "
+         "with --headless"},
+        {{"--size", "390x844"}, "go with --headless"},
+        {{"--headless", "--frames", "0"}, "--frames: needs a number from 1 to 604800000"},
+        {{"--headless", "--frames", "604800001"}, "needs a number from 1 to 604800000"},
+        {{"--headless", "--frames", "12abc"}, "--frames: needs a number, not \"12abc\""},
+        {{"--headless", "--seconds", "604801"},
+         "--seconds: needs a number above 0, at most a "
+         "week (604800)"},
+        {{"--headless", "--seconds", "-1"}, "needs a number above 0"},
+        {{"--headless", "--seconds", "1", "--dt", "2"}, "--dt: needs seconds between 0 and 1"},
+        {{"--headless", "--seconds", "1", "--size", "390x"},
+         "--size: needs WIDTHxHEIGHT in pixels, each 1 to 8192, not \"390x\""},
+        {{"--headless", "--seconds", "1", "--size", "0x844"}, "each 1 to 8192"},
+        {{"--headless", "--seconds", "1", "--size", "8193x100"}, "each 1 to 8192"},
+        {{"--headless", "--frames"}, "--frames"},
+        {{"--wobble"}, "--wobble"},
+        {{"--headless", "--check-scenes", "--seconds", "1"},
+         "--headless, --check-scenes, --components and --export-candies go alone"},
+    };
+    for (const Case& c : cases) {
+        Parse p = parse(c.args);
+        std::string line;
+        for (const char* a : c.args) line += std::string(a) + " ";
+        ASSERT_EQ(p.parsed.exit_code, 2) << line;
+        EXPECT_EQ(p.err.rfind("candy: ", 0), 0u) << line << "\n" << p.err;
+        const std::string first = p.err.substr(0, p.err.find('\n'));
+        EXPECT_NE(first.find(c.error), std::string::npos) << line << "\n" << first;
+        EXPECT_NE(p.err.find("Usage: candy"), std::string::npos) << line;
+        EXPECT_TRUE(p.out.empty()) << line;
+    }
+}
+
+TEST(CommandLine, HelpPrintsTheUsageOfEveryFlag)
+{
+    Parse p = parse({"--help"});
+    EXPECT_EQ(p.parsed.exit_code, 0);
+    EXPECT_TRUE(p.err.empty());
+    EXPECT_EQ(p.out, candy::command_line_usage());
+    for (const char* flag : {"--headless", "--check-scenes", "--components", "--export-candies DIR",
+                             "--frames N", "--seconds S", "--dt SECONDS", "--input FILE",
+                             "--dump FILE", "--screenshot FILE", "--size WxH", "--log FILE",
+                             "--data-dir DIR", "--assets DIR", "--scene NAME", "--ads CONFIG"})
+        EXPECT_NE(p.out.find(flag), std::string::npos) << flag << "\n" << p.out;
+    EXPECT_EQ(parse({"-h"}).parsed.exit_code, 0);
+}
+
+}  // namespace
