@@ -32,9 +32,10 @@ std::filesystem::path module_path()
 const SdlSide& load()
 {
     const std::filesystem::path path = module_path();
-    // Every name bound now: a module from another build fails here, with the name it lacks,
-    // and not in the middle of a frame.
-    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // Names are bound as they are first called (binding all of SDL's libraries at once costs
+    // a screenshot run some milliseconds); the test command loads it with LD_BIND_NOW=1, so
+    // that a name the program lacks fails there, at load.
+    void* handle = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
     if (!handle) {
         const char* why = dlerror();
         throw std::runtime_error("cannot load the window and picture module " + path.string() +

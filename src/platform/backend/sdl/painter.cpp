@@ -361,6 +361,27 @@ SDL_FPoint Painter::to_screen(Vec3 p) const
     return {s.x, s.y};
 }
 
+// Wholly off the output (the backdrop's edge pieces on a 9:16 screen, items waiting off
+// stage): nothing to draw, and the software renderer is spared quads it cannot clip.
+bool Painter::on_output(const SDL_Vertex (&v)[4]) const
+{
+    float x0 = v[0].position.x, x1 = x0, y0 = v[0].position.y, y1 = y0;
+    for (const SDL_Vertex& p : v) {
+        x0 = std::min(x0, p.position.x), x1 = std::max(x1, p.position.x);
+        y0 = std::min(y0, p.position.y), y1 = std::max(y1, p.position.y);
+    }
+    return !(x1 <= 0 || y1 <= 0 || x0 >= output_w_ || y0 >= output_h_);
+}
+
+bool Painter::on_output(const DrawItem& item) const
+{
+    float hw = item.size.x * 0.5f, hh = item.size.y * 0.5f;
+    const Vec3 corners[4] = {{-hw, hh, 0}, {hw, hh, 0}, {hw, -hh, 0}, {-hw, -hh, 0}};
+    SDL_Vertex v[4]{};
+    for (int i = 0; i < 4; ++i) v[i].position = to_screen(item.transform.apply(corners[i]));
+    return on_output(v);
+}
+
 void Painter::draw_quad(const DrawItem& item, SDL_Texture* texture, SDL_BlendMode blend,
                         SDL_Color color)
 {
@@ -370,14 +391,7 @@ void Painter::draw_quad(const DrawItem& item, SDL_Texture* texture, SDL_BlendMod
     const SDL_FPoint uv[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
     SDL_Vertex v[4];
     for (int i = 0; i < 4; ++i) v[i] = {to_screen(item.transform.apply(corners[i])), color, uv[i]};
-    // Wholly off the output (the backdrop's mirrored copies on a 9:16 screen, items waiting
-    // off stage): nothing to draw, and the software renderer is spared quads it cannot clip.
-    float x0 = v[0].position.x, x1 = x0, y0 = v[0].position.y, y1 = y0;
-    for (const SDL_Vertex& p : v) {
-        x0 = std::min(x0, p.position.x), x1 = std::max(x1, p.position.x);
-        y0 = std::min(y0, p.position.y), y1 = std::max(y1, p.position.y);
-    }
-    if (x1 <= 0 || y1 <= 0 || x0 >= output_w_ || y0 >= output_h_) return;
+    if (!on_output(v)) return;
     // A mirrored sprite (a flipped backdrop copy) comes out wound the other way round; the
     // software renderer draws only one winding where a triangle crosses the output's edge, so
     // its corners are given in the usual order.
@@ -417,6 +431,8 @@ void Painter::draw_quad(const DrawItem& item, SDL_Texture* texture, SDL_BlendMod
 
 void Painter::draw_world_item(const DrawItem& item)
 {
+    // Art is rasterised when it is first seen, not when it is first listed.
+    if (!on_output(item)) return;
     if (item.sprite.empty()) {
         draw_quad(item, nullptr, SDL_BLENDMODE_BLEND, to_sdl(item.color));
         return;
@@ -489,6 +505,7 @@ void Painter::draw_masked_run(const std::vector<const DrawItem*>& run,
 
     if (custom_blend_) {
         for (const DrawItem* m : masks) {
+            if (!on_output(*m)) continue;
             if (m->sprite.empty()) {
                 draw_quad(*m, nullptr, erase_mode_, SDL_Color{255, 255, 255, 255});
                 continue;
@@ -524,6 +541,7 @@ void Painter::erase_on_cpu(const std::vector<const DrawItem*>& masks)
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
     SDL_RenderClear(renderer_);
     for (const DrawItem* m : masks) {
+        if (!on_output(*m)) continue;
         if (m->sprite.empty()) {
             draw_quad(*m, nullptr, SDL_BLENDMODE_BLEND, SDL_Color{255, 255, 255, 255});
             continue;
@@ -577,6 +595,8 @@ void Painter::draw_ui_item(const DrawItem& item)
         dst.x = std::min(0.0f, std::max(output_w_ - dst.w, cx - dst.w / 2));
         dst.y = std::min(0.0f, std::max(output_h_ - dst.h, cy - dst.h / 2));
     }
+    if (dst.x + dst.w <= 0 || dst.y + dst.h <= 0 || dst.x >= output_w_ || dst.y >= output_h_)
+        return;
     SDL_Color color = to_sdl(item.color);
     if (item.sprite.empty()) {
         SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);

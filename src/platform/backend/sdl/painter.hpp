@@ -61,6 +61,8 @@ private:
     void draw_masked_run(const std::vector<const DrawItem*>& run,
                          const std::vector<const DrawItem*>& masks);
     void erase_on_cpu(const std::vector<const DrawItem*>& masks);
+    bool on_output(const SDL_Vertex (&v)[4]) const;
+    bool on_output(const DrawItem& item) const;
     void draw_quad(const DrawItem& item, SDL_Texture* texture, SDL_BlendMode blend,
                    SDL_Color color);
     void draw_ui_item(const DrawItem& item);
