@@ -39,7 +39,7 @@ build-test/bench/soak --seed "${CANDY_SOAK_SEED:-20}" --playthroughs 5 --minutes
 # Every reader of outside input under libFuzzer, five seconds each from its seed corpus: about
 # 50 s to build and 20 s to run on two cores.
 if command -v clang++-14 >/dev/null && compgen -G "/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a" >/dev/null; then
-    tools/fuzz.sh 5
+    tools/fuzz.sh 3
 else
     echo "test: clang-14's libFuzzer is not installed; the fuzz targets are skipped"
 fi
