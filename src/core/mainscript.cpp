@@ -1,6 +1,7 @@
 #include "core/mainscript.hpp"
 
 #include "core/links.hpp"
+#include "core/stage.hpp"
 #include "platform/audio/audio.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/render/render.hpp"
@@ -37,9 +38,9 @@ void mainscript::on_start()
     object().child(1).set_active(false);
     world().services().get<Store>().set_int("load", 0);
     find(kAdsObject).send("Hide_Banner");
-    tween_scale(find("Tital"), {.to = {1.2f, 1.2f, 1}, .loop = Loop::PingPong});
+    stage::pulse(find("Tital"));
     tween_move(find("Play"), {.to = {0.04f, 0.29f, 0}, .axes = Axes::XY});
-    tween_scale(find("Play"), {.to = {1.2f, 1.2f, 1}, .loop = Loop::PingPong});
+    stage::pulse(find("Play"));
     // The jar shows sweets once there is a candy on the shelf.
     if (GameObject* jar = world().find("Jar"))
         if (auto* image = jar->get<UIImage>())
@@ -52,17 +53,13 @@ void mainscript::on_start()
 
 void mainscript::on_update()
 {
-    Store& store = world().services().get<Store>();
-    if (store.get_int("load") == 1) {
-        store.set_int("load", 0);
-        world().load_scene("kitchenScene");
-    }
+    stage::leave_when_loaded(world(), "kitchenScene");
 }
 
 // No guard: every press starts another copy, and each shows the panel and asks for an ad.
 Sequence mainscript::loadscene()
 {
-    find("click").require<AudioSource>().play();
+    stage::play(find("click"));
     co_await wait(0.3f);
     object().child(1).set_active(true);
     find(kAdsObject).send("Show_Interstatial");

@@ -1,5 +1,6 @@
 #include "core/splash.hpp"
 
+#include "core/stage.hpp"
 #include "platform/store/store.hpp"
 
 using namespace candy;
@@ -11,9 +12,5 @@ void splash::on_start()
 
 void splash::on_update()
 {
-    Store& store = world().services().get<Store>();
-    if (store.get_int("load") == 1) {
-        store.set_int("load", 0);
-        world().load_scene("mainpage");
-    }
+    stage::leave_when_loaded(world(), "mainpage");
 }

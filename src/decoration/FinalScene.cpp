@@ -1,6 +1,6 @@
 #include "decoration/FinalScene.hpp"
 
-#include "platform/audio/audio.hpp"
+#include "core/stage.hpp"
 
 namespace {
 
@@ -17,7 +17,7 @@ void FinalScene::AddMask(float x, float y)
 {
     world_.log("Rect Start");
     if (y > -1.91f && x < 2.4f && x > -2.4f && y < 0) {
-        find(world_, "eatingsound").require<candy::AudioSource>().play();
+        stage::play(find(world_, "eatingsound"));
         candy::GameObject& copy = world_.instantiate(find(world_, "DepthMask"), {x, y, 0});
         copy.set_local_rotation({0, 0, 0});
         world_.log("In To The Rect Start");

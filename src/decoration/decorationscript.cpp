@@ -2,8 +2,8 @@
 
 #include "core/GameManager.hpp"
 #include "core/SpriteButton.hpp"
+#include "core/stage.hpp"
 #include "decoration/Drag1.hpp"
-#include "platform/audio/audio.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/input/input.hpp"
 #include "platform/render/render.hpp"
@@ -15,8 +15,10 @@
 
 using candy::Axes;
 using candy::GameObject;
-using candy::Loop;
 using candy::Vec3;
+using stage::play;
+using stage::scale_to;
+using stage::sparkle;
 
 // [SECTION] The three item families
 
@@ -57,12 +59,8 @@ constexpr Vec3 kOpen{1, 1, 1};
 // How near the candy's middle an item counts as put on it, for the helping hand: inside its
 // round face, nearer than where any family's chosen items show up beside it.
 constexpr float kOnTheCandy = 1.0f;
-constexpr Vec3 kPulse{1.1f, 1.1f, 1};
-
-void scale_to(GameObject& target, Vec3 to)
-{
-    candy::tween_scale(target, {.to = to});
-}
+// The decoration stage's buttons swell less than the others: they sit close to the candy.
+constexpr float kPulse = 1.1f;
 
 // A grid's tiles answer only while it is open: as a closing grid shrinks towards its centre,
 // other tiles pass under the finger, and the second tap of a double tap would choose one.
@@ -142,19 +140,19 @@ void decorationscript::on_start()
 
 void decorationscript::abbutton()
 {
-    find("click").require<candy::AudioSource>().play();
+    play(find("click"));
     open_grid(find("ab_grid"), find("e_grid"), {0, 0, 0}, find("colorgrid"), {0, 0, 1});
 }
 
 void decorationscript::febutton()
 {
-    find("click").require<candy::AudioSource>().play();
+    play(find("click"));
     open_grid(find("e_grid"), find("ab_grid"), {0, 0, 1}, find("colorgrid"), {0, 0, 1});
 }
 
 void decorationscript::colorbutton()
 {
-    find("click").require<candy::AudioSource>().play();
+    play(find("click"));
     open_grid(find("colorgrid"), find("e_grid"), {0, 0, 1}, find("ab_grid"), {0, 0, 1});
 }
 
@@ -166,11 +164,11 @@ void decorationscript::select(int family, int n)
     GameObject& item = find(item_name(f, n));
     auto& sprite = item.require<candy::SpriteRenderer>();
     sprite.set_sprite(sprite_name(f, n));
-    find("tin").require<candy::AudioSource>().play();
+    play(find("tin"));
     scale_to(find(f.grid), f.closed);
     tiles_on(find(f.grid), false);
-    find("star").require<candy::ParticleSystem>().play();
-    find("p_sound").require<candy::AudioSource>().play();
+    sparkle(find("star"));
+    play(find("p_sound"));
     sprite.set_enabled(true);
     // Once the candy is being eaten nothing is dragged any more, even an item whose tile was
     // tapped while its grid closed.
@@ -201,26 +199,20 @@ void decorationscript::homebutton()
 
 void decorationscript::on_update()
 {
-    back_key();
+    stage::leave_on_back(world(), "mouldscene");
     offer_next();
     bite();
     end_of_eating();
-}
-
-void decorationscript::back_key()
-{
-    // Held, not just pressed: the request repeats until the mould scene has replaced this one.
-    if (input_of(world()).state().back_held) world().load_scene("mouldscene");
 }
 
 void decorationscript::offer_next()
 {
     GameManager& gm = GameManager::Instance();
     if (!(gm.b_1 && gm.b_2 && gm.b_3)) return;
-    find("particle").require<candy::ParticleSystem>().play();
+    sparkle(find("particle"));
     GameObject& next = find("next");
     candy::tween_move(next, {.to = {2.39f, -2.23f, 0}, .axes = Axes::XY});
-    candy::tween_scale(next, {.to = kPulse, .loop = Loop::PingPong});
+    stage::pulse(next, kPulse);
     // Cleared together, so the button is offered once for each round of three families.
     gm.b_1 = false;
     gm.b_2 = false;
@@ -242,7 +234,7 @@ void decorationscript::bite()
     copy.set_local_rotation({0, 0, 0});
     crumbs_at(origin);
     gm.eat += 1;
-    find("eating").require<candy::AudioSource>().play();
+    play(find("eating"));
 }
 
 // Crumbs fly from the bite, where the scene has them.
@@ -263,12 +255,12 @@ void decorationscript::end_of_eating()
     // This step repeats every frame once the candy is eaten. A play while the burst is still
     // flying would start another burst in every frame and bury the candy in sparkles, so the
     // celebration bursts again only once the last one has faded.
-    auto& sparkle = find("particle").require<candy::ParticleSystem>();
-    if (!sparkle.is_playing()) sparkle.play();
+    auto& celebration = find("particle").require<candy::ParticleSystem>();
+    if (!celebration.is_playing()) celebration.play();
     GameObject& home = find("home");
     // Asked again every frame: the running pulse drops the identical request and goes on.
     candy::tween_move(home, {.to = {-2.17f, 2.79f, 0}, .axes = Axes::XY});
-    candy::tween_scale(home, {.to = kPulse, .loop = Loop::PingPong});
+    stage::pulse(home, kPulse);
     gm.eat = 4;
 }
 

@@ -42,7 +42,6 @@ private:
     void crumbs_at(candy::Vec3 where);
     // family: 0 letters, 1 fun shapes, 2 colours.
     void select(int family, int n);
-    void back_key();
     void offer_next();
     void bite();
     void end_of_eating();

@@ -3,9 +3,8 @@
 #include "ads/OrvaneAds.hpp"
 #include "core/GameManager.hpp"
 #include "core/SpriteButton.hpp"
+#include "core/stage.hpp"
 #include "kitchen/Drag.hpp"
-#include "platform/audio/audio.hpp"
-#include "platform/input/input.hpp"
 #include "platform/render/render.hpp"
 #include "platform/store/store.hpp"
 #include "platform/tween/tween.hpp"
@@ -13,27 +12,10 @@
 using candy::Axes;
 using candy::Sequence;
 using candy::wait;
-
-// [SECTION] Helpers
-
-namespace {
-
-void play(candy::GameObject& o)
-{
-    o.require<candy::AudioSource>().play();
-}
-void stop(candy::GameObject& o)
-{
-    o.require<candy::AudioSource>().stop();
-}
-
-// The pulse that invites the next tap.
-void pulse(candy::GameObject& o)
-{
-    candy::tween_scale(o, {.to = {1.2f, 1.2f, 1}, .loop = candy::Loop::PingPong});
-}
-
-}  // namespace
+using stage::play;
+using stage::pulse;
+using stage::sparkle;
+using stage::stop;
 
 // One pouring sequence: the liquid tilts over the pan, pours for two seconds, straightens,
 // leaves the way it came and the lid goes back on.
@@ -88,12 +70,8 @@ void kitchenscript::on_start()
 
 void kitchenscript::on_update()
 {
-    candy::Store& store = world().services().get<candy::Store>();
-    if (store.get_int("load") == 1) {
-        store.set_int("load", 0);
-        world().load_scene("mouldscene");
-    }
-    if (world().services().get<candy::Input>().state().back_held) world().load_scene("mainpage");
+    stage::leave_when_loaded(world(), "mouldscene");
+    stage::leave_on_back(world(), "mainpage");
     if (!GameManager::Instance().i_time) run_clock();
     if (GameManager::Instance().p_sugar) fade_sugar();
 }
@@ -113,7 +91,7 @@ void kitchenscript::run_clock()
     find("of").require<candy::SpriteRenderer>().set_sprite("off");
     find("burner").require<candy::SpriteRenderer>().set_sprite("1");
     stop(find("gasburn"));
-    find("particle").require<candy::ParticleSystem>().play();
+    sparkle(find("particle"));
     play(find("p_sound"));
     candy::GameObject& next = find("Next");
     candy::tween_move(next, {.to = {2.21f, -2.58f, 0}, .axes = Axes::XY});
@@ -132,7 +110,7 @@ void kitchenscript::fade_sugar()
     stop(find("sounds"));
     candy::tween_move(find("spoon"), {.to = {8, 0, 0}, .axes = Axes::X, .delay = 0.4f});
     candy::tween_move(find("sugar"), {.to = {8, 0, 0}, .axes = Axes::X});
-    find("star").require<candy::ParticleSystem>().play();
+    sparkle(find("star"));
     play(find("p_sound"));
     candy::tween_move(find("panlid"),
                       {.to = {-0.77f, 0.13f, 0}, .axes = Axes::XY, .local = true, .delay = 0.4f});
@@ -227,7 +205,7 @@ Sequence kitchenscript::d_spoon()
     co_await wait(0.2f);
     candy::tween_rotate(find("spoon"), {.to = {0, 0, 20}});
     log("play");
-    find("s_sugar").require<candy::ParticleSystem>().play();
+    sparkle(find("s_sugar"));
     play(find("sounds"));
     co_await wait(0.2f);
     // The per-frame step fades the sugar from here and brings in the milk.
@@ -248,7 +226,7 @@ Sequence kitchenscript::pour(Pour p)
     candy::tween_rotate(find(p.item), {.to = {0, 0, 0}});
     co_await wait(1.0f);
     candy::tween_move(find(p.item), {.to = {p.out_x, 0, 0}, .axes = Axes::X});
-    find("star").require<candy::ParticleSystem>().play();
+    sparkle(find("star"));
     play(find("p_sound"));
     co_await wait(0.5f);
     candy::tween_move(find("panlid"), {.to = {p.lid_x, 0.14f, 0}, .axes = Axes::XY, .local = true});

@@ -3,8 +3,7 @@
 #include "ads/OrvaneAds.hpp"
 #include "core/GameManager.hpp"
 #include "core/SpriteButton.hpp"
-#include "platform/audio/audio.hpp"
-#include "platform/input/input.hpp"
+#include "core/stage.hpp"
 #include "platform/render/render.hpp"
 #include "platform/store/store.hpp"
 #include "platform/tween/tween.hpp"
@@ -14,6 +13,10 @@
 using candy::GameObject;
 using candy::Sequence;
 using candy::wait;
+using stage::play;
+using stage::pulse;
+using stage::scale_to;
+using stage::sparkle;
 
 // [SECTION] Helpers
 
@@ -51,14 +54,6 @@ constexpr int kFlavours = 6;
 constexpr int kSticks = 6;
 constexpr int kShapes = 8;
 
-void play(GameObject& o)
-{
-    o.require<candy::AudioSource>().play();
-}
-void sparkle(GameObject& o)
-{
-    o.require<candy::ParticleSystem>().play();
-}
 void set_button(GameObject& o, bool on)
 {
     o.require<SpriteButton>().set_enabled(on);
@@ -70,16 +65,6 @@ void set_renderer(GameObject& o, bool on)
 void set_sprite(GameObject& o, const std::string& name)
 {
     o.require<candy::SpriteRenderer>().set_sprite(name);
-}
-
-void scale_to(GameObject& o, candy::Vec3 to)
-{
-    candy::tween_scale(o, {.to = to});
-}
-// The pulse that invites the next tap; a later scale_to on the same object ends it.
-void pulse(GameObject& o)
-{
-    candy::tween_scale(o, {.to = {1.2f, 1.2f, 1}, .loop = candy::Loop::PingPong});
 }
 
 }  // namespace
@@ -107,15 +92,8 @@ void mouldscript::on_start()
 
 void mouldscript::on_update()
 {
-    candy::Store& store = world().services().get<candy::Store>();
-    if (store.get_int("load") == 1) {
-        store.set_int("load", 0);
-        world().load_scene("decoration");
-    }
-    // Held, not pressed: the stage leaves in any frame the key is down. A key still held from
-    // the press that brought the player here is kept from this scene by the engine.
-    if (world().services().get<candy::Input>().state().back_held)
-        world().load_scene("kitchenScene");
+    stage::leave_when_loaded(world(), "decoration");
+    stage::leave_on_back(world(), "kitchenScene");
 }
 
 // [SECTION] Panels
@@ -222,7 +200,7 @@ void mouldscript::pushbutton()
 Sequence mouldscript::mask()
 {
     set_renderer(find("layers"), false);
-    find("s_machine").require<candy::AudioSource>().stop();
+    stage::stop(find("s_machine"));
     sparkle(find("particle"));
     co_await wait(0.2f);
     GameObject& next = find("next");
