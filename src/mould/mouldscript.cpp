@@ -8,6 +8,7 @@
 #include "platform/store/store.hpp"
 #include "platform/tween/tween.hpp"
 
+#include <array>
 #include <string>
 
 using candy::GameObject;
@@ -96,29 +97,86 @@ void mouldscript::on_update()
     stage::leave_on_back(world(), "kitchenScene");
 }
 
-// [SECTION] Panels
+// [SECTION] The three choices
 
-void mouldscript::open_panel(const char* button, const char* panel, const char* item, int items)
+// A choice, flavour, stick or shape, in the order the player makes them: the button that opens
+// its panel (it takes no more taps once the panel is open), the panel and its items, the object
+// that shows the choice and its sprite, where GameManager keeps it for the decoration stage,
+// and the button of the next step.
+struct mouldscript::Choice {
+    const char* button;
+    const char* panel;
+    const char* item;  // the panel's items are item + 1..count
+    int count;
+    const char* shows;
+    std::string (*sprite)(int);
+    std::int32_t GameManager::*kept;
+    const char* next_button;
+};
+
+const mouldscript::Choice mouldscript::kFlavour{
+    "b_fruit", "fruitbg", "f_", kFlavours, "fruit", &flavour_sprite, &GameManager::fr, "b_stick"};
+const mouldscript::Choice mouldscript::kStick{
+    "b_stick", "stickbg", "s_", kSticks, "stick", &stick_sprite, &GameManager::stik, "b_candy"};
+const mouldscript::Choice mouldscript::kShape{
+    "b_candy", "candybg", "c_", kShapes, "candy", &shape_sprite, &GameManager::candi, "button"};
+const std::array<const mouldscript::Choice*, 3> mouldscript::kChoices{&kFlavour, &kStick, &kShape};
+
+void mouldscript::open_panel(const Choice& c)
 {
     play(find("click"));
-    scale_to(find(button), {1, 1, 1});
+    scale_to(find(c.button), {1, 1, 1});
     play(find("gridsound"));
-    set_button(find(button), false);
-    scale_to(find(panel), {0.85f, 0.74f, 1});
-    for (int n = 1; n <= items; ++n) pulse(find(item_name(item, n)));
+    set_button(find(c.button), false);
+    scale_to(find(c.panel), {0.85f, 0.74f, 1});
+    for (int n = 1; n <= c.count; ++n) pulse(find(item_name(c.item, n)));
+}
+
+// Closes the panel, shows and keeps the choice, and unlocks the next step.
+void mouldscript::choose(const Choice& c, int n)
+{
+    play(find("selection"));
+    scale_to(find(c.panel), {0, 0, 0});
+    GameObject& shown = find(c.shows);
+    set_sprite(shown, c.sprite(n));
+    set_renderer(shown, true);
+    GameManager& gm = GameManager::Instance();
+    gm.*c.kept = n;
+    // The flavour slides into the mould; the shape fills with the flavour chosen before it.
+    if (&c == &kFlavour)
+        candy::tween_move(shown, {.to = {0.36f, 4.41f, 0}, .axes = candy::Axes::XY, .local = true});
+    if (&c == &kShape) set_sprite(find("fillcandy"), fill_sprite(n, gm.fr));
+    set_button(find(c.button), false);
+    sparkle(find("star"));
+    play(find("p_sound"));
+    pulse(find(c.next_button));
+    set_button(find(c.next_button), true);
 }
 
 void mouldscript::fruitbutton()
 {
-    open_panel("b_fruit", "fruitbg", "f_", kFlavours);
+    open_panel(kFlavour);
 }
 void mouldscript::stickbutton()
 {
-    open_panel("b_stick", "stickbg", "s_", kSticks);
+    open_panel(kStick);
 }
 void mouldscript::candybutton()
 {
-    open_panel("b_candy", "candybg", "c_", kShapes);
+    open_panel(kShape);
+}
+
+void mouldscript::s_mixture(int mix)
+{
+    choose(kFlavour, mix);
+}
+void mouldscript::selectstick(int stk)
+{
+    choose(kStick, stk);
+}
+void mouldscript::selectcandy(int cndy)
+{
+    choose(kShape, cndy);
 }
 
 Sequence mouldscript::nextbutton()
@@ -127,54 +185,6 @@ Sequence mouldscript::nextbutton()
     co_await wait(0.3f);
     play(find("click"));
     OrvaneAds::require_instance().Show_Interstatial();
-}
-
-// [SECTION] Choices
-
-void mouldscript::s_mixture(int mix)
-{
-    play(find("selection"));
-    scale_to(find("fruitbg"), {0, 0, 0});
-    GameObject& fruit = find("fruit");
-    set_sprite(fruit, flavour_sprite(mix));
-    candy::tween_move(fruit, {.to = {0.36f, 4.41f, 0}, .axes = candy::Axes::XY, .local = true});
-    GameManager::Instance().fr = mix;
-    set_button(find("b_fruit"), false);
-    sparkle(find("star"));
-    play(find("p_sound"));
-    pulse(find("b_stick"));
-    set_button(find("b_stick"), true);
-}
-
-void mouldscript::selectstick(int stk)
-{
-    play(find("selection"));
-    scale_to(find("stickbg"), {0, 0, 0});
-    GameObject& stick = find("stick");
-    set_sprite(stick, stick_sprite(stk));
-    GameManager::Instance().stik = stk;
-    set_renderer(stick, true);
-    set_button(find("b_stick"), false);
-    sparkle(find("star"));
-    play(find("p_sound"));
-    pulse(find("b_candy"));
-    set_button(find("b_candy"), true);
-}
-
-void mouldscript::selectcandy(int cndy)
-{
-    play(find("selection"));
-    scale_to(find("candybg"), {0, 0, 0});
-    GameObject& candy = find("candy");
-    set_sprite(candy, shape_sprite(cndy));
-    set_renderer(candy, true);
-    GameManager& gm = GameManager::Instance();
-    gm.candi = cndy;
-    set_sprite(find("fillcandy"), fill_sprite(cndy, gm.fr));
-    sparkle(find("star"));
-    play(find("p_sound"));
-    pulse(find("button"));
-    set_button(find("button"), true);
 }
 
 // [SECTION] Pressing and unmoulding
@@ -214,7 +224,7 @@ std::optional<HintStep> mouldscript::next_step() const
 {
     if (object().child_count() > 1 && object().child(1).active_self()) return std::nullopt;
     auto at = [](const GameObject& o) { return candy::Vec2{o.position().x, o.position().y}; };
-    auto answers = [&](const char* name) -> const GameObject* {
+    auto answers = [&](const std::string& name) -> const GameObject* {
         const GameObject* o = find_or_null(name);
         const SpriteButton* b = o ? o->get<SpriteButton>() : nullptr;
         return b && b->enabled() ? o : nullptr;
@@ -227,21 +237,17 @@ std::optional<HintStep> mouldscript::next_step() const
     }
     if (const GameObject* press = answers("button")) return HintStep::tap(at(*press));
     // An open panel: one of its items. The panel that is closing has shrunk below half.
-    struct Panel {
-        const char* panel;
-        const char* item;
-    };
     const GameObject* open_item = nullptr;
     float widest = 0.4f;
-    for (Panel p : {Panel{"fruitbg", "f_1"}, Panel{"stickbg", "s_1"}, Panel{"candybg", "c_1"}})
-        if (const GameObject* o = find_or_null(p.panel);
+    for (const Choice* c : kChoices)
+        if (const GameObject* o = find_or_null(c->panel);
             o && panel_open(*o, 0.4f) && o->local_scale().x > widest) {
             widest = o->local_scale().x;
-            open_item = answers(p.item);
+            open_item = answers(item_name(c->item, 1));
         }
     if (open_item) return HintStep::tap(at(*open_item));
-    for (const char* button : {"b_fruit", "b_stick", "b_candy"})
-        if (const GameObject* b = answers(button)) return HintStep::tap(at(*b));
+    for (const Choice* c : kChoices)
+        if (const GameObject* b = answers(c->button)) return HintStep::tap(at(*b));
     return std::nullopt;
 }
 
@@ -260,16 +266,13 @@ void mouldscript::check(const mouldscript& m, candy::SceneCheck& s)
         s.object(button, "SpriteRenderer");
         s.object(button, "SpriteButton");
     }
-    for (const char* panel : {"fruitbg", "stickbg", "candybg"}) s.object(panel, "SpriteRenderer");
-    struct Family {
-        const char* item;
-        int count;
-    };
-    for (Family f : {Family{"f_", kFlavours}, Family{"s_", kSticks}, Family{"c_", kShapes}})
-        for (int n = 1; n <= f.count; ++n) {
-            s.object(item_name(f.item, n), "SpriteRenderer");
-            s.object(item_name(f.item, n), "SpriteButton");
+    for (const Choice* c : kChoices) {
+        s.object(c->panel, "SpriteRenderer");
+        for (int n = 1; n <= c->count; ++n) {
+            s.object(item_name(c->item, n), "SpriteRenderer");
+            s.object(item_name(c->item, n), "SpriteButton");
         }
+    }
     for (const char* shown : {"fruit", "stick", "candy", "fillcandy", "layers"})
         s.object(shown, "SpriteRenderer");
     s.object("DepthMask");

@@ -14,6 +14,8 @@
 #include "core/Hint.hpp"
 #include "platform/runtime/world.hpp"
 
+#include <array>
+
 class mouldscript : public candy::Component, public HintSource {
 public:
     static constexpr const char* kTypeName = "mouldscript";
@@ -58,5 +60,11 @@ public:
     std::optional<HintStep> next_step() const override;
 
 private:
-    void open_panel(const char* button, const char* panel, const char* item, int items);
+    struct Choice;
+    static const Choice kFlavour;
+    static const Choice kStick;
+    static const Choice kShape;
+    static const std::array<const Choice*, 3> kChoices;
+    void open_panel(const Choice& c);
+    void choose(const Choice& c, int n);
 };
