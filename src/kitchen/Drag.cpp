@@ -1,7 +1,5 @@
 #include "kitchen/Drag.hpp"
 
-#include "core/DragClamp.hpp"
-#include "core/DragPointer.hpp"
 #include "core/GameManager.hpp"
 #include "kitchen/kitchenscript.hpp"
 #include "platform/input/input.hpp"
@@ -12,7 +10,6 @@
 #include <string>
 
 using candy::Vec3;
-using drag_pointer::input_of;
 
 namespace {
 
@@ -60,32 +57,14 @@ std::optional<candy::Vec2> pan_drop_point(const std::string& item)
     return std::nullopt;
 }
 
-Vec3 Drag::pointer_in_world() const
+void Drag::picked_up()
 {
-    return drag_pointer::pointer_in_world(world(), screenPoint.z,
-                                          "drag \"" + object().name() + "\" through");
-}
-
-void Drag::on_press()
-{
-    Vec3 p = object().position();
-    offset = p - pointer_in_world();
-    input_of(world()).set_cursor_visible(false);
-    ActionDownEvent.raise();
     GameManager::Instance().is_old_position = object().position();
     if (auto aside = lid_aside_for(object().name()))
         candy::tween_move(find("panlid"), {.to = *aside, .axes = candy::Axes::XY});
 }
 
-void Drag::on_drag()
-{
-    object().set_position(pointer_in_world() + offset);
-    ActionMoveEvent.raise();
-    drop_in_pan();
-    clamp_by_tag(object());
-}
-
-void Drag::drop_in_pan()
+void Drag::moved()
 {
     for (const DropArea& area : kDropAreas) {
         if (object().name() != area.name || !inside(area, object().position())) continue;
@@ -97,15 +76,13 @@ void Drag::drop_in_pan()
         // Without its Drag the item never hears the release that would show the mouse
         // pointer again, so the drop shows it; otherwise the cursor would stay hidden for the
         // rest of the game.
-        input_of(world()).set_cursor_visible(true);
+        show_cursor(true);
         (find("Candyobject").require<kitchenscript>().*area.start)();
     }
 }
 
-void Drag::on_release()
+void Drag::let_go()
 {
-    input_of(world()).set_cursor_visible(true);
-    ActionUpEvent.raise();
     object().set_position(GameManager::Instance().is_old_position);
 }
 

@@ -1,34 +1,39 @@
-#include "decoration/Drag1.hpp"
+#include "core/FingerDrag.hpp"
 
 #include "core/DragClamp.hpp"
 #include "core/DragPointer.hpp"
 
-using candy::Vec3;
-using drag_pointer::input_of;
-
-Vec3 Drag1::pointer_in_world() const
+candy::Vec3 FingerDrag::pointer_in_world() const
 {
     return drag_pointer::pointer_in_world(world(), screenPoint.z,
                                           "drag \"" + object().name() + "\" through");
 }
 
-void Drag1::on_press()
+void FingerDrag::show_cursor(bool on) const
 {
-    Vec3 p = object().position();
-    offset = p - pointer_in_world();
-    input_of(world()).set_cursor_visible(false);
-    ActionDownEvent.raise();
+    drag_pointer::input_of(world()).set_cursor_visible(on);
 }
 
-void Drag1::on_drag()
+void FingerDrag::on_press()
+{
+    candy::Vec3 p = object().position();
+    offset = p - pointer_in_world();
+    show_cursor(false);
+    ActionDownEvent.raise();
+    picked_up();
+}
+
+void FingerDrag::on_drag()
 {
     object().set_position(pointer_in_world() + offset);
     ActionMoveEvent.raise();
+    moved();
     clamp_by_tag(object());
 }
 
-void Drag1::on_release()
+void FingerDrag::on_release()
 {
-    input_of(world()).set_cursor_visible(true);
+    show_cursor(true);
     ActionUpEvent.raise();
+    let_go();
 }

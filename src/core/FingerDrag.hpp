@@ -1,0 +1,43 @@
+// What every dragged item of the stages does: it follows the finger keeping the grip it had at
+// the press, stays inside its tag's rectangle (DragClamp.hpp), hides the mouse pointer while it
+// is held and raises its three events. A stage's handler derives from it and adds what happens
+// at the press, after each move and at the release.
+#pragma once
+
+#include "core/ActionEvent.hpp"
+#include "platform/runtime/world.hpp"
+
+class FingerDrag : public candy::Component {
+public:
+    // The fields as scenes and dumps name them, for a handler's own `reflect`.
+    template <class T>
+    static void reflect_grip(candy::Reflect<T>& r)
+    {
+        r.field("screenPoint", static_cast<candy::Vec3 T::*>(&FingerDrag::screenPoint))
+            .field("offset", static_cast<candy::Vec3 T::*>(&FingerDrag::offset));
+    }
+
+    // Its z is the depth of the pointer's world point; nothing writes it, so it stays 0.
+    candy::Vec3 screenPoint;
+    // Item minus pointer at the press: the item keeps its grip point under the finger.
+    candy::Vec3 offset;
+    ActionEvent ActionDownEvent;
+    ActionEvent ActionMoveEvent;
+    ActionEvent ActionUpEvent;
+
+    bool wants_pointer() const override { return true; }
+    void on_press() final;
+    void on_drag() final;
+    void on_release() final;
+
+protected:
+    // After the press's down event.
+    virtual void picked_up() {}
+    // After each move and its event, before the item is held inside its rectangle.
+    virtual void moved() {}
+    // After the release's up event.
+    virtual void let_go() {}
+
+    candy::Vec3 pointer_in_world() const;
+    void show_cursor(bool on) const;
+};
