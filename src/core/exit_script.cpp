@@ -26,11 +26,14 @@ void exit_script::on_update()
     find("Play").require<SpriteButton>().set_enabled(false);
 }
 
-// The dark layer under the dialog: on while it is open, so the page behind steps back. The
-// page's own star and grid buttons sit just below the dialog's; they are drawn greyed meanwhile
-// so they read as part of the page behind, not as a second pair. The candy jar and the parents'
-// padlock are screen buttons, drawn over every world sprite and so over the dialog itself (the
-// jar across its left edge): they are away while it is open.
+// The dark layer under the dialog: on while it is open, so the page behind steps back. Its
+// collider stands between the dialog's buttons and the page's, so a tap beside the dialog
+// reaches nothing behind it. The page's own star and grid buttons sit just below the dialog's;
+// they are drawn greyed meanwhile so they read as part of the page behind, not as a second pair.
+// The candy jar, the parents' padlock and the gift of the rewarded video are screen buttons,
+// drawn over every world sprite and so over the dim and the dialog itself (the jar across its
+// left edge): they are away while it is open. The gift keeps running, only unseen and deaf, as
+// it keeps watching for a video to be ready.
 void exit_script::show_dim(bool on)
 {
     if (GameObject* dim = find("exit").find_child("exitdim")) dim->set_active(on);
@@ -38,6 +41,10 @@ void exit_script::show_dim(bool on)
         if (auto* sprite = find(name).get<SpriteRenderer>()) sprite->muted = on;
     for (const char* name : {"Jar", "Parents"})
         if (GameObject* button = world().find_path(name)) button->set_active(!on);
+    if (GameObject* gift = world().find_path("rewarded")) {
+        if (auto* image = gift->get<UIImage>()) image->set_enabled(!on);
+        if (auto* button = gift->get<UIButton>()) button->set_enabled(!on);
+    }
 }
 
 void exit_script::exit_btns(int btn)

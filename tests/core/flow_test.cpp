@@ -295,6 +295,51 @@ TEST(ExitDialog, Buttons)
     }
 }
 
+// Everything of the page behind the open dialog, world and screen buttons alike: the gift of
+// the rewarded video is ready (it is bright and answers), and yet nothing takes a tap.
+TEST(ExitDialog, WhileOpenNothingBehindItTakesATap)
+{
+    GameFixture game;
+    open_main_page(game);
+    ASSERT_TRUE(game.run_until(
+        [&] { return game.find("rewarded").require<UIButton>().interactable; }, 10.0f));
+    auto drawn = [&](const std::string& path) {
+        for (const DrawItem& item : build_draw_list(game.world()).ui)
+            if (item.object == path) return true;
+        return false;
+    };
+    EXPECT_TRUE(drawn("rewarded"));
+    open_dialog(game);
+    EXPECT_FALSE(drawn("rewarded"));
+    auto* sim = Simulation::of(game.engine());
+    ASSERT_NE(sim, nullptr);
+    const std::vector<std::pair<const char*, Vec2>> behind = {
+        {"Rate", {-1.2f, -3.2f}},   {"More", {1.2f, -3.2f}},  {"Privacy", {2.2f, -4.4f}},
+        {"title", {0.0f, 3.1f}},    {"gift", {-1.4f, 4.34f}}, {"jar", {-2.06f, 0.78f}},
+        {"padlock", {-2.31f, 4.45f}},
+    };
+    for (const auto& [name, where] : behind) {
+        SCOPED_TRACE(name);
+        game.tap(where);
+        game.run_seconds(0.5f);
+        EXPECT_FALSE(game.engine().gate()->up());
+        EXPECT_FALSE(game.engine().shelf().is_open());
+        EXPECT_FALSE(sim->showing().has_value());
+        if (game.engine().gate()->up()) {  // keep the cases apart
+            game.engine().gate()->script("close");
+            game.run_seconds(0.35f);
+        }
+    }
+    EXPECT_TRUE(game.engine().system().opened_urls().empty());
+
+    game.tap(dialog_button(3));
+    game.run_seconds(0.5f);
+    EXPECT_TRUE(drawn("rewarded"));
+    game.tap({-1.2f, -3.2f});  // Rate answers again
+    game.run_seconds(0.5f);
+    EXPECT_TRUE(game.engine().gate()->up());
+}
+
 TEST(ExitDialog, AfterClosingPlayStartsTheGameAgain)
 {
     GameFixture game;
