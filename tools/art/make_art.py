@@ -735,10 +735,15 @@ def add(collection, name, w, h, fn):
 
 # ---- backdrops ----
 
+def sweets_burst(s, w, h, dx=0, dy=0):
+    # the backdrop's rays, from a piece whose origin lies (dx, dy) from the backdrop's
+    sunburst(s, w / 2 + dx, h * 0.42 + dy, h, "#FFFFFF", 20, 0.16)
+
+
 def backdrop_sweets(s, w, h, seed, top, bottom):
     rnd = random.Random(seed)
     s.rect(0, 0, w, h, fill=s.lin([(0, top), (1, bottom)]))
-    sunburst(s, w / 2, h * 0.42, h, "#FFFFFF", 20, 0.16)
+    sweets_burst(s, w, h)
     for _ in range(14):
         s.circle(rnd.random() * w, rnd.random() * h, 20 + rnd.random() * 60, fill="#FFFFFF",
                  opacity=0.16)
@@ -769,11 +774,16 @@ def splash_logo(s, w, h):
                stroke=dark(P["gold"]), stroke_width=o * 0.7)
 
 
+def main_burst(s, w, dx=0, dy=0):
+    # the sky's rays, from a piece whose origin lies (dx, dy) from the backdrop's
+    sunburst(s, w / 2 + dx, 330 + dy, 900, "#FFFFFF", 18, 0.14)
+
+
 @sprite("main", "bg", 562, 1000)
 def main_bg(s, w, h):
     rnd = random.Random(5)
     s.rect(0, 0, w, h, fill=s.lin([(0, "#8EDBFF"), (0.6, "#D9F4FF"), (1, "#FFF0F7")]))
-    sunburst(s, w / 2, 330, 900, "#FFFFFF", 18, 0.14)
+    main_burst(s, w)
     cloud(s, 110, 130, 44, 0.95)
     cloud(s, 440, 220, 36, 0.9)
     cloud(s, 300, 70, 26, 0.8)
@@ -938,6 +948,12 @@ def exit_more(s, w, h):
 
 # ---- kitchen ----
 
+def counter_top(s, x, width):
+    # shaded top to bottom only, so the pieces beside the backdrop carry it on unchanged
+    s.rect(x, 620, width, 50, 16, fill=s.lin([(0, "#FFFFFF"), (1, "#E6E9F2")]),
+           stroke=dark("#E6E9F2", 0.35), stroke_width=6)
+
+
 @sprite("kitchen", "bg", 562, 1000)
 def kitchen_bg(s, w, h):
     s.rect(0, 0, w, h, fill="#FFF1D8")
@@ -973,8 +989,7 @@ def kitchen_bg(s, w, h):
         s.rect(x, 700, 124, 280, 22, fill="#FFD7E5", stroke=dark("#FFC6D9", 0.3),
                stroke_width=5)
         s.rect(x + 52, 726, 20, 8, 4, fill=P["gold"])
-    s.rect(-10, 620, w + 20, 50, 16, fill=s.lin([(0, "#FFFFFF"), (1, "#E6E9F2")]),
-           stroke=dark("#E6E9F2", 0.35), stroke_width=6)
+    counter_top(s, -10, w + 20)
 
 
 @sprite("kitchen", "stove", 440, 120)
@@ -1250,24 +1265,38 @@ def gear(s, cx, cy, r, col, teeth=10):
     s.circle(cx, cy, r * 0.3, fill=light(col, 0.5), stroke=dark(col), stroke_width=s.ow)
 
 
+def rail(s, x, y, width, height, col):
+    # shaded top to bottom only, so the pieces beside the backdrop carry it on unchanged
+    s.rect(x, y, width, height, height / 2,
+           fill=s.lin([(0, light(col)), (0.55, col), (1, shade(col))]), stroke=dark(col),
+           stroke_width=5)
+
+
+def mould_rails(s, x, width):
+    for y, col in [(40, P["mint"]), (70, "#FFB3D1")]:
+        rail(s, x, y, width, 20, col)
+
+
+def mould_gears(s, dx):
+    # the two gears that reach past the backdrop's sides, from a piece dx from its origin
+    gear(s, 40 + dx, 160, 80, P["lilac"])
+    gear(s, 520 + dx, 300, 70, "#B6E8FF")
+
+
 @sprite("mould", "bg", 562, 1000)
 def mould_bg(s, w, h):
     s.rect(0, 0, w, h, fill=s.lin([(0, "#E4D6FF"), (1, "#FFE0F0")]))
     for i in range(0, 10, 2):
         s.rect(i * 62, 0, 62, h, fill="#FFFFFF", opacity=0.18)
-    gear(s, 40, 160, 80, P["lilac"])
-    gear(s, 520, 300, 70, "#B6E8FF")
+    mould_gears(s, 0)
     gear(s, 480, 120, 40, P["peach"])
-    for y, col in [(40, P["mint"]), (70, "#FFB3D1")]:
-        s.rect(-10, y, w + 20, 20, 10, fill=body_fill(s, col), stroke=dark(col),
-               stroke_width=5)
+    mould_rails(s, -10, w + 20)
     for x in (100, 300, 460):
         s.circle(x, 50, 9, fill="#FFFFFF", stroke=dark(P["mint"]), stroke_width=3)
     s.rect(-10, 820, w + 20, 190, 0, fill="#CFC1F0")
     for i in range(10):
         s.rect(i * 60 - 10, 860, 40, 14, 7, fill="#FFFFFF", opacity=0.35)
-    s.rect(-10, 810, w + 20, 26, 13, fill=body_fill(s, "#9E8FD0"), stroke=dark("#9E8FD0"),
-           stroke_width=5)
+    rail(s, -10, 810, w + 20, 26, "#9E8FD0")
     for x, col in [(90, P["strawberry"]), (190, P["lemon"]), (380, P["blueberry"]),
                    (480, P["lime"])]:
         wrapped_sweet(s, x, 930, 22, col, 10)
@@ -1520,16 +1549,19 @@ def faint_dots(s, seed, w, y0, y1, count):
 def sweets_pieces(collection, seed, top, bottom):
     def ext_top(s, w, h):
         s.rect(0, 0, w, h, fill=top)
+        sweets_burst(s, w, h, 0, h)
         faint_dots(s, seed, w, 0, h, 12)
         sprinkles(s, random.Random(seed + 1), 0, 0, w, h, 50, CANDY_COLOURS, 1.2)
 
     def ext_bottom(s, w, h):
         s.rect(0, 0, w, h, fill=bottom)
+        sweets_burst(s, w, h, 0, -h)
         faint_dots(s, seed + 2, w, 0, h, 12)
         sprinkles(s, random.Random(seed + 3), 0, 0, w, h, 50, CANDY_COLOURS, 1.2)
 
     def ext_side(s, w, h, side):
         s.rect(0, 0, w, h, fill=s.lin([(0, top), (1, bottom)]))
+        sweets_burst(s, w, h, -side * w, 0)
         faint_dots(s, seed + 4 + side, w, 0, h, 12)
         sprinkles(s, random.Random(seed + 6 + side), 0, 0, w, h, 60, CANDY_COLOURS, 1.2)
     return ext_top, ext_bottom, ext_side
@@ -1541,6 +1573,7 @@ edge_pieces("splash", *sweets_pieces("splash", 111, "#FFB6DA", "#FFE1B5"))
 def main_ext_top(s, w, h):
     # the sky deepens higher up, most of it within sight of the frame's top
     s.rect(0, 0, w, h, fill=s.lin([(0, "#5CC0FA"), (0.8, "#6ECBFF"), (1, "#8EDBFF")]))
+    main_burst(s, w, 0, h)
 
 
 def main_ext_bottom(s, w, h):
@@ -1552,6 +1585,7 @@ def main_ext_side(s, w, h, side):
     # The hills meet the backdrop's edge at its heights (690 and 800 on the left, 630 and 770
     # on the right) and level out away from it.
     s.rect(0, 0, w, h, fill=s.lin([(0, "#8EDBFF"), (0.6, "#D9F4FF"), (1, "#FFF0F7")]))
+    main_burst(s, w, -side * w, 0)
     far, near = (690, 800) if side < 0 else (630, 770)
     if side < 0:
         hill1 = "M-10 660 L0 660 Q300 640 562 %d L572 %d L572 1010 L-10 1010 Z" % (far, far)
@@ -1599,9 +1633,7 @@ def kitchen_ext_side(s, w, h, side):
     s.rect(0, 0, w, h, fill="#FFF1D8")
     kitchen_tiles(s, w, 0, 620, -562 if side > 0 else 562, 0)
     s.rect(-10, 640, w + 20, 380, 0, fill="#FFC6D9")
-    s.rect(-10, 620, w + 20, 50, 0, fill=s.lin([(0, "#FFFFFF"), (1, "#E6E9F2")]))
-    s.rect(-10, 620, w + 20, 3, 0, fill=dark("#E6E9F2", 0.35))
-    s.rect(-10, 667, w + 20, 3, 0, fill=dark("#E6E9F2", 0.35))
+    counter_top(s, -40, w + 80)
 
 
 edge_pieces("kitchen", kitchen_ext_top, kitchen_ext_bottom, kitchen_ext_side)
@@ -1626,18 +1658,14 @@ def mould_ext_bottom(s, w, h):
 def mould_ext_side(s, w, h, side):
     s.rect(0, 0, w, h, fill=s.lin([(0, "#E4D6FF"), (1, "#FFE0F0")]))
     mould_stripes(s, w, h, -562 if side > 0 else 562)
-    for y, col in [(40, P["mint"]), (70, "#FFB3D1")]:
-        s.rect(-10, y, w + 20, 20, 0, fill=body_fill(s, col))
-        s.rect(-10, y, w + 20, 2.5, 0, fill=dark(col))
-        s.rect(-10, y + 17.5, w + 20, 2.5, 0, fill=dark(col))
+    mould_gears(s, -side * w)
+    mould_rails(s, -40, w + 80)
     s.rect(-10, 820, w + 20, 190, 0, fill="#CFC1F0")
     for i in range(-12, 22):
         x = i * 60 - 10 + (-562 if side > 0 else 562)
         if x + 40 > 0 and x < w:
             s.rect(x, 860, 40, 14, 7, fill="#FFFFFF", opacity=0.35)
-    s.rect(-10, 810, w + 20, 26, 0, fill=body_fill(s, "#9E8FD0"))
-    s.rect(-10, 810, w + 20, 2.5, 0, fill=dark("#9E8FD0"))
-    s.rect(-10, 833.5, w + 20, 2.5, 0, fill=dark("#9E8FD0"))
+    rail(s, -40, 810, w + 80, 26, "#9E8FD0")
 
 
 edge_pieces("mould", mould_ext_top, mould_ext_bottom, mould_ext_side)
