@@ -1,6 +1,7 @@
 #include "ads/AdsManager.hpp"
 
 #include "ads/OrvaneAds.hpp"
+#include "ads/ad_callbacks.hpp"
 #include "ads/ad_text.hpp"
 #include "platform/system/system.hpp"
 
@@ -55,7 +56,6 @@ AdsManager::~AdsManager()
 
 void AdsManager::on_destroy()
 {
-    alive_.reset();
     if (instance_ != this) return;
     instance_ = nullptr;
     bannerView.reset();
@@ -98,11 +98,7 @@ bool AdsManager::reachable() const
 
 candy::ads::AdHandler AdsManager::bind(Handler handler, const char* name)
 {
-    std::weak_ptr<int> alive = alive_;
-    return [this, alive, handler, name](const void* sender, const AdEventData& args) {
-        if (alive.expired()) return;
-        world().guard(this, name, [&] { (this->*handler)(sender, args); });
-    };
+    return ad_callbacks::bind(*this, handler, name);
 }
 
 // [SECTION] Primary banners
@@ -300,28 +296,10 @@ void AdsManager::secondary_banner(BannerEdge edge)
     if (adView) adView->dispose();
     adView = providers().secondary->create_banner_view(OrvaneAds::fb_banner_id);
     adView->register_with(object());
-    std::weak_ptr<int> alive = alive_;
-    auto live = [alive] { return !alive.expired(); };
-    adView->set_callbacks({
-        .loaded =
-            [this, live, edge] {
-                if (!live()) return;
-                log("Banner loaded.");
-                if (adView) adView->show(edge);
-            },
-        .failed =
-            [this, live](const std::string& error) {
-                if (live()) log("Banner failed to load with error: " + error);
-            },
-        .impression =
-            [this, live] {
-                if (live()) log("Banner logged impression.");
-            },
-        .clicked =
-            [this, live] {
-                if (live()) log("Banner clicked.");
-            },
-    });
+    adView->set_callbacks(
+        ad_callbacks::secondary(*this, adView, {.name = "Banner", .loaded = [edge](AdsManager& m) {
+                                                    if (m.adView) m.adView->show(edge);
+                                                }}));
     adView->load();
 }
 
@@ -349,48 +327,24 @@ void AdsManager::FB_LoadInterstitial()
     auto ad = providers().secondary->create_interstitial_ad(OrvaneAds::fb_interstatial_id);
     interstitialAd = ad;
     ad->register_with(object());
-    std::weak_ptr<candy::ads::SecondaryInterstitial> self = ad;
-    std::weak_ptr<int> alive = alive_;
-    auto live = [alive] { return !alive.expired(); };
-    ad->set_callbacks({
-        .loaded =
-            [this, live] {
-                if (!live()) return;
-                log("Interstitial ad loaded.");
-                isLoaded = true;
-                didClose = false;
-            },
-        .failed =
-            [this, live, self](const std::string& error) {
-                if (!live()) return;
-                log("Interstitial ad failed to load with error: " + error);
-                // It can report nothing more; kept, failed ads would pile up while there is no
-                // fill.
-                ads_text::dispose_spent(self, interstitialAd);
-                if (reachable()) invoke("FB_LoadInterstitial", 5.0f);
-            },
-        .impression =
-            [this, live] {
-                if (live()) log("Interstitial ad logged impression.");
-            },
-        .clicked =
-            [this, live] {
-                if (live()) log("Interstitial ad clicked.");
-            },
-        .closed =
-            [this, live, self] {
-                if (!live()) return;
-                log("Interstitial ad did close.");
-                didClose = true;
-                ads_text::dispose_spent(self, interstitialAd);
-            },
-        .activity_destroyed =
-            [this, live] {
-                if (!live() || didClose) return;
-                log("Interstitial activity destroyed without being closed first.");
-                log("Game should resume.");
-            },
-    });
+    ad->set_callbacks(ad_callbacks::secondary(
+        *this, ad,
+        {.name = "Interstitial ad",
+         .closed_line = "Interstitial ad did close.",
+         .current = &AdsManager::interstitialAd,
+         .retry = "FB_LoadInterstitial",
+         .loaded =
+             [](AdsManager& m) {
+                 m.isLoaded = true;
+                 m.didClose = false;
+             },
+         .closed = [](AdsManager& m) { m.didClose = true; },
+         .activity_destroyed =
+             [](AdsManager& m) {
+                 if (m.didClose) return;
+                 m.log("Interstitial activity destroyed without being closed first.");
+                 m.log("Game should resume.");
+             }}));
     ad->load();
 }
 

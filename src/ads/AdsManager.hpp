@@ -89,7 +89,7 @@ private:
     void ShowAdWhenReady();
 
     static inline AdsManager* instance_ = nullptr;
+    // Its handlers stay on the shared rewarded video, and on ads it has replaced, after it
+    // has gone: they reach it through a ComponentRef (ad_callbacks.hpp) and find nothing then.
     bool reward_handlers_attached_ = false;
-    // Handlers stay attached to ads the manager has replaced; they check this before running.
-    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };

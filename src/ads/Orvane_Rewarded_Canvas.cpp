@@ -1,6 +1,7 @@
 #include "ads/Orvane_Rewarded_Canvas.hpp"
 
 #include "ads/OrvaneAds.hpp"
+#include "ads/ad_callbacks.hpp"
 #include "ads/ad_text.hpp"
 #include "platform/render/render.hpp"
 #include "platform/system/system.hpp"
@@ -51,7 +52,6 @@ void Orvane_Rewarded_Canvas::on_start()
 // video is released (it reports nothing more anyway, its object being gone).
 void Orvane_Rewarded_Canvas::on_destroy()
 {
-    alive_.reset();
     detach();
     if (rewardedVideoAd) {
         rewardedVideoAd->dispose();
@@ -73,12 +73,7 @@ void Orvane_Rewarded_Canvas::detach()
 
 void Orvane_Rewarded_Canvas::attach(AdEvent event, Handler handler, const char* name)
 {
-    std::weak_ptr<int> alive = alive_;
-    handlers_.push_back(rewardBasedVideo->on(
-        event, [this, alive, handler, name](const void* s, const AdEventData& d) {
-            if (alive.expired()) return;
-            world().guard(this, name, [&] { (this->*handler)(s, d); });
-        }));
+    handlers_.push_back(rewardBasedVideo->on(event, ad_callbacks::bind(*this, handler, name)));
 }
 
 void Orvane_Rewarded_Canvas::Initialize_Things()
@@ -212,40 +207,13 @@ void Orvane_Rewarded_Canvas::Load_FB_RewardedVideo()
     auto ad = providers().secondary->create_rewarded_video_ad(OrvaneAds::fb_rewarded_id);
     rewardedVideoAd = ad;
     ad->register_with(object());
-    std::weak_ptr<candy::ads::SecondaryRewardedVideo> self = ad;
-    std::weak_ptr<int> alive = alive_;
-    auto live = [alive] { return !alive.expired(); };
-    ad->set_callbacks({
-        .loaded =
-            [this, live] {
-                if (!live()) return;
-                log("RewardedVideo ad loaded.");
-                isLoaded = true;
-            },
-        .failed =
-            [this, live, self](const std::string& error) {
-                if (!live()) return;
-                log("RewardedVideo ad failed to load with error: " + error);
-                // It can report nothing more; kept, failed videos would pile up while there is no
-                // fill.
-                ads_text::dispose_spent(self, rewardedVideoAd);
-                if (reachable()) invoke("Load_FB_RewardedVideo", 5.0f);
-            },
-        .impression =
-            [this, live] {
-                if (live()) log("RewardedVideo ad logged impression.");
-            },
-        .clicked =
-            [this, live] {
-                if (live()) log("RewardedVideo ad clicked.");
-            },
-        .closed =
-            [this, live, self] {
-                if (!live()) return;
-                log("Rewarded video ad did close.");
-                ads_text::dispose_spent(self, rewardedVideoAd);
-            },
-    });
+    ad->set_callbacks(
+        ad_callbacks::secondary(*this, ad,
+                                {.name = "RewardedVideo ad",
+                                 .closed_line = "Rewarded video ad did close.",
+                                 .current = &Orvane_Rewarded_Canvas::rewardedVideoAd,
+                                 .retry = "Load_FB_RewardedVideo",
+                                 .loaded = [](Orvane_Rewarded_Canvas& c) { c.isLoaded = true; }}));
     ad->load();
 }
 

@@ -60,5 +60,4 @@ private:
     bool is_initialzed = false;
 
     std::vector<candy::ads::HandlerId> handlers_;
-    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };

@@ -408,3 +408,27 @@ TEST(AdsMediation, AFailedSecondaryInterstitialIsDisposedAndRetriedWhileOnline)
     s.w.run_seconds(6);
     EXPECT_EQ(s.w.sim().loads_requested(AdKind::SecondaryInterstitial), 2);
 }
+
+// [SECTION] Reports after the manager has gone
+
+// The manager's handlers stay on the shared rewarded video (a button holds it on), and a
+// secondary ad it asked for goes on loading on the ads object. Their reports must then find no
+// manager and do nothing: no log line, no retry, and, under ASan, no read of the freed manager.
+TEST(AdsManagerGone, ReportsThatArriveAfterItAreDropped)
+{
+    Started s;
+    std::shared_ptr<candy::ads::PrimaryRewardedVideo> held = AdsManager::rewardBasedVideo;
+    AdsManager::instance()->Load_RewardBasedVideo();
+    candy::GameObject& ads = *s.w.world().find("ads");
+    ads.remove(ads.require<AdsManager>());
+    s.w.step();
+    ASSERT_EQ(AdsManager::instance(), nullptr);
+    ASSERT_FALSE(ads.destroyed());
+
+    s.w.load(AdKind::PrimaryRewarded);
+    s.w.fail(AdKind::SecondaryInterstitial, "No fill");
+    s.w.run_seconds(6.0f);
+    EXPECT_EQ(s.w.count("HandleRewardBasedVideoLoaded event received"), 0u);
+    EXPECT_EQ(s.w.count("Interstitial ad failed to load with error: No fill"), 0u);
+    EXPECT_EQ(s.w.sim().loads_requested(AdKind::SecondaryInterstitial), 1);
+}
