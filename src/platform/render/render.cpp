@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <unordered_map>
 
 namespace candy {
 
@@ -184,9 +185,9 @@ const ArtLibrary* art_of(const World& world)
 
 // A sprite's size in world units (100 SVG px to the unit). Art that is not known (a test
 // world without assets) is drawn as a unit square, so it still shows up.
-Vec2 world_size(const World& world, const std::string& collection, const std::string& sprite)
+Vec2 art_size(const ArtLibrary* art, const std::string& collection, const std::string& sprite)
 {
-    if (const ArtLibrary* art = art_of(world))
+    if (art)
         if (auto px = art->pixel_size(collection, sprite)) return {px->x / 100.0f, px->y / 100.0f};
     return {1, 1};
 }
@@ -518,6 +519,15 @@ struct Drawer {
         std::uint32_t item;
     };
 
+    // Each drawing component's art size as last looked up, kept while its collection and
+    // sprite stay those (a component gone leaves an entry that no longer matches anything).
+    struct Size {
+        const ArtLibrary* art = nullptr;
+        std::string collection, sprite;
+        Vec2 size;
+    };
+    std::unordered_map<const Component*, Size> sizes;
+
     std::vector<Found> found;
     std::vector<std::uint64_t> keys;
     std::vector<DrawItem> items;  // world items, unsorted; the first `used` are this frame's
@@ -525,20 +535,29 @@ struct Drawer {
     std::vector<Sorted> sorted;
 };
 
-// Empties a reused item: its strings keep their storage.
+// Empties a reused item: its strings keep their storage. Field by field, as a whole new item
+// and four string moves cost a steady frame more than the rest of an item's making; a field
+// added to DrawItem is reset here too.
 void reset(DrawItem& d)
 {
-    std::string collection = std::move(d.collection), sprite = std::move(d.sprite),
-                text = std::move(d.text), object = std::move(d.object);
-    d = DrawItem{};
-    collection.clear();
-    sprite.clear();
-    text.clear();
-    object.clear();
-    d.collection = std::move(collection);
-    d.sprite = std::move(sprite);
-    d.text = std::move(text);
-    d.object = std::move(object);
+    static const DrawItem blank{};
+    d.kind = blank.kind;
+    d.collection.clear();
+    d.sprite.clear();
+    d.color = blank.color;
+    d.transform = blank.transform;
+    d.size = blank.size;
+    d.sorting_order = blank.sorting_order;
+    d.depth = blank.depth;
+    d.muted = blank.muted;
+    d.mask_back = blank.mask_back;
+    d.mask_front = blank.mask_front;
+    d.x = blank.x, d.y = blank.y, d.w = blank.w, d.h = blank.h;
+    d.fill = blank.fill;
+    d.text.clear();
+    d.font_size = blank.font_size;
+    d.align = blank.align;
+    d.object.clear();
 }
 
 DrawItem& next_item(std::vector<DrawItem>& items, std::size_t& used)
@@ -571,25 +590,46 @@ void write_path(const GameObject& o, std::string& out)
     }
 }
 
-void world_item(DrawItem& d, const GameObject& o, const std::string& collection,
-                const std::string& sprite, Color color, int sorting_order)
+// The art's size for a component, from the drawer's memo (the art's own lookup walks two maps
+// of names, a good part of a steady frame's list).
+Vec2 size_of(Drawer& s, const Component& c, const ArtLibrary* art, const std::string& collection,
+             const std::string& sprite)
 {
+    // Scenes have some hundreds of drawing components; a memo grown far past that has mostly
+    // gone ones.
+    constexpr std::size_t kMostRemembered = 8192;
+    if (s.sizes.size() > kMostRemembered) s.sizes.clear();
+    Drawer::Size& m = s.sizes[&c];
+    if (m.art != art || m.collection != collection || m.sprite != sprite) {
+        m.art = art;
+        m.collection = collection;
+        m.sprite = sprite;
+        m.size = art_size(art, collection, sprite);
+    }
+    return m.size;
+}
+
+void world_item(Drawer& s, DrawItem& d, const Component& c, const ArtLibrary* art,
+                const std::string& collection, const std::string& sprite, Color color,
+                int sorting_order)
+{
+    const GameObject& o = c.object();
     d.kind = DrawKind::Sprite;
     d.collection = collection;
     d.sprite = sprite;
     d.color = color;
     d.transform = o.world_matrix();
-    d.size = world_size(o.world(), collection, sprite);
+    d.size = size_of(s, c, art, collection, sprite);
     d.sorting_order = sorting_order;
     d.depth = d.transform.t.z;
     d.muted = false;
     write_path(o, d.object);
 }
 
-void particle_items(Drawer& s, const ParticleSystem& ps, std::uint32_t order)
+void particle_items(Drawer& s, const ParticleSystem& ps, std::uint32_t order, const ArtLibrary* art)
 {
     const GameObject& o = ps.object();
-    Vec2 size = world_size(o.world(), ps.collection, ps.sprite);
+    Vec2 size = size_of(s, ps, art, ps.collection, ps.sprite);
     float life = ps.lifetime > 0 ? ps.lifetime : 0.0001f;
     const std::size_t first = s.used;
     for (const auto& p : ps.particles()) {
@@ -645,6 +685,7 @@ void build_draw_list(const World& world, DrawList& out)
         out.camera_center = {eye.x, eye.y};
     }
 
+    const ArtLibrary* art = art_of(world);
     static thread_local Drawer s;
     s.found.clear();
     s.keys.clear();
@@ -692,7 +733,8 @@ void build_draw_list(const World& world, DrawList& out)
                 const auto& r = static_cast<const SpriteRenderer&>(*f.component);
                 if (r.sprite().empty()) break;
                 DrawItem& d = next_item(s.items, s.used);
-                world_item(d, o, r.collection, r.sprite(), r.color, r.sorting_order);
+                world_item(s, d, *f.component, art, r.collection, r.sprite(), r.color,
+                           r.sorting_order);
                 d.muted = r.muted;
                 add_world(d);
                 break;
@@ -700,14 +742,15 @@ void build_draw_list(const World& world, DrawList& out)
             case Drawer::Source::Mesh: {
                 const auto& m = static_cast<const MeshRenderer&>(*f.component);
                 DrawItem& d = next_item(s.items, s.used);
-                world_item(d, o, m.collection, m.sprite, m.color, m.sorting_order);
+                world_item(s, d, *f.component, art, m.collection, m.sprite, m.color,
+                           m.sorting_order);
                 add_world(d);
                 break;
             }
             case Drawer::Source::Mask: {
                 const auto& k = static_cast<const SpriteMask&>(*f.component);
                 DrawItem& d = next_item(s.items, s.used);
-                world_item(d, o, k.collection, k.sprite, Color{}, k.front);
+                world_item(s, d, *f.component, art, k.collection, k.sprite, Color{}, k.front);
                 d.kind = DrawKind::Mask;
                 d.mask_back = k.back;
                 d.mask_front = k.front;
@@ -715,7 +758,7 @@ void build_draw_list(const World& world, DrawList& out)
                 break;
             }
             case Drawer::Source::Particles:
-                particle_items(s, static_cast<const ParticleSystem&>(*f.component), order);
+                particle_items(s, static_cast<const ParticleSystem&>(*f.component), order, art);
                 break;
             case Drawer::Source::Image: {
                 const auto& img = static_cast<const UIImage&>(*f.component);

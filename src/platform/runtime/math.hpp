@@ -90,9 +90,25 @@ inline Affine Affine::inverse() const
 inline Affine Affine::trs(Vec3 p, Vec3 e, Vec3 s)
 {
     constexpr float kDeg = 3.14159265358979f / 180.0f;
-    float cx = std::cos(e.x * kDeg), sx = std::sin(e.x * kDeg);
-    float cy = std::cos(e.y * kDeg), sy = std::sin(e.y * kDeg);
-    float cz = std::cos(e.z * kDeg), sz = std::sin(e.z * kDeg);
+    // Most objects are not turned at all: the products of the unit turns and the scale are the
+    // scale alone (plus zero, as they add it), with zeros beside it. A NaN or infinite scale, or
+    // an angle of minus zero, takes the whole way, which spreads them as it always did.
+    if (e.x == 0 && e.y == 0 && e.z == 0 && !std::signbit(e.x) && !std::signbit(e.y) &&
+        !std::signbit(e.z) && std::isfinite(s.x) && std::isfinite(s.y) && std::isfinite(s.z)) {
+        Affine r;
+        r.m[0][0] = s.x + 0.0f;
+        r.m[1][1] = s.y + 0.0f;
+        r.m[2][2] = s.z + 0.0f;
+        r.t = p;
+        return r;
+    }
+    // An object turned about one axis only: an angle of (plus or minus) zero has a cosine of
+    // exactly one and a sine of itself, with no call to the library.
+    auto cos_of = [](float a) { return a == 0 ? 1.0f : std::cos(a); };
+    auto sin_of = [](float a) { return a == 0 ? a : std::sin(a); };
+    float cx = cos_of(e.x * kDeg), sx = sin_of(e.x * kDeg);
+    float cy = cos_of(e.y * kDeg), sy = sin_of(e.y * kDeg);
+    float cz = cos_of(e.z * kDeg), sz = sin_of(e.z * kDeg);
     Affine rz, rx, ry, sc;
     rz.m[0][0] = cz;
     rz.m[0][1] = -sz;
