@@ -96,11 +96,6 @@ bool AdsManager::reachable() const
     return world().services().get<candy::System>().reachable();
 }
 
-candy::ads::AdHandler AdsManager::bind(Handler handler, const char* name)
-{
-    return ad_callbacks::bind(*this, handler, name);
-}
-
 // [SECTION] Primary banners
 
 void AdsManager::request_banner(BannerSize size, BannerPlace place, bool hide_previous)
@@ -172,13 +167,17 @@ void AdsManager::Hide_FB_Banner()
 void AdsManager::Load_Interstitial()
 {
     interstitial = providers().primary->create_interstitial(OrvaneAds::interstatial_id);
-    interstitial->on(AdEvent::Loaded, bind(&AdsManager::HandleOnAdLoaded, "HandleOnAdLoaded"));
-    interstitial->on(AdEvent::FailedToLoad,
-                     bind(&AdsManager::HandleOnAdFailedToLoad, "HandleOnAdFailedToLoad"));
-    interstitial->on(AdEvent::Opening, bind(&AdsManager::HandleOnAdOpened, "HandleOnAdOpened"));
-    interstitial->on(AdEvent::Closed, bind(&AdsManager::HandleOnAdClosed, "HandleOnAdClosed"));
-    interstitial->on(AdEvent::LeavingApplication, bind(&AdsManager::HandleOnAdLeavingApplication,
-                                                       "HandleOnAdLeavingApplication"));
+    using H = ad_callbacks::Handler<AdsManager>;
+    ad_callbacks::listen(
+        *this, *interstitial,
+        std::array{
+            H{AdEvent::Loaded, &AdsManager::HandleOnAdLoaded, "HandleOnAdLoaded"},
+            H{AdEvent::FailedToLoad, &AdsManager::HandleOnAdFailedToLoad, "HandleOnAdFailedToLoad"},
+            H{AdEvent::Opening, &AdsManager::HandleOnAdOpened, "HandleOnAdOpened"},
+            H{AdEvent::Closed, &AdsManager::HandleOnAdClosed, "HandleOnAdClosed"},
+            H{AdEvent::LeavingApplication, &AdsManager::HandleOnAdLeavingApplication,
+              "HandleOnAdLeavingApplication"},
+        });
     interstitial->load(ads_text::child_directed_request());
 }
 
@@ -222,21 +221,8 @@ void AdsManager::Load_RewardBasedVideo()
     rewardBasedVideo->load(ads_text::child_directed_request(), OrvaneAds::rewarded_id);
     if (reward_handlers_attached_) return;
     reward_handlers_attached_ = true;
-    auto& v = *rewardBasedVideo;
-    v.on(AdEvent::Loaded,
-         bind(&AdsManager::HandleRewardBasedVideoLoaded, "HandleRewardBasedVideoLoaded"));
-    v.on(AdEvent::FailedToLoad, bind(&AdsManager::HandleRewardBasedVideoFailedToLoad,
-                                     "HandleRewardBasedVideoFailedToLoad"));
-    v.on(AdEvent::Opening,
-         bind(&AdsManager::HandleRewardBasedVideoOpened, "HandleRewardBasedVideoOpened"));
-    v.on(AdEvent::Started,
-         bind(&AdsManager::HandleRewardBasedVideoStarted, "HandleRewardBasedVideoStarted"));
-    v.on(AdEvent::Rewarded,
-         bind(&AdsManager::HandleRewardBasedVideoRewarded, "HandleRewardBasedVideoRewarded"));
-    v.on(AdEvent::Closed,
-         bind(&AdsManager::HandleRewardBasedVideoClosed, "HandleRewardBasedVideoClosed"));
-    v.on(AdEvent::LeavingApplication, bind(&AdsManager::HandleRewardBasedVideoLeftApplication,
-                                           "HandleRewardBasedVideoLeftApplication"));
+    ad_callbacks::listen(*this, *rewardBasedVideo,
+                         ad_callbacks::rewarded_video_handlers<AdsManager>());
 }
 
 void AdsManager::Show_Rewarded_Video()

@@ -79,8 +79,6 @@ public:
     void Show_Zelvo_Video_Ad();
 
 private:
-    using Handler = void (AdsManager::*)(const void*, const candy::ads::AdEventData&);
-    candy::ads::AdHandler bind(Handler handler, const char* name);
     candy::ads::Providers& providers() const;
     bool reachable() const;
     void request_banner(candy::ads::BannerSize size, candy::ads::BannerPlace place,

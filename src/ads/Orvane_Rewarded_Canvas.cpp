@@ -71,30 +71,12 @@ void Orvane_Rewarded_Canvas::detach()
     handlers_.clear();
 }
 
-void Orvane_Rewarded_Canvas::attach(AdEvent event, Handler handler, const char* name)
-{
-    handlers_.push_back(rewardBasedVideo->on(event, ad_callbacks::bind(*this, handler, name)));
-}
-
 void Orvane_Rewarded_Canvas::Initialize_Things()
 {
     rewardBasedVideo = providers().primary->rewarded_video();
     detach();  // set-up runs once a button, but never leave a second set attached
-    attach(AdEvent::Loaded, &Orvane_Rewarded_Canvas::HandleRewardBasedVideoLoaded,
-           "HandleRewardBasedVideoLoaded");
-    attach(AdEvent::FailedToLoad, &Orvane_Rewarded_Canvas::HandleRewardBasedVideoFailedToLoad,
-           "HandleRewardBasedVideoFailedToLoad");
-    attach(AdEvent::Opening, &Orvane_Rewarded_Canvas::HandleRewardBasedVideoOpened,
-           "HandleRewardBasedVideoOpened");
-    attach(AdEvent::Started, &Orvane_Rewarded_Canvas::HandleRewardBasedVideoStarted,
-           "HandleRewardBasedVideoStarted");
-    attach(AdEvent::Rewarded, &Orvane_Rewarded_Canvas::HandleRewardBasedVideoRewarded,
-           "HandleRewardBasedVideoRewarded");
-    attach(AdEvent::Closed, &Orvane_Rewarded_Canvas::HandleRewardBasedVideoClosed,
-           "HandleRewardBasedVideoClosed");
-    attach(AdEvent::LeavingApplication,
-           &Orvane_Rewarded_Canvas::HandleRewardBasedVideoLeftApplication,
-           "HandleRewardBasedVideoLeftApplication");
+    handlers_ = ad_callbacks::listen(
+        *this, *rewardBasedVideo, ad_callbacks::rewarded_video_handlers<Orvane_Rewarded_Canvas>());
     RequestRewardBasedVideo();
     Load_FB_RewardedVideo();
     is_initialzed = true;

@@ -48,8 +48,6 @@ private:
 
     candy::ads::Providers& providers() const;
     bool reachable() const;
-    using Handler = void (Orvane_Rewarded_Canvas::*)(const void*, const candy::ads::AdEventData&);
-    void attach(candy::ads::AdEvent event, Handler handler, const char* name);
     void detach();
 
     std::shared_ptr<candy::ads::PrimaryRewardedVideo> rewardBasedVideo;

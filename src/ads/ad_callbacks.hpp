@@ -9,9 +9,12 @@
 #include "platform/ads/ads.hpp"
 #include "platform/system/system.hpp"
 
+#include <array>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace ad_callbacks {
 
@@ -28,6 +31,45 @@ candy::ads::AdHandler bind(Owner& owner,
         if (!o) return;
         o->world().guard(o, name, [&] { (o->*handler)(sender, args); });
     };
+}
+
+// One of an owner's handlers for a primary ad's event, and the name its errors are logged under.
+template <class Owner>
+struct Handler {
+    candy::ads::AdEvent event;
+    void (Owner::*handler)(const void*, const candy::ads::AdEventData&);
+    const char* name;
+};
+
+// Attaches each handler of the list to the ad; their ids, for taking them off again.
+template <class Owner, class Ad, std::size_t N>
+std::vector<candy::ads::HandlerId> listen(Owner& owner, Ad& ad,
+                                          const std::array<Handler<Owner>, N>& handlers)
+{
+    std::vector<candy::ads::HandlerId> ids;
+    for (const Handler<Owner>& h : handlers)
+        ids.push_back(ad.on(h.event, bind(owner, h.handler, h.name)));
+    return ids;
+}
+
+// The seven events of the primary network's rewarded video, each to the owner's handler of the
+// same name. The manager and every rewarded-video button listen to the one video.
+template <class Owner>
+constexpr std::array<Handler<Owner>, 7> rewarded_video_handlers()
+{
+    using candy::ads::AdEvent;
+    return {{
+        {AdEvent::Loaded, &Owner::HandleRewardBasedVideoLoaded, "HandleRewardBasedVideoLoaded"},
+        {AdEvent::FailedToLoad, &Owner::HandleRewardBasedVideoFailedToLoad,
+         "HandleRewardBasedVideoFailedToLoad"},
+        {AdEvent::Opening, &Owner::HandleRewardBasedVideoOpened, "HandleRewardBasedVideoOpened"},
+        {AdEvent::Started, &Owner::HandleRewardBasedVideoStarted, "HandleRewardBasedVideoStarted"},
+        {AdEvent::Rewarded, &Owner::HandleRewardBasedVideoRewarded,
+         "HandleRewardBasedVideoRewarded"},
+        {AdEvent::Closed, &Owner::HandleRewardBasedVideoClosed, "HandleRewardBasedVideoClosed"},
+        {AdEvent::LeavingApplication, &Owner::HandleRewardBasedVideoLeftApplication,
+         "HandleRewardBasedVideoLeftApplication"},
+    }};
 }
 
 // What a secondary-network ad logs and how its owner answers. Each report is logged first, as
