@@ -314,8 +314,8 @@ TEST(ExitDialog, WhileOpenNothingBehindItTakesATap)
     auto* sim = Simulation::of(game.engine());
     ASSERT_NE(sim, nullptr);
     const std::vector<std::pair<const char*, Vec2>> behind = {
-        {"Rate", {-1.2f, -3.2f}},   {"More", {1.2f, -3.2f}},  {"Privacy", {2.2f, -4.4f}},
-        {"title", {0.0f, 3.1f}},    {"gift", {-1.4f, 4.34f}}, {"jar", {-2.06f, 0.78f}},
+        {"Rate", {-1.2f, -3.2f}},     {"More", {1.2f, -3.2f}},  {"Privacy", {2.2f, -4.4f}},
+        {"title", {0.0f, 3.1f}},      {"gift", {-1.4f, 4.34f}}, {"jar", {-2.06f, 0.78f}},
         {"padlock", {-2.31f, 4.45f}},
     };
     for (const auto& [name, where] : behind) {
