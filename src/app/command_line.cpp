@@ -59,6 +59,31 @@ const CLI::Validator kSize(
     },
     "");
 
+// "141,0,102,0": four whole pixel counts, each 0 to 4096.
+std::optional<std::array<int, 4>> read_insets(const std::string& text)
+{
+    std::array<int, 4> v{};
+    std::size_t at = 0;
+    for (int i = 0; i < 4; ++i) {
+        std::size_t end = text.find(',', at);
+        if ((i < 3) != (end != std::string::npos)) return std::nullopt;
+        std::string s = text.substr(at, end == std::string::npos ? end : end - at);
+        if (s.empty() || s.size() > 4 || s.find_first_not_of("0123456789") != std::string::npos)
+            return std::nullopt;
+        v[static_cast<std::size_t>(i)] = std::stoi(s);
+        if (v[static_cast<std::size_t>(i)] > 4096) return std::nullopt;
+        at = end + 1;
+    }
+    return v;
+}
+
+const CLI::Validator kInsets(
+    [](std::string& text) -> std::string {
+        if (read_insets(text)) return {};
+        return "needs TOP,RIGHT,BOTTOM,LEFT in pixels, each 0 to 4096, not \"" + text + "\"";
+    },
+    "");
+
 const char* const kModes[] = {"--headless", "--check-scenes", "--components", "--export-candies"};
 
 // The program's flags, written into `line` as they are parsed. The usage is made from these.
@@ -141,6 +166,13 @@ std::unique_ptr<CLI::App> make_app(CommandLine& line)
         ->type_name("WxH")
         ->check(kSize)
         ->group(headless);
+    app->add_option_function<std::string>(
+           "--safe-area",
+           [&line](const std::string& text) { line.safe_area = *read_insets(text); },
+           "what a notch and a home bar keep of the screen's edges, in pixels")
+        ->type_name("T,R,B,L")
+        ->check(kInsets)
+        ->group(headless);
 
     const std::string all = "For every mode";
     app->add_option("--log", line.log, "the debug log, one line an entry")
@@ -172,8 +204,15 @@ std::optional<std::string> misfit(const CLI::App& app, const CommandLine& line)
         if (line.frames.has_value() == line.seconds.has_value())
             return "--headless needs one of --frames N or --seconds S";
     } else if (line.frames || line.seconds || line.input || line.dump || line.screenshot ||
-               line.sized) {
-        return "--frames, --seconds, --input, --dump, --screenshot and --size go with --headless";
+               line.sized || line.safe_area) {
+        return "--frames, --seconds, --input, --dump, --screenshot, --size and --safe-area go "
+               "with --headless";
+    }
+    if (line.safe_area) {
+        const auto& [top, right, bottom, left] = *line.safe_area;
+        if (2 * (top + bottom) > line.height || 2 * (left + right) > line.width)
+            return "--safe-area must leave at least half of the " + std::to_string(line.width) +
+                   "x" + std::to_string(line.height) + " screen clear each way";
     }
     return std::nullopt;
 }

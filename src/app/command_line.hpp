@@ -2,6 +2,7 @@
 // and the usage (`candy --help`) is written from them.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <iosfwd>
@@ -27,6 +28,8 @@ struct CommandLine {
     std::string scene;
     int width = 0, height = 0;
     bool sized = false;  // --size was given
+    // --safe-area: what a notch and a home bar keep of the top, right, bottom and left edges.
+    std::optional<std::array<int, 4>> safe_area;
 };
 
 // A headless run of a week of game time is already far past any test or soak.

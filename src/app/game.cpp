@@ -45,6 +45,7 @@ std::unique_ptr<Engine> make_game(const GameSetup& setup)
     options.first_scene = setup.first_scene;
     options.screen_width = setup.screen_width;
     options.screen_height = setup.screen_height;
+    options.safe_insets = setup.safe_insets;
     options.gate_seed = setup.gate_seed;
     auto engine = std::make_unique<Engine>(options);
     if (setup.ads_file)

@@ -39,6 +39,7 @@ struct GameSetup {
     // The screen in pixels (headless runs may play any phone's shape).
     int screen_width = kReferenceWidth;
     int screen_height = kReferenceHeight;
+    SafeInsets safe_insets;  // what a phone's notch and home bar take of it, in its pixels
 };
 
 // Throws InputError for a bad asset folder, log file, sound definitions or ad configuration.

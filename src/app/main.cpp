@@ -112,6 +112,10 @@ int run(const candy::CommandLine& args)
     setup.ads_file = read_ads_config(args.ads);
     setup.screen_width = args.width;
     setup.screen_height = args.height;
+    if (args.safe_area) {
+        const auto& [top, right, bottom, left] = *args.safe_area;
+        setup.safe_insets = {top, right, bottom, left};
+    }
     std::unique_ptr<candy::Engine> game = candy::make_game(setup);
     candy::Engine& engine = *game;
 

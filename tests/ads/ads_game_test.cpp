@@ -92,10 +92,8 @@ std::vector<std::pair<std::string, ScreenBox>> tappable(candy::Engine& engine)
         auto* box = o.get<candy::BoxCollider>();
         if (button && button->enabled() && box && box->enabled() && cam) {
             auto [lo, hi] = box->world_bounds();
-            candy::Vec2 a = candy::screen_to_reference(cam->world_to_screen(lo), in.screen_width(),
-                                                       in.screen_height());
-            candy::Vec2 b = candy::screen_to_reference(cam->world_to_screen(hi), in.screen_width(),
-                                                       in.screen_height());
+            candy::Vec2 a = candy::screen_to_reference(cam->world_to_screen(lo), in.safe_frame());
+            candy::Vec2 b = candy::screen_to_reference(cam->world_to_screen(hi), in.safe_frame());
             out.push_back(
                 {o.path(),
                  {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)}});

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <sstream>
 #include <string>
 #include <vector>
@@ -39,7 +41,8 @@ TEST(CommandLine, AHeadlessRunTakesEveryFlag)
         parse({"--headless", "--frames", "600",          "--dt",         "0.02",    "--input",
                "in.json",    "--dump",   "d.json",       "--screenshot", "s.png",   "--size",
                "390x844",    "--log",    "log.txt",      "--data-dir",   "data",    "--assets",
-               "art",        "--scene",  "kitchenScene", "--ads",        "ads.json"});
+               "art",        "--scene",  "kitchenScene", "--ads",        "ads.json", "--safe-area",
+               "94,0,68,0"});
     ASSERT_FALSE(p.parsed.exit_code) << p.err;
     const CommandLine& l = p.parsed.line;
     EXPECT_EQ(l.mode, CommandLine::Mode::Headless);
@@ -52,6 +55,7 @@ TEST(CommandLine, AHeadlessRunTakesEveryFlag)
     EXPECT_EQ(l.width, 390);
     EXPECT_EQ(l.height, 844);
     EXPECT_TRUE(l.sized);
+    EXPECT_EQ(l.safe_area, (std::array<int, 4>{94, 0, 68, 0}));
     EXPECT_EQ(l.log, "log.txt");
     EXPECT_EQ(l.data_dir, "data");
     EXPECT_EQ(l.assets, "art");
@@ -70,6 +74,7 @@ TEST(CommandLine, WhatIsNotGivenKeepsItsDefault)
     EXPECT_EQ(l.width, 720);
     EXPECT_EQ(l.height, 1280);
     EXPECT_FALSE(l.sized);
+    EXPECT_FALSE(l.safe_area);
     EXPECT_FLOAT_EQ(l.dt, 1.0f / 60.0f);
 
     Parse e = parse({"--export-candies", "out", "--data-dir", "d"});
@@ -92,9 +97,16 @@ TEST(CommandLine, ABadLineIsOneErrorAndTheUsageWithExitCodeTwo)
         {{"--headless"}, "--headless needs one of --frames N or --seconds S"},
         {{"--headless", "--frames", "5", "--seconds", "1"}, "--headless needs one of"},
         {{"--frames", "5"},
-         "--frames, --seconds, --input, --dump, --screenshot and --size go "
+         "--frames, --seconds, --input, --dump, --screenshot, --size and --safe-area go "
          "with --headless"},
         {{"--size", "390x844"}, "go with --headless"},
+        {{"--safe-area", "0,0,0,0"}, "go with --headless"},
+        {{"--headless", "--seconds", "1", "--safe-area", "10,0,10"},
+         "--safe-area: needs TOP,RIGHT,BOTTOM,LEFT in pixels, each 0 to 4096, not \"10,0,10\""},
+        {{"--headless", "--seconds", "1", "--safe-area", "10,0,-1,0"}, "each 0 to 4096"},
+        {{"--headless", "--seconds", "1", "--safe-area", "10,0,10,0,5"}, "each 0 to 4096"},
+        {{"--headless", "--seconds", "1", "--size", "390x844", "--safe-area", "300,0,130,0"},
+         "--safe-area must leave at least half of the 390x844 screen clear each way"},
         {{"--headless", "--frames", "0"}, "--frames: needs a number from 1 to 604800000"},
         {{"--headless", "--frames", "604800001"}, "needs a number from 1 to 604800000"},
         {{"--headless", "--frames", "12abc"}, "--frames: needs a number, not \"12abc\""},
@@ -133,7 +145,8 @@ TEST(CommandLine, HelpPrintsTheUsageOfEveryFlag)
     EXPECT_EQ(p.out, candy::command_line_usage());
     for (const char* flag : {"--headless", "--check-scenes", "--components", "--export-candies DIR",
                              "--frames N", "--seconds S", "--dt SECONDS", "--input FILE",
-                             "--dump FILE", "--screenshot FILE", "--size WxH", "--log FILE",
+                             "--dump FILE", "--screenshot FILE", "--size WxH",
+                             "--safe-area T,R,B,L", "--log FILE",
                              "--data-dir DIR", "--assets DIR", "--scene NAME", "--ads CONFIG"})
         EXPECT_NE(p.out.find(flag), std::string::npos) << flag << "\n" << p.out;
     EXPECT_EQ(parse({"-h"}).parsed.exit_code, 0);

@@ -2,6 +2,7 @@
 // What a family would see: no flat bars beside the game (the backdrop goes on past the 9:16
 // frame), nothing to tap under the banner, nothing to tap cut by the frame's edge, and every
 // tap target at least 48 CSS px (the 48 dp a child's finger needs) on a 390 x 844 phone.
+#include "platform/engine/gate.hpp"
 #include "platform/input/input.hpp"
 #include "platform/layout/layout.hpp"
 #include "platform/render/render.hpp"
@@ -135,5 +136,43 @@ TEST_P(ScreenShapes, NoBarsNothingUnderTheBannerNothingCutAndBigEnoughTargets)
 
 INSTANTIATE_TEST_SUITE_P(EveryStage, ScreenShapes,
                          ::testing::Combine(::testing::Range(0, 3), ::testing::Range(0, 3)));
+
+// The main page's corner buttons keep their distance from the screen's real top-left corner,
+// below a notch, on a tall phone and on a tablet; the game's own things stay in the frame.
+TEST(ScreenAnchors, TheCornerButtonsStandAtTheScreensClearCornerAndTakeTheTapThere)
+{
+    struct Case {
+        int w, h;
+        candy::SafeInsets insets;
+    } cases[] = {{1170, 2532, {141, 0, 102, 0}}, {768, 1024, {}}, {720, 1280, {}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        candy::test::GameOptions options;
+        options.screen_width = c.w;
+        options.screen_height = c.h;
+        options.safe_insets = c.insets;
+        candy::test::GameFixture game(options);
+        candy::test::open_main_page(game);
+        const candy::Input& in = game.engine().input();
+        const candy::ReferenceBox clear = in.clear_area();
+        const candy::SafeFrame frame = in.safe_frame();
+        auto* parents = game.find("Parents").get<candy::UIImage>();
+        ASSERT_NE(parents, nullptr);
+        const auto rect = parents->dump_state()["rect"];
+        EXPECT_FLOAT_EQ(rect[0].get<float>(), clear.x0 + parents->x);
+        EXPECT_FLOAT_EQ(rect[1].get<float>(), clear.y0 + parents->y);
+        // Its middle, in screen pixels: above the 9:16 frame on the tall phone, left of it on
+        // the tablet, and below the notch.
+        const float k = static_cast<float>(frame.w) / candy::kReferenceWidth;
+        Vec2 middle{frame.x + (rect[0].get<float>() + rect[2].get<float>() / 2) * k,
+                    frame.y + (rect[1].get<float>() + rect[3].get<float>() / 2) * k};
+        EXPECT_GT(middle.y, static_cast<float>(c.insets.top));
+        game.headless().press_screen(middle);
+        game.step();
+        game.headless().release();
+        game.run_frames(2);
+        EXPECT_TRUE(game.engine().gate()->up());
+    }
+}
 
 }  // namespace

@@ -40,6 +40,7 @@ GameFixture::GameFixture(GameOptions options)
     setup.first_scene = options.first_scene;
     setup.screen_width = options.screen_width;
     setup.screen_height = options.screen_height;
+    setup.safe_insets = options.safe_insets;
     engine_ = make_game(setup);
     headless_ = std::make_unique<Headless>(*engine_);
     connect_script_events(*headless_, *engine_);

@@ -27,6 +27,7 @@ struct GameOptions {
     std::string first_scene;  // as the program sets it: kFirstScene; empty: the scene alone
     int screen_width = 720;   // the screen in pixels: any phone's shape
     int screen_height = 1280;
+    candy::SafeInsets safe_insets;  // a notch and a home bar, screen pixels
 };
 
 class GameFixture {

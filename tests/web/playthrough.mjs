@@ -338,16 +338,36 @@ await candiesKept();
 console.log(`web: the candies' checks took ${((Date.now() - candiesAt) / 1000).toFixed(1)} s`);
 
 // Two phones' shapes, taller than 9:16: the backdrop fills the page above and below the game's
-// frame (no flat bars), and a tap on Play, through that frame, still starts the game.
-for (const [w, h] of [[390, 844], [412, 915]]) {
+// frame (no flat bars), and a tap on Play, through that frame, still starts the game. The
+// second has a notch and a home bar (47 and 34 CSS px, as the browser gives them to CSS):
+// the parents' padlock in the top corner stands below the notch.
+for (const [w, h, notch, bar] of [[390, 844, 0, 0], [412, 915, 47, 34]]) {
     const c = await browser.newContext({viewport: {width: w, height: h}, deviceScaleFactor: 2, isMobile: true, hasTouch: true});
     const p = await c.newPage();
+    if (notch) {
+        await p.addInitScript(([t, b]) => document.addEventListener('DOMContentLoaded', () => {
+            const s = document.createElement('style');
+            s.textContent = `#safe-area { padding: ${t}px 0 ${b}px 0 !important; }`;
+            document.head.appendChild(s);
+        }), [notch, bar]);
+    }
     await p.goto(origin + '/index.html?painter=2d');
     const ready = await p.waitForFunction(() => { try { return Module.candyWeb.dump().scene === 'mainpage'; } catch (_) { return false; } },
                                           null, {timeout: 30000, polling: 200}).then(() => true, () => false);
     check(ready, `${w}x${h}: the main page comes`);
     if (!ready) { await c.close(); continue; }
     await p.waitForTimeout(1500);
+    const corner = await p.evaluate(() => {
+        const d = Module.candyWeb.dump();
+        const find = (objs) => { for (const o of objs || []) { if (o.name === 'Parents') return o; const f = find(o.children); if (f) return f; } return null; };
+        const r = find(d.objects).components.find((k) => k.type === 'UIImage').rect;
+        return {insets: d.screen.safe_insets, top: Module.candyWeb.referenceToPage(r[0], r[1])[1]};
+    });
+    check(JSON.stringify(corner.insets) === JSON.stringify([notch * 2, 0, bar * 2, 0]),
+          `${w}x${h}: the game reads the page's safe area (${corner.insets})`);
+    // 28 reference pixels below the clear top are about 16 CSS px on these phones.
+    check(corner.top >= notch + 8 && corner.top <= notch + 30,
+          `${w}x${h}: the padlock stands just below the screen's clear top (its top ${corner.top.toFixed(0)} CSS px down)`);
     const colours = await p.evaluate(() => {
         const canvas = document.querySelector('canvas');
         const k = canvas.width / canvas.getBoundingClientRect().width;

@@ -442,9 +442,6 @@ struct Simulation::Impl : PrimaryNetwork,
         }
     }
 
-    static constexpr float kCloseX = kCloseButton.x, kCloseY = kCloseButton.y,
-                           kCloseSize = kCloseButton.w;
-
     // A tap on the close button closes the ad; no tap reaches the game under a full-screen ad.
     // The back key closes it too once its close button is up, as on a phone.
     ModalInput modal;
@@ -457,11 +454,9 @@ struct Simulation::Impl : PrimaryNetwork,
         if (got.back_pressed) {
             close_top();
         } else if (got.pointer_down) {
-            Vec2 p = screen_to_reference(got.pointer, engine.input().screen_width(),
-                                         engine.input().screen_height());
-            if (p.x >= kCloseX && p.x <= kCloseX + kCloseSize && p.y >= kCloseY &&
-                p.y <= kCloseY + kCloseSize)
-                close_top();
+            Vec2 p = screen_to_reference(got.pointer, engine.input().safe_frame());
+            const CloseButtonRect c = close_button_in(engine.input().clear_area());
+            if (p.x >= c.x && p.x <= c.x + c.w && p.y >= c.y && p.y <= c.y + c.h) close_top();
         }
     }
 
@@ -593,9 +588,14 @@ constexpr float kStandardWidth = 640;
 // The whole reference layout, which the smart banner spans and a full-screen ad covers.
 constexpr float kFullWidth = kReferenceWidth, kFullHeight = kReferenceHeight;
 
-// Where a banner at the top or the bottom stands, in reference pixels: at the screen's own edge,
-// which on a screen taller than 9:16 lies outside the safe frame (above 0, below 1280).
-float banner_y(const std::weak_ptr<Impl>& sim, bool top);
+// Where a banner stands is the screen's own clear area, in reference pixels: its edges lie
+// outside the safe frame on a screen of another shape (above 0 and below 1280 on a tall one),
+// and inside a notch or a home bar. The whole reference layout when the game is gone.
+ReferenceBox clear_area_of(const std::weak_ptr<Impl>& sim);
+float banner_y(const ReferenceBox& clear, bool top)
+{
+    return top ? clear.y0 : clear.y1 - kBannerHeight;
+}
 
 class SimBanner : public PrimaryBanner, public std::enable_shared_from_this<SimBanner> {
 public:
@@ -620,17 +620,21 @@ public:
     std::optional<Impl::BannerShown> shown() const
     {
         if (!loaded_ || hidden_ || destroyed_) return std::nullopt;
-        float w = size_ == BannerSize::Smart ? kFullWidth : kStandardWidth;
+        // A smart banner spans the screen's clear width; a standard one keeps its size.
+        const ReferenceBox clear = clear_area_of(sim_);
+        float w = size_ == BannerSize::Smart ? clear.x1 - clear.x0 : kStandardWidth;
         bool top = place_ == BannerPlace::Top || place_ == BannerPlace::TopLeft ||
                    place_ == BannerPlace::TopRight;
         bool left = place_ == BannerPlace::TopLeft || place_ == BannerPlace::BottomLeft;
         bool right = place_ == BannerPlace::TopRight || place_ == BannerPlace::BottomRight;
-        float x = left ? 0 : right ? kFullWidth - w : (kFullWidth - w) / 2;
+        float x = left    ? clear.x0
+                  : right ? clear.x1 - w
+                          : (clear.x0 + clear.x1 - w) / 2;
         return Impl::BannerShown{"primary",
                                  place_name(place_),
                                  size_ == BannerSize::Smart ? "smart" : "standard",
                                  x,
-                                 banner_y(sim_, top),
+                                 banner_y(clear, top),
                                  w,
                                  kBannerHeight};
     }
@@ -864,21 +868,18 @@ public:
     {
         if (!visible_ || disposed_) return std::nullopt;
         bool top = edge_ == BannerEdge::Top;
-        return Impl::BannerShown{
-            "secondary", top ? "top" : "bottom", "50", 0, banner_y(this->sim_, top),
-            kFullWidth,  kBannerHeight};
+        const ReferenceBox clear = clear_area_of(this->sim_);
+        return Impl::BannerShown{"secondary",          top ? "top" : "bottom", "50",
+                                 clear.x0,             banner_y(clear, top),  clear.x1 - clear.x0,
+                                 kBannerHeight};
     }
 };
 
-float banner_y(const std::weak_ptr<Impl>& sim, bool top)
+ReferenceBox clear_area_of(const std::weak_ptr<Impl>& sim)
 {
     auto s = sim.lock();
-    if (!s) return top ? 0 : kFullHeight - kBannerHeight;
-    const Input& in = s->engine.input();
-    float edge = screen_to_reference({0, top ? 0.0f : static_cast<float>(in.screen_height())},
-                                     in.screen_width(), in.screen_height())
-                     .y;
-    return top ? std::min(edge, 0.0f) : std::max(edge, kFullHeight) - kBannerHeight;
+    if (!s) return {};
+    return s->engine.input().clear_area();
 }
 
 class SimSecondaryInterstitial : public SimSecondaryAd<SecondaryInterstitial> {
@@ -1045,12 +1046,19 @@ void Simulation::Impl::overlay(DrawList& list) const
             list.overlay.push_back(text(80, 560, 560, 80, line, 40, ink, what));
         }
         if (now >= s.button_since) {
-            list.overlay.push_back(
-                ui_rect(kCloseX, kCloseY, kCloseSize, kCloseSize, {1, 1, 1, 0.9f}, what));
-            list.overlay.push_back(
-                text(kCloseX, kCloseY, kCloseSize, kCloseSize, "X", 48, ink, what));
+            const CloseButtonRect c = close_button_in(engine.input().clear_area());
+            list.overlay.push_back(ui_rect(c.x, c.y, c.w, c.h, {1, 1, 1, 0.9f}, what));
+            list.overlay.push_back(text(c.x, c.y, c.w, c.h, "X", 48, ink, what));
         }
     }
+}
+
+CloseButtonRect close_button_in(const ReferenceBox& clear)
+{
+    CloseButtonRect c = kCloseButton;
+    c.x += clear.x1 - kReferenceWidth;
+    c.y += clear.y0;
+    return c;
 }
 
 // [SECTION] The handle, installing, script events

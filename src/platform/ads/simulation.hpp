@@ -69,6 +69,9 @@ struct CloseButtonRect {
     float x = 610, y = 40, w = 80, h = 80;
 };
 inline constexpr CloseButtonRect kCloseButton{};
+// The same corner of the screen's clear area (Input::clear_area), where the ad puts it on a
+// screen of another shape or with a notch: as far from the top and right edges as on 9:16.
+CloseButtonRect close_button_in(const ReferenceBox& clear);
 
 enum class AdKind {
     PrimaryBanner,

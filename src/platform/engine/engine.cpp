@@ -54,6 +54,7 @@ Engine::Engine(EngineOptions options) : options_(std::move(options))
     if (store_->problem()) log_.write(*store_->problem());
 
     input_.set_screen_size(options_.screen_width, options_.screen_height);
+    input_.set_safe_insets(options_.safe_insets);
     if (std::filesystem::exists(options_.assets / "art"))
         art_ = ArtLibrary(options_.assets / "art");
     std::filesystem::path sounds = options_.assets / "sounds" / "sounds.json";
@@ -159,12 +160,10 @@ void Engine::frame(float dt, float real_dt)
     // The gate stands over everything, ads included: it takes the input first.
     if (gate_)
         world_.guard(nullptr, "grown-up gate", [&] {
-            gate_->handle_input(in, input_.screen_width(), input_.screen_height(),
-                                world_.time_exact());
+            gate_->handle_input(in, input_.safe_frame(), world_.time_exact());
         });
     world_.guard(nullptr, "candy shelf", [&] {
-        shelf_->handle_input(in, input_.screen_width(), input_.screen_height(),
-                             world_.time_exact());
+        shelf_->handle_input(in, input_.safe_frame(), world_.time_exact());
     });
     for (auto& hook : frame_hooks_) world_.guard(nullptr, "frame hook", [&] { hook(dt); });
     world_.frame_posted();
@@ -198,7 +197,12 @@ nlohmann::json Engine::dump() const
     {
         const int w = input_.screen_width(), h = input_.screen_height();
         const SafeFrame f = input_.safe_frame();
-        nlohmann::json screen = {{"size", {w, h}}, {"safe_frame", {f.x, f.y, f.w, f.h}}};
+        const SafeInsets& in = input_.safe_insets();
+        const ReferenceBox clear = input_.clear_area();
+        nlohmann::json screen = {{"size", {w, h}},
+                                 {"safe_insets", {in.top, in.right, in.bottom, in.left}},
+                                 {"safe_frame", {f.x, f.y, f.w, f.h}},
+                                 {"clear_area", {clear.x0, clear.y0, clear.x1, clear.y1}}};
         if (const Camera* cam = main_camera(world_)) {
             Vec3 lo = cam->screen_to_world({0, static_cast<float>(h)});
             Vec3 hi = cam->screen_to_world({static_cast<float>(w), 0});

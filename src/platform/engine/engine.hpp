@@ -53,6 +53,7 @@ struct EngineOptions {
     bool echo_log = true;  // log lines to stderr as well
     int screen_width = kReferenceWidth;
     int screen_height = kReferenceHeight;
+    SafeInsets safe_insets;  // the screen's notch and home bar, in its pixels
     // The scene a run begins with. Starting at another one, this one runs a frame of no time
     // first, so that the objects living across scenes (the music, the ads) exist as they would
     // for a player who came from it. Empty: the asked-for scene alone.

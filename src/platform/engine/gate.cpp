@@ -114,13 +114,13 @@ void GrownUpGate::close()
     if (up_) finish(false, "closed");
 }
 
-void GrownUpGate::handle_input(InputState& in, int screen_width, int screen_height, double now)
+void GrownUpGate::handle_input(InputState& in, const SafeFrame& frame, double now)
 {
     PanelInput got = modal_.take(in, up_, now);
     if (!up_) return;
     if (got.back_pressed) return close();
     if (!got.pointer_down) return;
-    Vec2 p = screen_to_reference(got.pointer, screen_width, screen_height);
+    Vec2 p = screen_to_reference(got.pointer, frame);
     for (const Key& k : keys()) {
         if (p.x < k.x || p.x > k.x + k.w || p.y < k.y || p.y > k.y + k.h) continue;
         if (k.label == "close")

@@ -32,7 +32,7 @@ public:
     const std::string& typed() const { return typed_; }
 
     // The frame's input, before anything else sees it (the engine's step 2).
-    void handle_input(InputState& in, int screen_width, int screen_height, double now);
+    void handle_input(InputState& in, const SafeFrame& frame, double now);
     void overlay(DrawList& list) const;
     // The dump's "gate": up, what for, the question, its answer, what is typed, the keys.
     nlohmann::json state() const;

@@ -141,7 +141,7 @@ void PictureShelf::tap(Vec2 p)
     }
 }
 
-void PictureShelf::handle_input(InputState& in, int screen_width, int screen_height, double now)
+void PictureShelf::handle_input(InputState& in, const SafeFrame& frame, double now)
 {
     PanelInput got = modal_.take(in, open_, now);
     if (!open_) return;
@@ -154,7 +154,7 @@ void PictureShelf::handle_input(InputState& in, int screen_width, int screen_hei
         }
         return;
     }
-    Vec2 p = screen_to_reference(got.pointer, screen_width, screen_height);
+    Vec2 p = screen_to_reference(got.pointer, frame);
     if (got.pointer_down) press_ = p;
     if (!got.pointer_up || !press_) return;
     Vec2 from = *press_;

@@ -46,7 +46,7 @@ public:
     void set_saver(std::function<void(const Album::Picture&)> saver) { saver_ = std::move(saver); }
 
     // The frame's input, after the gate's (the engine's step 2).
-    void handle_input(InputState& in, int screen_width, int screen_height, double now);
+    void handle_input(InputState& in, const SafeFrame& frame, double now);
     void overlay(DrawList& list) const;
     nlohmann::json state() const;
 

@@ -24,8 +24,13 @@ public:
     void set_screen_size(int width, int height);
     int screen_width() const { return width_; }
     int screen_height() const { return height_; }
+    // What the platform keeps clear at the screen's edges (a notch, a home bar), screen pixels.
+    void set_safe_insets(const SafeInsets& insets) { insets_ = insets; }
+    const SafeInsets& safe_insets() const { return insets_; }
     // Where the game's 9:16 picture lies on this screen (see platform/layout).
-    SafeFrame safe_frame() const { return candy::safe_frame(width_, height_); }
+    SafeFrame safe_frame() const { return candy::safe_frame(width_, height_, insets_); }
+    // The screen inside its insets, in reference pixels: where screen-anchored things stand.
+    ReferenceBox clear_area() const { return candy::clear_area(width_, height_, insets_); }
     // The system pointer (mouse cursor). Shown unless a drag hides it.
     bool cursor_visible() const { return cursor_visible_; }
     void set_cursor_visible(bool visible) { cursor_visible_ = visible; }
@@ -44,6 +49,7 @@ private:
     InputState state_;
     int width_ = kReferenceWidth;
     int height_ = kReferenceHeight;
+    SafeInsets insets_;
     bool cursor_visible_ = true;
 };
 

@@ -4,21 +4,46 @@
 
 namespace candy {
 
-SafeFrame safe_frame(int screen_width, int screen_height)
+SafeInsets usable_insets(int screen_width, int screen_height, const SafeInsets& insets)
+{
+    SafeInsets s{std::max(0, insets.top), std::max(0, insets.right), std::max(0, insets.bottom),
+                 std::max(0, insets.left)};
+    if (2L * (s.top + s.bottom) > screen_height) s.top = s.bottom = 0;
+    if (2L * (s.left + s.right) > screen_width) s.left = s.right = 0;
+    return s;
+}
+
+SafeFrame safe_frame(int screen_width, int screen_height, const SafeInsets& insets)
 {
     SafeFrame f;
     if (screen_width <= 0 || screen_height <= 0) return {0, 0, 0, 0};
-    const long w = screen_width, h = screen_height;
+    const SafeInsets in = usable_insets(screen_width, screen_height, insets);
+    const int area_w = screen_width - in.left - in.right;
+    const int area_h = screen_height - in.top - in.bottom;
+    const long w = area_w, h = area_h;
     if (w * 16 > h * 9) {
-        f.h = screen_height;
+        f.h = area_h;
         f.w = static_cast<int>(std::max(1L, (h * 9 + 8) / 16));
     } else {
-        f.w = screen_width;
+        f.w = area_w;
         f.h = static_cast<int>(std::max(1L, (w * 16 + 4) / 9));
     }
-    f.x = (screen_width - f.w) / 2;
-    f.y = (screen_height - f.h) / 2;
+    f.x = in.left + (area_w - f.w) / 2;
+    f.y = in.top + (area_h - f.h) / 2;
     return f;
+}
+
+ReferenceBox clear_area(int screen_width, int screen_height, const SafeInsets& insets)
+{
+    const SafeFrame f = safe_frame(screen_width, screen_height, insets);
+    if (f.w <= 0 || f.h <= 0) return {};
+    const SafeInsets in = usable_insets(screen_width, screen_height, insets);
+    Vec2 lo = screen_to_reference(
+        {static_cast<float>(in.left), static_cast<float>(in.top)}, f);
+    Vec2 hi = screen_to_reference({static_cast<float>(screen_width - in.right),
+                                   static_cast<float>(screen_height - in.bottom)},
+                                  f);
+    return {lo.x, lo.y, hi.x, hi.y};
 }
 
 Vec2 reference_scale(const SafeFrame& frame)
@@ -32,11 +57,6 @@ Vec2 screen_to_reference(Vec2 screen, const SafeFrame& frame)
     return {
         (screen.x - static_cast<float>(frame.x)) * kReferenceWidth / static_cast<float>(frame.w),
         (screen.y - static_cast<float>(frame.y)) * kReferenceHeight / static_cast<float>(frame.h)};
-}
-
-Vec2 screen_to_reference(Vec2 screen, int screen_width, int screen_height)
-{
-    return screen_to_reference(screen, safe_frame(screen_width, screen_height));
 }
 
 Vec2 ScreenView::world_to_screen(Vec2 p) const

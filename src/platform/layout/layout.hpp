@@ -23,15 +23,35 @@ inline constexpr float kDefaultHalfHeight = 5.0f;
 // The safe frame on a screen, in whole screen pixels.
 struct SafeFrame {
     int x = 0, y = 0, w = kReferenceWidth, h = kReferenceHeight;
+    friend bool operator==(const SafeFrame&, const SafeFrame&) = default;
 };
 
-// As large as fits, centred, with bars on the other axis. Compared in integers, so an exact
-// 9:16 screen is used whole, to the pixel. A screen of no pixels (a minimised window) has an
-// empty frame: nothing to draw.
-SafeFrame safe_frame(int screen_width, int screen_height);
+// What the platform keeps for itself at each edge of the screen, in screen pixels: a phone's
+// notch and home bar, a desktop's taskbar beside a full-screen window. None by default.
+struct SafeInsets {
+    int top = 0, right = 0, bottom = 0, left = 0;
+    friend bool operator==(const SafeInsets&, const SafeInsets&) = default;
+};
+
+// The insets a screen can honour: none below 0, and an axis whose two insets would leave
+// less than half the screen is taken as having none (a figure that cannot be a real device's).
+SafeInsets usable_insets(int screen_width, int screen_height, const SafeInsets& insets);
+
+// As large as fits in the clear part of the screen, centred in it. Compared in integers, so an
+// exact 9:16 screen is used whole, to the pixel. A screen of no pixels (a minimised window)
+// has an empty frame: nothing to draw.
+SafeFrame safe_frame(int screen_width, int screen_height, const SafeInsets& insets = {});
+
+// A rectangle in reference pixels, corner to corner.
+struct ReferenceBox {
+    float x0 = 0, y0 = 0, x1 = kReferenceWidth, y1 = kReferenceHeight;
+    friend bool operator==(const ReferenceBox&, const ReferenceBox&) = default;
+};
+// The clear part of the screen in the frame's reference pixels: on a screen taller than 9:16
+// it reaches above 0 and below 1280, on a wider one left of 0 and right of 720.
+ReferenceBox clear_area(int screen_width, int screen_height, const SafeInsets& insets = {});
 
 Vec2 screen_to_reference(Vec2 screen, const SafeFrame& frame);
-Vec2 screen_to_reference(Vec2 screen, int screen_width, int screen_height);
 // Screen pixels per reference pixel, across and down (the same up to rounding).
 Vec2 reference_scale(const SafeFrame& frame);
 

@@ -3,6 +3,7 @@
 // drawn over them in the reference layout (platform/layout); overlays (the ads) over everything.
 #pragma once
 
+#include "platform/layout/layout.hpp"
 #include "platform/runtime/math.hpp"
 
 #include <string>
@@ -74,6 +75,9 @@ struct DrawList {
     Color clear{0.98f, 0.93f, 0.96f, 1};
     float camera_half_height = 5;  // world units from the centre to the top edge
     Vec2 camera_center;
+    // The screen's insets (a notch, a home bar), in its pixels: the safe frame is fitted
+    // inside them, so a painter finds the same frame the input is read through.
+    SafeInsets insets;
     std::vector<DrawItem> world;
     std::vector<DrawItem> ui;
     std::vector<DrawItem> overlay;  // ads: UI items in reference pixels

@@ -382,12 +382,28 @@ struct Rect {
 };
 
 // The scene's rectangle, scaled about its centre by the object's scale: a button's pulse
-// shows on the UI layer as it does in the world.
-Rect ui_rect(const Component& c, float x, float y, float w, float h)
+// shows on the UI layer as it does in the world. An anchored one is moved by as much as its
+// corner of the screen's clear area lies from the frame's.
+Rect ui_rect(const Component& c, float x, float y, float w, float h,
+             ScreenAnchor anchor = ScreenAnchor::Frame)
 {
     Vec3 s = c.object().world_scale();
     float nw = std::fabs(w * s.x), nh = std::fabs(h * s.y);
-    return {x + w * 0.5f - nw * 0.5f, y + h * 0.5f - nh * 0.5f, nw, nh};
+    Rect r{x + w * 0.5f - nw * 0.5f, y + h * 0.5f - nh * 0.5f, nw, nh};
+    if (anchor == ScreenAnchor::Frame) return r;
+    const Input* in = c.world().services().find<Input>();
+    if (!in) return r;
+    const ReferenceBox clear = in->clear_area();
+    const bool top = anchor == ScreenAnchor::TopLeft || anchor == ScreenAnchor::TopRight;
+    const bool left = anchor == ScreenAnchor::TopLeft || anchor == ScreenAnchor::BottomLeft;
+    r.x += left ? clear.x0 : clear.x1 - kReferenceWidth;
+    r.y += top ? clear.y0 : clear.y1 - kReferenceHeight;
+    return r;
+}
+
+Rect image_rect(const UIImage& i)
+{
+    return ui_rect(i, i.x, i.y, i.w, i.h, i.anchor);
 }
 
 nlohmann::json rect_json(const Rect& r)
@@ -395,7 +411,35 @@ nlohmann::json rect_json(const Rect& r)
     return {r.x, r.y, r.w, r.h};
 }
 
+constexpr std::pair<ScreenAnchor, const char*> kAnchors[] = {
+    {ScreenAnchor::Frame, "frame"},
+    {ScreenAnchor::TopLeft, "top_left"},
+    {ScreenAnchor::TopRight, "top_right"},
+    {ScreenAnchor::BottomLeft, "bottom_left"},
+    {ScreenAnchor::BottomRight, "bottom_right"},
+};
+
 }  // namespace
+
+const char* anchor_name(ScreenAnchor a)
+{
+    for (const auto& [value, name] : kAnchors)
+        if (value == a) return name;
+    return "frame";
+}
+
+void FieldCodec<ScreenAnchor>::read(ScreenAnchor& v, const nlohmann::json& j, const Resolve&)
+{
+    const std::string name = json_string(j);
+    for (const auto& [value, n] : kAnchors)
+        if (name == n) {
+            v = value;
+            return;
+        }
+    throw JsonValueError("expected one of frame, top_left, top_right, bottom_left, "
+                         "bottom_right, got " +
+                         json_shown(j));
+}
 
 void UIImage::reflect(Reflect<UIImage>& r)
 {
@@ -403,6 +447,7 @@ void UIImage::reflect(Reflect<UIImage>& r)
         .field("y", &UIImage::y)
         .field("w", &UIImage::w)
         .field("h", &UIImage::h)
+        .field("anchor", &UIImage::anchor)
         .field("collection", &UIImage::collection)
         .field("sprite", &UIImage::sprite)
         .field("color", &UIImage::color)
@@ -423,17 +468,19 @@ void UIImage::set_fill_amount(float f)
 
 nlohmann::json UIImage::dump_state() const
 {
-    return {{"collection", collection},
-            {"sprite", sprite},
-            {"color", color_json(color)},
-            {"fill", fill_amount()},
-            {"rect", rect_json(ui_rect(*this, x, y, w, h))},
-            {"enabled", enabled()}};
+    nlohmann::json j = {{"collection", collection},
+                        {"sprite", sprite},
+                        {"color", color_json(color)},
+                        {"fill", fill_amount()},
+                        {"rect", rect_json(image_rect(*this))},
+                        {"enabled", enabled()}};
+    if (anchor != ScreenAnchor::Frame) j["anchor"] = anchor_name(anchor);
+    return j;
 }
 
 bool UIImage::covers(Vec2 reference_point) const
 {
-    return ui_rect(*this, x, y, w, h).contains(reference_point);
+    return image_rect(*this).contains(reference_point);
 }
 
 void UIText::reflect(Reflect<UIText>& r)
@@ -468,8 +515,7 @@ bool UIButton::contains(Vec2 reference_point) const
 {
     // The button is where its image is drawn: an image switched off takes no taps.
     if (const UIImage* image = object().get<UIImage>())
-        return image->enabled() &&
-               ui_rect(*image, image->x, image->y, image->w, image->h).contains(reference_point);
+        return image->enabled() && image_rect(*image).contains(reference_point);
     if (const UIText* text = object().get<UIText>())
         return ui_rect(*text, text->x, text->y, text->w, text->h).contains(reference_point);
     return false;
@@ -684,6 +730,7 @@ void build_draw_list(const World& world, DrawList& out)
         Vec3 eye = cam->object().position();
         out.camera_center = {eye.x, eye.y};
     }
+    if (const Input* in = world.services().find<Input>()) out.insets = in->safe_insets();
 
     const ArtLibrary* art = art_of(world);
     static thread_local Drawer s;
@@ -762,7 +809,7 @@ void build_draw_list(const World& world, DrawList& out)
                 break;
             case Drawer::Source::Image: {
                 const auto& img = static_cast<const UIImage&>(*f.component);
-                Rect r = ui_rect(img, img.x, img.y, img.w, img.h);
+                Rect r = image_rect(img);
                 DrawItem& d = next_item(out.ui, ui_used);
                 d.kind = DrawKind::UiImage;
                 d.collection = img.collection;
@@ -850,6 +897,7 @@ PictureFrame picture_frame(DrawList list, Vec2 centre, float half, int size)
     // The narrowest 9:16 output whose safe frame is at least `size` wide and tall enough.
     f.width = f.size;
     f.height = (f.size * kReferenceHeight + kReferenceWidth - 1) / kReferenceWidth + 1;
+    list.insets = {};  // a picture of its own, with no notch
     SafeFrame frame = safe_frame(f.width, f.height);
     float pixels_per_unit = static_cast<float>(f.size) / (2.0f * half);
     list.camera_center = centre;

@@ -165,6 +165,19 @@ private:
 
 // [SECTION] UI (screen space, in reference pixels (platform/layout), drawn over the world)
 
+// What a UI rectangle is laid out against. Most of the UI lies in the 9:16 frame with the world;
+// a corner button stays as far from its corner of the screen's clear area (Input::clear_area)
+// as the scene puts it from the frame's corner, so on a tall phone it stands at the real top
+// edge, below the notch, and on a tablet at the real side.
+enum class ScreenAnchor { Frame, TopLeft, TopRight, BottomLeft, BottomRight };
+const char* anchor_name(ScreenAnchor a);
+
+template <>
+struct FieldCodec<ScreenAnchor> {
+    static void read(ScreenAnchor& v, const nlohmann::json& j, const Resolve&);
+    static nlohmann::json write(ScreenAnchor v) { return anchor_name(v); }
+};
+
 class UIImage : public Component, public ScreenCover {
 public:
     static constexpr const char* kTypeName = "UIImage";
@@ -172,6 +185,7 @@ public:
 
     // Rectangle in reference pixels: x, y of the top-left corner, width, height.
     float x = 0, y = 0, w = 100, h = 100;
+    ScreenAnchor anchor = ScreenAnchor::Frame;
     std::string collection;
     std::string sprite;  // empty: a plain rectangle of `color`
     Color color;

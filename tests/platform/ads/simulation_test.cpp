@@ -426,3 +426,55 @@ TEST(AdSimulation, TheDumpAndTheOverlayShowTheBannerWhereItIs)
     EXPECT_EQ(s.engine().dump()["ads"]["loaded"]["primary.interstitial"], 0);
     EXPECT_TRUE(s.engine().draw_list().overlay.empty());
 }
+
+TEST(AdSimulation, OnATallPhoneWithANotchTheBannersAndTheCloseButtonStandAtItsClearEdges)
+{
+    // 1170 x 2532 with a notch of 141 and a home bar of 102: 1.625 screen pixels a reference
+    // pixel, the frame from y = 245, so the clear area runs from -64 to about 1344.6.
+    Sim s({{"manual", true}, {"close_button", 0.0}, {"close_after", nullptr}});
+    s.engine().input().set_screen_size(1170, 2532);
+    s.engine().input().set_safe_insets({141, 0, 102, 0});
+    const ReferenceBox clear = s.engine().input().clear_area();
+    auto bottom = s.p().primary->create_banner("unit", BannerSize::Smart, BannerPlace::Bottom);
+    auto top = s.p().primary->create_banner("unit", BannerSize::Standard, BannerPlace::TopRight);
+    bottom->load(AdRequest::plain());
+    top->load(AdRequest::plain());
+    s.sim().load_now();
+    s.step();
+    const nlohmann::json banners = s.engine().dump()["ads"]["banners"];
+    ASSERT_EQ(banners.size(), 2u);
+    for (const auto& b : banners) {
+        const auto& r = b["rect"];
+        if (b["position"] == "bottom") {
+            EXPECT_FLOAT_EQ(r[1].get<float>() + r[3].get<float>(), clear.y1);
+            EXPECT_FLOAT_EQ(r[2].get<float>(), 720.0f);  // a smart banner: the whole width
+        } else {
+            EXPECT_FLOAT_EQ(r[1].get<float>(), clear.y0);
+            EXPECT_FLOAT_EQ(r[0].get<float>() + r[2].get<float>(), 720.0f);
+        }
+    }
+
+    std::vector<std::string> events;
+    auto ad = s.interstitial(events);
+    ad->load(AdRequest::plain());
+    s.sim().load_now();
+    s.step();
+    ad->show();
+    s.step();
+    // Where the button stood on a 9:16 screen is now the frame's corner, inside the notch's
+    // reach of the clear area: no close there.
+    s.headless().press_screen({650 * 1.625f, 245 + 80 * 1.625f});
+    s.step();
+    s.headless().release();
+    s.run(0.5f);
+    EXPECT_EQ(s.sim().showing(), AdKind::PrimaryInterstitial);
+    const CloseButtonRect c = close_button_in(clear);
+    EXPECT_FLOAT_EQ(c.y, clear.y0 + kCloseButton.y);
+    s.headless().press_screen(
+        {(c.x + c.w / 2) * 1.625f, 245 + (c.y + c.h / 2) * 1.625f});  // below the notch
+    s.step();
+    s.headless().release();
+    s.step();
+    EXPECT_EQ(s.sim().showing(), std::nullopt);
+    EXPECT_EQ(events.back(), "closed");
+}

@@ -322,7 +322,7 @@ void Painter::draw(const DrawList& list, int output_width, int output_height)
     ++frame_;
     output_w_ = output_width;
     output_h_ = output_height;
-    viewport_ = safe_frame(output_width, output_height);
+    viewport_ = safe_frame(output_width, output_height, list.insets);
     // A minimised window has no pixels: nothing to draw, and its art stays rasterised for
     // when it comes back.
     if (viewport_.w <= 0 || viewport_.h <= 0) return;

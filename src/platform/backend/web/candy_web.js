@@ -39,6 +39,23 @@ Module.candyWeb = (() => {
             canvas.height = h;
         }
     }
+    // What the phone keeps for itself at the screen's edges (a notch, a home bar), in canvas
+    // pixels: the browser gives it to CSS only, as env(safe-area-inset-*), which pads the
+    // page's hidden #safe-area element. Read again only when the canvas changes size (a turn
+    // of the phone), as reading a computed style costs a style pass.
+    let insetsFor = '', insetsRead = [0, 0, 0, 0];
+    function readInsets() {
+        const key = canvas.clientWidth + 'x' + canvas.clientHeight + '@' + canvas.width + 'x' + canvas.height;
+        if (key === insetsFor) return insetsRead;
+        insetsFor = key;
+        const probe = document.getElementById('safe-area');
+        if (!probe) return insetsRead;
+        const s = getComputedStyle(probe);
+        const kx = canvas.width / Math.max(1, canvas.clientWidth), ky = canvas.height / Math.max(1, canvas.clientHeight);
+        const px = (v) => Math.max(0, parseFloat(v) || 0);
+        insetsRead = [px(s.paddingTop) * ky, px(s.paddingRight) * kx, px(s.paddingBottom) * ky, px(s.paddingLeft) * kx];
+        return insetsRead;
+    }
     // The safe frame in canvas pixels and the UI's reference width, from the last frame.
     let vp = {x: 0, y: 0, w: 1, h: 1};
     let refWidth = 1;
@@ -329,6 +346,11 @@ Module.candyWeb = (() => {
     return {
         width() { fit(); return canvas.width; },
         height() { return canvas.height; },
+        // The insets (top, right, bottom, left) into four floats at `out`.
+        insets(out) {
+            const v = readInsets();
+            for (let i = 0; i < 4; ++i) HEAPF32[(out >> 2) + i] = v[i];
+        },
         takeEvent(out) {
             if (queue.length === 0) return 0;
             const e = queue.shift();

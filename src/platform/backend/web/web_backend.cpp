@@ -13,6 +13,7 @@
 #include <emscripten/html5.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <set>
 #include <string>
@@ -142,6 +143,11 @@ void poll_page(Input& input)
     int h = EM_ASM_INT({ return Module.candyWeb.height(); });
     if (w > 0 && h > 0 && (w != input.screen_width() || h != input.screen_height()))
         input.set_screen_size(w, h);
+    float in[4] = {};
+    EM_ASM({ Module.candyWeb.insets($0); }, in);
+    auto px = [](float v) { return static_cast<int>(std::lround(v)); };
+    const SafeInsets insets{px(in[0]), px(in[1]), px(in[2]), px(in[3])};
+    if (!(insets == input.safe_insets())) input.set_safe_insets(insets);
     RawEvent raw;
     while (next_page_event(raw)) input.push(raw);
     input.take_frame();
@@ -171,7 +177,7 @@ public:
     // encoded as a PNG there, then handed back.
     bool picture(const PictureFrame& f, std::vector<std::uint8_t>& png, std::string& error)
     {
-        pack(f.list, safe_frame(f.width, f.height));
+        pack(f.list, safe_frame(f.width, f.height, f.list.insets));
         int n = EM_ASM_INT({ return Module.candyWeb.paintPicture($0, $1, $2, $3, $4, $5, $6); },
                            packed_.data(), static_cast<int>(packed_.size()), f.width, f.height,
                            f.crop_x, f.crop_y, f.size);
