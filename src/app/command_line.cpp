@@ -167,8 +167,7 @@ std::unique_ptr<CLI::App> make_app(CommandLine& line)
         ->check(kSize)
         ->group(headless);
     app->add_option_function<std::string>(
-           "--safe-area",
-           [&line](const std::string& text) { line.safe_area = *read_insets(text); },
+           "--safe-area", [&line](const std::string& text) { line.safe_area = *read_insets(text); },
            "what a notch and a home bar keep of the screen's edges, in pixels")
         ->type_name("T,R,B,L")
         ->check(kInsets)

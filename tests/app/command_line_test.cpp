@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-
 #include <sstream>
 #include <string>
 #include <vector>
@@ -37,12 +36,11 @@ Parse parse(std::vector<const char*> args)
 
 TEST(CommandLine, AHeadlessRunTakesEveryFlag)
 {
-    Parse p =
-        parse({"--headless", "--frames", "600",          "--dt",         "0.02",    "--input",
-               "in.json",    "--dump",   "d.json",       "--screenshot", "s.png",   "--size",
-               "390x844",    "--log",    "log.txt",      "--data-dir",   "data",    "--assets",
-               "art",        "--scene",  "kitchenScene", "--ads",        "ads.json", "--safe-area",
-               "94,0,68,0"});
+    Parse p = parse({"--headless",   "--frames", "600",      "--dt",        "0.02",
+                     "--input",      "in.json",  "--dump",   "d.json",      "--screenshot",
+                     "s.png",        "--size",   "390x844",  "--log",       "log.txt",
+                     "--data-dir",   "data",     "--assets", "art",         "--scene",
+                     "kitchenScene", "--ads",    "ads.json", "--safe-area", "94,0,68,0"});
     ASSERT_FALSE(p.parsed.exit_code) << p.err;
     const CommandLine& l = p.parsed.line;
     EXPECT_EQ(l.mode, CommandLine::Mode::Headless);
@@ -143,11 +141,11 @@ TEST(CommandLine, HelpPrintsTheUsageOfEveryFlag)
     EXPECT_EQ(p.parsed.exit_code, 0);
     EXPECT_TRUE(p.err.empty());
     EXPECT_EQ(p.out, candy::command_line_usage());
-    for (const char* flag : {"--headless", "--check-scenes", "--components", "--export-candies DIR",
-                             "--frames N", "--seconds S", "--dt SECONDS", "--input FILE",
-                             "--dump FILE", "--screenshot FILE", "--size WxH",
-                             "--safe-area T,R,B,L", "--log FILE",
-                             "--data-dir DIR", "--assets DIR", "--scene NAME", "--ads CONFIG"})
+    for (const char* flag :
+         {"--headless", "--check-scenes", "--components", "--export-candies DIR", "--frames N",
+          "--seconds S", "--dt SECONDS", "--input FILE", "--dump FILE", "--screenshot FILE",
+          "--size WxH", "--safe-area T,R,B,L", "--log FILE", "--data-dir DIR", "--assets DIR",
+          "--scene NAME", "--ads CONFIG"})
         EXPECT_NE(p.out.find(flag), std::string::npos) << flag << "\n" << p.out;
     EXPECT_EQ(parse({"-h"}).parsed.exit_code, 0);
 }

@@ -627,9 +627,7 @@ public:
                    place_ == BannerPlace::TopRight;
         bool left = place_ == BannerPlace::TopLeft || place_ == BannerPlace::BottomLeft;
         bool right = place_ == BannerPlace::TopRight || place_ == BannerPlace::BottomRight;
-        float x = left    ? clear.x0
-                  : right ? clear.x1 - w
-                          : (clear.x0 + clear.x1 - w) / 2;
+        float x = left ? clear.x0 : right ? clear.x1 - w : (clear.x0 + clear.x1 - w) / 2;
         return Impl::BannerShown{"primary",
                                  place_name(place_),
                                  size_ == BannerSize::Smart ? "smart" : "standard",
@@ -869,8 +867,8 @@ public:
         if (!visible_ || disposed_) return std::nullopt;
         bool top = edge_ == BannerEdge::Top;
         const ReferenceBox clear = clear_area_of(this->sim_);
-        return Impl::BannerShown{"secondary",          top ? "top" : "bottom", "50",
-                                 clear.x0,             banner_y(clear, top),  clear.x1 - clear.x0,
+        return Impl::BannerShown{"secondary",  top ? "top" : "bottom", "50",
+                                 clear.x0,     banner_y(clear, top),   clear.x1 - clear.x0,
                                  kBannerHeight};
     }
 };

@@ -159,12 +159,10 @@ void Engine::frame(float dt, float real_dt)
     apply_sound_switches();
     // The gate stands over everything, ads included: it takes the input first.
     if (gate_)
-        world_.guard(nullptr, "grown-up gate", [&] {
-            gate_->handle_input(in, input_.safe_frame(), world_.time_exact());
-        });
-    world_.guard(nullptr, "candy shelf", [&] {
-        shelf_->handle_input(in, input_.safe_frame(), world_.time_exact());
-    });
+        world_.guard(nullptr, "grown-up gate",
+                     [&] { gate_->handle_input(in, input_.safe_frame(), world_.time_exact()); });
+    world_.guard(nullptr, "candy shelf",
+                 [&] { shelf_->handle_input(in, input_.safe_frame(), world_.time_exact()); });
     for (auto& hook : frame_hooks_) world_.guard(nullptr, "frame hook", [&] { hook(dt); });
     world_.frame_posted();
     world_.frame_starts();

@@ -38,8 +38,7 @@ ReferenceBox clear_area(int screen_width, int screen_height, const SafeInsets& i
     const SafeFrame f = safe_frame(screen_width, screen_height, insets);
     if (f.w <= 0 || f.h <= 0) return {};
     const SafeInsets in = usable_insets(screen_width, screen_height, insets);
-    Vec2 lo = screen_to_reference(
-        {static_cast<float>(in.left), static_cast<float>(in.top)}, f);
+    Vec2 lo = screen_to_reference({static_cast<float>(in.left), static_cast<float>(in.top)}, f);
     Vec2 hi = screen_to_reference({static_cast<float>(screen_width - in.right),
                                    static_cast<float>(screen_height - in.bottom)},
                                   f);

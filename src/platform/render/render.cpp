@@ -436,9 +436,10 @@ void FieldCodec<ScreenAnchor>::read(ScreenAnchor& v, const nlohmann::json& j, co
             v = value;
             return;
         }
-    throw JsonValueError("expected one of frame, top_left, top_right, bottom_left, "
-                         "bottom_right, got " +
-                         json_shown(j));
+    throw JsonValueError(
+        "expected one of frame, top_left, top_right, bottom_left, "
+        "bottom_right, got " +
+        json_shown(j));
 }
 
 void UIImage::reflect(Reflect<UIImage>& r)

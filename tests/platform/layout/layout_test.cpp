@@ -13,11 +13,12 @@ TEST(Layout, FitsThePortraitGameIntoAnyScreen)
         SafeInsets insets{};
     };
     const Case cases[] = {
-        {720, 1280, {0, 0, 720, 1280}},   {1280, 1280, {280, 0, 720, 1280}},  // bars left and right
-        {720, 2000, {0, 360, 720, 1280}},  // bars above and below
-        {1080, 1920, {0, 0, 1080, 1920}},  // a high-DPI portrait screen, whole
-        {563, 1000, {0, 0, 563, 1000}},    // a 9:16 rounded to the pixel stays whole
-        {0, 100, {0, 0, 0, 0}},            // a minimised window
+        {720, 1280, {0, 0, 720, 1280}},
+        {1280, 1280, {280, 0, 720, 1280}},  // bars left and right
+        {720, 2000, {0, 360, 720, 1280}},   // bars above and below
+        {1080, 1920, {0, 0, 1080, 1920}},   // a high-DPI portrait screen, whole
+        {563, 1000, {0, 0, 563, 1000}},     // a 9:16 rounded to the pixel stays whole
+        {0, 100, {0, 0, 0, 0}},             // a minimised window
         // A tall phone's notch and home bar: the frame is centred between them.
         {1170, 2532, {0, 245, 1170, 2080}, {141, 0, 102, 0}},
         // A 9:16 screen with a notch: the frame shrinks below it.
