@@ -73,7 +73,7 @@ int list_components(const candy::ComponentRegistry& registry, std::ostream& out)
         std::unique_ptr<candy::Component> sample = info->create ? info->create() : nullptr;
         for (const auto& f : info->fields) {
             out << "  " << f.name;
-            if (sample && f.write) out << " = " << tidy(f.write(*sample)).dump();
+            if (sample) out << " = " << tidy(f.write(*sample)).dump();
             if (f.is_reference) out << "  (an object's name or path)";
             out << '\n';
         }

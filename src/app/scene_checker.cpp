@@ -136,6 +136,12 @@ struct Rect {
     }
 };
 
+// A banner's rectangle in the simulation's state: [x, y, w, h].
+void from_json(const nlohmann::json& j, Rect& r)
+{
+    r = {j.at(0).get<float>(), j.at(1).get<float>(), j.at(2).get<float>(), j.at(3).get<float>()};
+}
+
 std::string describe(const Rect& r)
 {
     auto n = [](float v) { return std::to_string(static_cast<int>(std::lround(v))); };
@@ -183,8 +189,7 @@ bool check_banner(Engine& engine, const std::string& scene, const std::vector<Ta
         engine.frame(1.0f / 60.0f);
     const nlohmann::json state = sim->state();
     for (const auto& banner : state["banners"]) {
-        const auto& j = banner["rect"];
-        Rect b{j[0].get<float>(), j[1].get<float>(), j[2].get<float>(), j[3].get<float>()};
+        const Rect b = banner["rect"].get<Rect>();
         for (const TapTarget& t : targets) {
             if (!t.rect.overlaps(b)) continue;
             std::string line = scene + ": " + t.path + ": a tap target (" + describe(t.rect) +

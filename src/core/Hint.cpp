@@ -3,6 +3,7 @@
 #include "platform/ads/ads.hpp"
 #include "platform/input/input.hpp"
 #include "platform/render/render.hpp"
+#include "platform/runtime/math_json.hpp"
 #include "platform/tween/tween.hpp"
 
 #include <algorithm>
@@ -32,11 +33,6 @@ float press_depth(float u)
     if (u < 0.45f) return 1;
     if (u < 0.7f) return 1 - smooth((u - 0.45f) / 0.25f);
     return 0;
-}
-
-nlohmann::json point(Vec2 p)
-{
-    return {p.x, p.y};
 }
 
 }  // namespace
@@ -154,8 +150,8 @@ nlohmann::json Hint::dump_state() const
     nlohmann::json j = {{"showing", showing_}, {"idle", idle_}};
     if (showing_ && step_) {
         j["kind"] = step_->kind == HintStep::Kind::Tap ? "tap" : "drag";
-        j["from"] = point(step_->from);
-        j["to"] = point(step_->to);
+        j["from"] = step_->from;
+        j["to"] = step_->to;
     }
     return j;
 }

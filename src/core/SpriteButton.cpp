@@ -4,6 +4,8 @@
 #include "platform/render/render.hpp"
 #include "platform/tween/tween.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <limits>
 
 using namespace candy;

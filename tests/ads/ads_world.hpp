@@ -9,6 +9,7 @@
 #include "platform/backend/headless/headless.hpp"
 #include "platform/input/input.hpp"
 #include "platform/render/render.hpp"
+#include "platform/runtime/json_file.hpp"
 
 #include <gtest/gtest.h>
 

@@ -38,7 +38,7 @@
 #include "platform/ads/ads.hpp"
 #include "platform/engine/engine.hpp"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <memory>
 #include <optional>

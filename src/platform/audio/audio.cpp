@@ -3,6 +3,8 @@
 #include "platform/audio/synth.hpp"
 #include "platform/runtime/time.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <limits>
 #include <unordered_map>
 

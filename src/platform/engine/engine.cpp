@@ -1,6 +1,7 @@
 #include "platform/engine/engine.hpp"
 
 #include "platform/audio/synth.hpp"
+#include "platform/runtime/math_json.hpp"
 
 #include <chrono>
 #include <random>
@@ -9,15 +10,6 @@ namespace candy {
 
 namespace {
 
-nlohmann::json vec(Vec3 v)
-{
-    return {v.x, v.y, v.z};
-}
-nlohmann::json color(Color c)
-{
-    return {c.r, c.g, c.b, c.a};
-}
-
 nlohmann::json draw_item(const DrawItem& d)
 {
     nlohmann::json j;
@@ -25,10 +17,10 @@ nlohmann::json draw_item(const DrawItem& d)
     j["kind"] = kinds[static_cast<int>(d.kind)];
     j["object"] = d.object;
     if (!d.collection.empty() || !d.sprite.empty()) j["sprite"] = d.collection + "/" + d.sprite;
-    j["color"] = color(d.color);
+    j["color"] = d.color;
     if (d.kind == DrawKind::Sprite || d.kind == DrawKind::Mask) {
-        j["position"] = vec(d.transform.t);
-        j["size"] = {d.size.x, d.size.y};
+        j["position"] = d.transform.t;
+        j["size"] = d.size;
         j["sorting_order"] = d.sorting_order;
         if (d.kind == DrawKind::Mask) j["range"] = {d.mask_back, d.mask_front};
     } else {
@@ -217,8 +209,8 @@ nlohmann::json Engine::dump() const
         if (!o.tag().empty()) oj["tag"] = o.tag();
         oj["active"] = o.active_in_hierarchy();
         if (o.active_self() != o.active_in_hierarchy()) oj["active_self"] = o.active_self();
-        oj["position"] = vec(o.position());
-        oj["scale"] = vec(o.local_scale());
+        oj["position"] = o.position();
+        oj["scale"] = o.local_scale();
         oj["rotation_z"] = o.local_rotation().z;
         nlohmann::json cs = nlohmann::json::array();
         for (const auto& c : o.components()) {

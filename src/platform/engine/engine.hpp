@@ -23,7 +23,7 @@
 #include "platform/system/system.hpp"
 #include "platform/tween/tween.hpp"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <filesystem>
 #include <functional>

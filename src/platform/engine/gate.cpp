@@ -4,6 +4,8 @@
 #include "platform/render/render.hpp"
 #include "platform/system/system.hpp"
 
+#include <nlohmann/json.hpp>
+
 namespace candy {
 
 namespace {

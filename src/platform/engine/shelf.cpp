@@ -3,6 +3,8 @@
 #include "platform/layout/layout.hpp"
 #include "platform/system/system.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <filesystem>
 
 namespace candy {

@@ -10,7 +10,7 @@
 #include "platform/input/input.hpp"
 #include "platform/render/draw_list.hpp"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <functional>
 #include <string>

@@ -1,5 +1,6 @@
 #include "platform/input/input.hpp"
 
+#include "platform/runtime/math_json.hpp"
 #include "platform/runtime/time.hpp"
 
 #include <algorithm>
@@ -108,9 +109,7 @@ void BoxCollider::reflect(Reflect<BoxCollider>& r)
 
 nlohmann::json BoxCollider::dump_state() const
 {
-    return {{"enabled", enabled()},
-            {"center", {center.x, center.y, center.z}},
-            {"size", {size.x, size.y, size.z}}};
+    return {{"enabled", enabled()}, {"center", center}, {"size", size}};
 }
 
 std::pair<Vec3, Vec3> BoxCollider::world_bounds() const

@@ -1,5 +1,8 @@
 #include "platform/render/render.hpp"
 
+#include "platform/runtime/json_file.hpp"
+#include "platform/runtime/math_json.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -10,6 +13,22 @@
 #include <unordered_map>
 
 namespace candy {
+
+template <>
+const FieldCodec& field_codec<std::vector<Color>>()
+{
+    static constexpr FieldCodec codec{
+        [](void* field, const nlohmann::json& j, const FieldRange&, const Resolve&) {
+            if (!j.is_array())
+                throw JsonValueError("expected a list of colours, got " + json_shown(j));
+            if (j.size() > 64) throw JsonValueError("more than 64 colours");
+            *static_cast<std::vector<Color>*>(field) = j.get<std::vector<Color>>();
+        },
+        [](const void* field) {
+            return nlohmann::json(*static_cast<const std::vector<Color>*>(field));
+        }};
+    return codec;
+}
 
 // [SECTION] Art library
 
@@ -173,11 +192,6 @@ std::vector<std::string> ArtLibrary::sprites(std::string_view collection) const
 
 namespace {
 
-nlohmann::json color_json(Color c)
-{
-    return {c.r, c.g, c.b, c.a};
-}
-
 const ArtLibrary* art_of(const World& world)
 {
     return world.services().find<ArtLibrary>();
@@ -219,7 +233,7 @@ nlohmann::json SpriteRenderer::dump_state() const
 {
     nlohmann::json j = {{"collection", collection},
                         {"sprite", sprite_},
-                        {"color", color_json(color)},
+                        {"color", color},
                         {"enabled", enabled()},
                         {"sorting_order", sorting_order}};
     if (muted) j["muted"] = true;
@@ -238,7 +252,7 @@ nlohmann::json MeshRenderer::dump_state() const
 {
     return {{"collection", collection},
             {"sprite", sprite},
-            {"color", color_json(color)},
+            {"color", color},
             {"enabled", enabled()},
             {"sorting_order", sorting_order}};
 }
@@ -406,9 +420,9 @@ Rect image_rect(const UIImage& i)
     return ui_rect(i, i.x, i.y, i.w, i.h, i.anchor);
 }
 
-nlohmann::json rect_json(const Rect& r)
+void to_json(nlohmann::json& j, const Rect& r)
 {
-    return {r.x, r.y, r.w, r.h};
+    j = nlohmann::json::array({r.x, r.y, r.w, r.h});
 }
 
 constexpr std::pair<ScreenAnchor, const char*> kAnchors[] = {
@@ -428,18 +442,26 @@ const char* anchor_name(ScreenAnchor a)
     return "frame";
 }
 
-void FieldCodec<ScreenAnchor>::read(ScreenAnchor& v, const nlohmann::json& j, const Resolve&)
+template <>
+const FieldCodec& field_codec<ScreenAnchor>()
 {
-    const std::string name = json_string(j);
-    for (const auto& [value, n] : kAnchors)
-        if (name == n) {
-            v = value;
-            return;
-        }
-    throw JsonValueError(
-        "expected one of frame, top_left, top_right, bottom_left, "
-        "bottom_right, got " +
-        json_shown(j));
+    static constexpr FieldCodec codec{
+        [](void* field, const nlohmann::json& j, const FieldRange&, const Resolve&) {
+            const std::string name = json_string(j);
+            for (const auto& [value, n] : kAnchors)
+                if (name == n) {
+                    *static_cast<ScreenAnchor*>(field) = value;
+                    return;
+                }
+            throw JsonValueError(
+                "expected one of frame, top_left, top_right, bottom_left, "
+                "bottom_right, got " +
+                json_shown(j));
+        },
+        [](const void* field) {
+            return nlohmann::json(anchor_name(*static_cast<const ScreenAnchor*>(field)));
+        }};
+    return codec;
 }
 
 void UIImage::reflect(Reflect<UIImage>& r)
@@ -469,12 +491,9 @@ void UIImage::set_fill_amount(float f)
 
 nlohmann::json UIImage::dump_state() const
 {
-    nlohmann::json j = {{"collection", collection},
-                        {"sprite", sprite},
-                        {"color", color_json(color)},
-                        {"fill", fill_amount()},
-                        {"rect", rect_json(image_rect(*this))},
-                        {"enabled", enabled()}};
+    nlohmann::json j = {
+        {"collection", collection}, {"sprite", sprite},          {"color", color},
+        {"fill", fill_amount()},    {"rect", image_rect(*this)}, {"enabled", enabled()}};
     if (anchor != ScreenAnchor::Frame) j["anchor"] = anchor_name(anchor);
     return j;
 }
@@ -499,9 +518,9 @@ void UIText::reflect(Reflect<UIText>& r)
 nlohmann::json UIText::dump_state() const
 {
     return {{"text", text},
-            {"color", color_json(color)},
+            {"color", color},
             {"font_size", font_size},
-            {"rect", rect_json(ui_rect(*this, x, y, w, h))},
+            {"rect", ui_rect(*this, x, y, w, h)},
             {"enabled", enabled()}};
 }
 

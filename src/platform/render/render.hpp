@@ -16,21 +16,7 @@ namespace candy {
 
 // Colour lists in scene files (a particle effect's colours): [[r, g, b, a], ...].
 template <>
-struct FieldCodec<std::vector<Color>> {
-    static void read(std::vector<Color>& v, const nlohmann::json& j, const Resolve& resolve)
-    {
-        if (!j.is_array()) throw JsonValueError("expected a list of colours, got " + json_shown(j));
-        if (j.size() > 64) throw JsonValueError("more than 64 colours");
-        v.clear();
-        for (const auto& c : j) FieldCodec<Color>::read(v.emplace_back(), c, resolve);
-    }
-    static nlohmann::json write(const std::vector<Color>& v)
-    {
-        nlohmann::json out = nlohmann::json::array();
-        for (Color c : v) out.push_back(FieldCodec<Color>::write(c));
-        return out;
-    }
-};
+const FieldCodec& field_codec<std::vector<Color>>();
 
 // [SECTION] Art library
 
@@ -172,11 +158,9 @@ private:
 enum class ScreenAnchor { Frame, TopLeft, TopRight, BottomLeft, BottomRight };
 const char* anchor_name(ScreenAnchor a);
 
+// Written by name in scene files: "frame", "top_left", ...
 template <>
-struct FieldCodec<ScreenAnchor> {
-    static void read(ScreenAnchor& v, const nlohmann::json& j, const Resolve&);
-    static nlohmann::json write(ScreenAnchor v) { return anchor_name(v); }
-};
+const FieldCodec& field_codec<ScreenAnchor>();
 
 class UIImage : public Component, public ScreenCover {
 public:

@@ -1,6 +1,7 @@
 // Scene files: read and check the whole file first, then build. A file with any fault is
 // reported with the file and the place in it, and nothing of it is used.
 #include "platform/runtime/json_file.hpp"
+#include "platform/runtime/math_json.hpp"
 #include "platform/runtime/world.hpp"
 
 #include <set>
@@ -21,12 +22,14 @@ const std::set<std::string, std::less<>> kObjectKeys = {
 // The real scenes hold a few hundred objects; this many is a broken or hostile file.
 constexpr std::size_t kMaxObjects = 10000;
 
+// [x, y] takes z from `fallback_z_from`: 0 for a position, 1 for a scale.
 Vec3 read_vec3(const nlohmann::json& j, Vec3 fallback_z_from)
 {
     if (!j.is_array() || (j.size() != 2 && j.size() != 3))
         throw JsonValueError("expected [x, y] or [x, y, z], got " + json_shown(j));
-    return {json_float(j[0]), json_float(j[1]),
-            j.size() == 3 ? json_float(j[2]) : fallback_z_from.z};
+    Vec3 v = fallback_z_from;
+    j.get_to(v);
+    return v;
 }
 
 Vec3 read_rotation(const nlohmann::json& j)

@@ -2,6 +2,8 @@
 
 #include "platform/runtime/time.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <cassert>
 #include <iostream>
@@ -21,12 +23,6 @@ ObjectRef::ObjectRef(GameObject* object)
 GameObject* ObjectRef::get() const
 {
     return world_ ? world_->object(id_) : nullptr;
-}
-
-nlohmann::json FieldCodec<ObjectRef>::write(const ObjectRef& v)
-{
-    GameObject* o = v.get();
-    return o ? nlohmann::json(o->path()) : nlohmann::json(nullptr);
 }
 
 ComponentRef::ComponentRef(Component* component)

@@ -4,16 +4,17 @@
 #pragma once
 
 #include "errors.hpp"
-#include "json_file.hpp"
 #include "math.hpp"
 #include "sequence.hpp"
 
-#include <nlohmann/json.hpp>
+// Only the JSON type's name: a component's unit does not parse the JSON library unless it
+// builds or reads values itself (json_file.hpp, math_json.hpp).
+#include <nlohmann/json_fwd.hpp>
 
-#include <climits>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -103,15 +104,59 @@ public:
 
 // [SECTION] Reflection: fields and operations published by name
 
+// The values a number field takes in a scene file; outside them the file does not load.
+struct FieldRange {
+    double lo = -std::numeric_limits<double>::max();
+    double hi = std::numeric_limits<double>::max();
+};
+
+// Finds the object a scene file names by name or path, once the whole tree exists.
+using Resolve = std::function<ObjectRef(const std::string&)>;
+
+// How a field of one type is read from a scene file and written to the dump. There is one per
+// field type (`field_codec` below); `field` points at the value inside its component.
+struct FieldCodec {
+    void (*read)(void* field, const nlohmann::json& value, const FieldRange& range,
+                 const Resolve& resolve);
+    nlohmann::json (*write)(const void* field);
+};
+
+// The codec of a field type. Those of the runtime are declared here and defined in
+// fields.cpp; a module with a field type of its own declares its one beside the type and
+// defines it where it includes the JSON library. A field of any other type does not compile.
+template <class M>
+const FieldCodec& field_codec() = delete;
+template <>
+const FieldCodec& field_codec<bool>();
+template <>
+const FieldCodec& field_codec<int>();
+template <>
+const FieldCodec& field_codec<float>();
+template <>
+const FieldCodec& field_codec<std::string>();
+template <>
+const FieldCodec& field_codec<Vec2>();
+template <>
+const FieldCodec& field_codec<Vec3>();
+template <>
+const FieldCodec& field_codec<Color>();
+template <>
+const FieldCodec& field_codec<ObjectRef>();
+template <>
+const FieldCodec& field_codec<std::vector<std::string>>();
+
 struct FieldInfo {
     std::string name;
-    // Reads the field from a scene file's value. Object references are given as names or
-    // paths and resolved once the whole tree exists, through `resolve`.
-    std::function<void(Component&, const nlohmann::json&,
-                       const std::function<ObjectRef(const std::string&)>& resolve)>
-        read;
-    std::function<nlohmann::json(const Component&)> write;
     bool is_reference = false;
+    FieldRange range;
+    const FieldCodec* codec = nullptr;
+    // Where the field lies in a component of its type.
+    std::function<void*(Component&)> at;
+
+    // Reads the field from a scene file's value (strictly: json_file.hpp). Object references
+    // are given as names or paths and resolved through `resolve`.
+    void read(Component& c, const nlohmann::json& value, const Resolve& resolve) const;
+    nlohmann::json write(const Component& c) const;
 };
 
 struct Operation {
@@ -133,15 +178,6 @@ struct TypeInfo {
 };
 
 template <class T>
-struct FieldCodec;  // from_json / to_json for one field type, specialised below
-
-// The values a number field takes in a scene file; outside them the file does not load.
-struct FieldRange {
-    double lo = -std::numeric_limits<double>::max();
-    double hi = std::numeric_limits<double>::max();
-};
-
-template <class T>
 class Reflect {
 public:
     explicit Reflect(TypeInfo& info) : info_(info) {}
@@ -152,20 +188,9 @@ public:
         FieldInfo f;
         f.name = name;
         f.is_reference = std::is_same_v<M, ObjectRef>;
-        f.read = [member, range](Component& c, const nlohmann::json& j, const auto& resolve) {
-            if constexpr (std::is_same_v<M, int>)
-                (void)json_integer(j,
-                                   static_cast<long long>(range.lo < INT_MIN ? INT_MIN : range.lo),
-                                   static_cast<long long>(range.hi > INT_MAX ? INT_MAX : range.hi));
-            else if constexpr (std::is_same_v<M, float>)
-                (void)json_number(j, range.lo, range.hi);
-            else
-                (void)range;
-            FieldCodec<M>::read(static_cast<T&>(c).*member, j, resolve);
-        };
-        f.write = [member](const Component& c) {
-            return FieldCodec<M>::write(static_cast<const T&>(c).*member);
-        };
+        f.range = range;
+        f.codec = &field_codec<M>();
+        f.at = [member](Component& c) -> void* { return &(static_cast<T&>(c).*member); };
         info_.fields.push_back(std::move(f));
         return *this;
     }
@@ -650,87 +675,5 @@ const TypeInfo& type_info()
     }();
     return info;
 }
-
-using Resolve = std::function<ObjectRef(const std::string&)>;
-
-// Each reads strictly (json_file.hpp): no bool as a number, no fraction into an int, nothing
-// beyond a float. A colour's channels run from 0 to 1.
-template <>
-struct FieldCodec<bool> {
-    static void read(bool& v, const nlohmann::json& j, const Resolve&) { v = json_bool(j); }
-    static nlohmann::json write(bool v) { return v; }
-};
-template <>
-struct FieldCodec<int> {
-    static void read(int& v, const nlohmann::json& j, const Resolve&) { v = json_int(j); }
-    static nlohmann::json write(int v) { return v; }
-};
-template <>
-struct FieldCodec<float> {
-    static void read(float& v, const nlohmann::json& j, const Resolve&) { v = json_float(j); }
-    static nlohmann::json write(float v) { return v; }
-};
-template <>
-struct FieldCodec<std::string> {
-    static void read(std::string& v, const nlohmann::json& j, const Resolve&)
-    {
-        v = json_string(j);
-    }
-    static nlohmann::json write(const std::string& v) { return v; }
-};
-template <>
-struct FieldCodec<Vec2> {
-    static void read(Vec2& v, const nlohmann::json& j, const Resolve&)
-    {
-        if (!j.is_array() || j.size() != 2)
-            throw JsonValueError("expected [x, y], got " + json_shown(j));
-        v = {json_float(j[0]), json_float(j[1])};
-    }
-    static nlohmann::json write(Vec2 v) { return {v.x, v.y}; }
-};
-template <>
-struct FieldCodec<Vec3> {
-    static void read(Vec3& v, const nlohmann::json& j, const Resolve&)
-    {
-        if (!j.is_array() || (j.size() != 3 && j.size() != 2))
-            throw JsonValueError("expected [x, y, z], got " + json_shown(j));
-        v = {json_float(j[0]), json_float(j[1]), j.size() == 3 ? json_float(j[2]) : 0.0f};
-    }
-    static nlohmann::json write(Vec3 v) { return {v.x, v.y, v.z}; }
-};
-template <>
-struct FieldCodec<Color> {
-    static void read(Color& v, const nlohmann::json& j, const Resolve&)
-    {
-        if (!j.is_array() || (j.size() != 4 && j.size() != 3))
-            throw JsonValueError("expected [r, g, b, a], got " + json_shown(j));
-        v = {json_float(j[0], 0, 1), json_float(j[1], 0, 1), json_float(j[2], 0, 1),
-             j.size() == 4 ? json_float(j[3], 0, 1) : 1.0f};
-    }
-    static nlohmann::json write(Color v) { return {v.r, v.g, v.b, v.a}; }
-};
-template <>
-struct FieldCodec<ObjectRef> {
-    static void read(ObjectRef& v, const nlohmann::json& j, const Resolve& resolve)
-    {
-        if (j.is_null()) {
-            v = {};
-            return;
-        }
-        v = resolve(json_string(j));
-    }
-    static nlohmann::json write(const ObjectRef& v);
-};
-template <>
-struct FieldCodec<std::vector<std::string>> {
-    static void read(std::vector<std::string>& v, const nlohmann::json& j, const Resolve&)
-    {
-        if (!j.is_array()) throw JsonValueError("expected a list of strings, got " + json_shown(j));
-        std::vector<std::string> read;
-        for (const auto& s : j) read.push_back(json_string(s));
-        v = std::move(read);
-    }
-    static nlohmann::json write(const std::vector<std::string>& v) { return v; }
-};
 
 }  // namespace candy

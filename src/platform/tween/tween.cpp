@@ -1,5 +1,6 @@
 #include "platform/tween/tween.hpp"
 
+#include "platform/runtime/math_json.hpp"
 #include "platform/runtime/time.hpp"
 
 #include <cassert>
@@ -109,11 +110,6 @@ bool identical(const TweenRequest& a, const TweenRequest& b)
     return a.kind == b.kind && a.to == b.to && a.axes == b.axes && a.local == b.local &&
            a.time == b.time && a.delay == b.delay && a.loop == b.loop && a.ease == b.ease &&
            a.on_complete == b.on_complete && a.complete_target == b.complete_target;
-}
-
-nlohmann::json vec(Vec3 v)
-{
-    return {v.x, v.y, v.z};
 }
 
 }  // namespace
@@ -487,7 +483,7 @@ nlohmann::json Tweens::describe(const GameObject& target) const
         nlohmann::json j;
         j["kind"] = kind_name(r.kind);
         j["state"] = t.state == State::Delayed ? "delayed" : "running";
-        j["to"] = vec(r.to);
+        j["to"] = r.to;
         if (r.kind == TweenKind::Move) {
             j["axes"] = axes_name(r.axes);
             j["local"] = r.local;

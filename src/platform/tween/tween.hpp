@@ -12,7 +12,7 @@
 
 #include "platform/runtime/world.hpp"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <optional>
 #include <string>

@@ -2,6 +2,8 @@
 #include "platform/audio/audio.hpp"
 #include "platform/audio/synth.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>

@@ -1,6 +1,8 @@
 // The tween runner against tiny worlds built in code, stepped as the engine steps a frame.
 #include "platform/tween/tween.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <gtest/gtest.h>
 
 #include <string>

@@ -12,6 +12,7 @@
 #include "platform/backend/headless/headless.hpp"
 
 #include "platform/runtime/json_file.hpp"
+#include "platform/runtime/math_json.hpp"
 
 #include <set>
 
@@ -66,11 +67,8 @@ std::vector<ScriptEvent> parse_input_script(const JsonDoc& doc)
         ev.screen = f.boolean("screen", false);
         const nlohmann::json& v = *f.find(action);
         auto position = [&] {
-            if (!v.is_array() || v.size() != 2)
-                f.fail(action, "expected [x, y], got " + json_shown(v));
             try {
-                ev.position = {json_float(v[0], -kFarthest, kFarthest),
-                               json_float(v[1], -kFarthest, kFarthest)};
+                ev.position = json_vec2(v, -kFarthest, kFarthest);
             } catch (const JsonValueError& err) {
                 f.fail(action, err.what());
             }
