@@ -11,7 +11,7 @@
 // any scene error or an exception out of a frame.
 #include "app/game.hpp"
 #include "core/GameManager.hpp"
-#include "platform/ads/simulation.hpp"
+#include "platform/ads/simulation/simulation.hpp"
 #include "platform/backend/headless/headless.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/input/input.hpp"

@@ -5,7 +5,7 @@
 #include "decoration/register.hpp"
 #include "kitchen/register.hpp"
 #include "mould/register.hpp"
-#include "platform/ads/simulation.hpp"
+#include "platform/ads/simulation/simulation.hpp"
 #include "platform/audio/audio.hpp"
 #include "platform/input/input.hpp"
 #include "platform/render/render.hpp"

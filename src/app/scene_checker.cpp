@@ -1,7 +1,7 @@
 #include "app/scene_checker.hpp"
 
 #include "app/game.hpp"
-#include "platform/ads/simulation.hpp"
+#include "platform/ads/simulation/simulation.hpp"
 #include "platform/audio/audio.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/input/input.hpp"

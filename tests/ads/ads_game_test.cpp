@@ -2,7 +2,7 @@
 #include "ads/AdsManager.hpp"
 #include "ads/OrvaneAds.hpp"
 #include "core/SpriteButton.hpp"
-#include "platform/ads/simulation.hpp"
+#include "platform/ads/simulation/simulation.hpp"
 #include "platform/input/input.hpp"
 #include "platform/render/render.hpp"
 #include "support/game.hpp"

@@ -5,7 +5,7 @@
 #include "ads/AdsManager.hpp"
 #include "ads/OrvaneAds.hpp"
 #include "ads/register.hpp"
-#include "platform/ads/simulation.hpp"
+#include "platform/ads/simulation/simulation.hpp"
 #include "platform/backend/headless/headless.hpp"
 #include "platform/input/input.hpp"
 #include "platform/render/render.hpp"

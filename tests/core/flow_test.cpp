@@ -4,7 +4,7 @@
 #include "core/GameManager.hpp"
 #include "core/SpriteButton.hpp"
 #include "core/loading.hpp"
-#include "platform/ads/simulation.hpp"
+#include "platform/ads/simulation/simulation.hpp"
 #include "platform/audio/audio.hpp"
 #include "platform/render/render.hpp"
 #include "support/game.hpp"

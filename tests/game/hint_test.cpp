@@ -4,7 +4,7 @@
 #include "core/Hint.hpp"
 #include "core/GameManager.hpp"
 #include "kitchen/Drag.hpp"
-#include "platform/ads/simulation.hpp"
+#include "platform/ads/simulation/simulation.hpp"
 #include "platform/render/render.hpp"
 #include "support/game.hpp"
 

@@ -2,7 +2,7 @@
 // and home again, through the real scene files, with taps and drags only. What is read back
 // is what the player would see: the scene, sprites, positions, sounds.
 #include "core/GameManager.hpp"
-#include "platform/ads/simulation.hpp"
+#include "platform/ads/simulation/simulation.hpp"
 #include "platform/input/input.hpp"
 #include "platform/render/render.hpp"
 #include "platform/tween/tween.hpp"

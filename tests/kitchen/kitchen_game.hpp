@@ -6,7 +6,7 @@
 #include "core/GameManager.hpp"
 #include "kitchen/Drag.hpp"
 #include "kitchen/kitchenscript.hpp"
-#include "platform/ads/simulation.hpp"
+#include "platform/ads/simulation/simulation.hpp"
 #include "platform/audio/audio.hpp"
 #include "platform/input/input.hpp"
 #include "platform/render/render.hpp"

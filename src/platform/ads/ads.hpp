@@ -1,6 +1,6 @@
 // The three ad providers as the game's ad code reaches them: the primary ad network, the
 // secondary ad network and the video-ads service. Only interfaces live here; the simulation
-// behind them (simulation.hpp) stands in for the real networks.
+// behind them (simulation/simulation.hpp) stands in for the real networks.
 //
 // Threads and the main loop:
 //   - primary network:   reports from a thread of its own; the platform carries every event

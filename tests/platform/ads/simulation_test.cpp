@@ -1,5 +1,5 @@
 // The simulated ad providers, driven through their interfaces with no game code on top.
-#include "platform/ads/simulation.hpp"
+#include "platform/ads/simulation/simulation.hpp"
 #include "platform/backend/headless/headless.hpp"
 #include "platform/runtime/json_file.hpp"
 
