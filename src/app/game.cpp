@@ -34,7 +34,7 @@ const ComponentRegistry& game_registry()
     return registry;
 }
 
-std::unique_ptr<Engine> make_game(const GameSetup& setup)
+std::unique_ptr<Engine> make_game(GameSetup setup)
 {
     EngineOptions options;
     options.assets = setup.assets;
@@ -47,6 +47,8 @@ std::unique_ptr<Engine> make_game(const GameSetup& setup)
     options.screen_height = setup.screen_height;
     options.safe_insets = setup.safe_insets;
     options.gate_seed = setup.gate_seed;
+    options.art = std::move(setup.art);
+    options.sounds = std::move(setup.sounds);
     auto engine = std::make_unique<Engine>(options);
     if (setup.ads_file)
         ads::install_ad_simulation(*engine, *setup.ads_file);

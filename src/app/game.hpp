@@ -40,10 +40,13 @@ struct GameSetup {
     int screen_width = kReferenceWidth;
     int screen_height = kReferenceHeight;
     SafeInsets safe_insets;  // what a phone's notch and home bar take of it, in its pixels
+    // Read beforehand, else from `assets` (see EngineOptions).
+    std::optional<ArtLibrary> art;
+    std::shared_ptr<const audio::SoundBank> sounds;
 };
 
 // Throws InputError for a bad asset folder, log file, sound definitions or ad configuration.
-std::unique_ptr<Engine> make_game(const GameSetup& setup);
+std::unique_ptr<Engine> make_game(GameSetup setup);
 
 // Scripted "reachability" and "ads" events go on to the ad simulation.
 void connect_script_events(Headless& headless, Engine& engine);

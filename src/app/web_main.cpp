@@ -1,6 +1,7 @@
 // The candy game in a web browser: the same components, scenes and frame order as the native
 // game, with the page as its window. Built only with Emscripten.
 #include "app/game.hpp"
+#include "platform/audio/synth.hpp"
 #include "platform/backend/web/web_backend.hpp"
 
 #include <emscripten.h>
@@ -32,22 +33,59 @@ std::string first_scene()
     return candy::kFirstScene;
 }
 
+// The start in steps, each a task of its own with the page free in between (a phone's browser
+// counts a long task as the page not answering): the art's sizes, the sound definitions, the
+// engine, the first scene; then the frame loop. A step that fails shows the page's message.
+struct Start {
+    candy::GameSetup setup;
+    std::unique_ptr<candy::Engine> engine;
+    int step = 0;
+};
+
+void fail(const std::exception& e)
+{
+    std::cerr << "candy: " << e.what() << '\n';
+    EM_ASM({ document.body.classList.add('failed'); });
+}
+
+void next_step(void* arg)
+{
+    auto* start = static_cast<Start*>(arg);
+    try {
+        candy::GameSetup& setup = start->setup;
+        switch (start->step++) {
+            case 0:
+                setup.art = candy::ArtLibrary(setup.assets / "art", candy::kWebArtSizes);
+                break;
+            case 1:
+                setup.sounds = std::make_shared<candy::audio::SoundBank>(
+                    candy::audio::SoundBank::load(setup.assets / "sounds" / "sounds.json"));
+                break;
+            case 2:
+                start->engine = candy::make_game(std::move(setup));
+                break;
+            default:
+                start->engine->start(first_scene());
+                candy::run_web(std::move(start->engine));
+                delete start;
+                return;
+        }
+    } catch (const std::exception& e) {
+        fail(e);
+        delete start;
+        return;
+    }
+    emscripten_async_call(next_step, start, 0);
+}
+
 }  // namespace
 
 int main()
 {
-    try {
-        candy::GameSetup setup;
-        setup.assets = candy::kWebAssetsDir;
-        setup.data_dir = candy::kWebDataDir;
-        // The page has no --ads option: ads fill after the simulation's usual latency.
-        auto engine = candy::make_game(setup);
-        engine->start(first_scene());
-        candy::run_web(std::move(engine));
-    } catch (const std::exception& e) {
-        std::cerr << "candy: " << e.what() << '\n';
-        EM_ASM({ document.body.classList.add('failed'); });
-        return 1;
-    }
+    auto* start = new Start;
+    start->setup.assets = candy::kWebAssetsDir;
+    start->setup.data_dir = candy::kWebDataDir;
+    // The page has no --ads option: ads fill after the simulation's usual latency.
+    next_step(start);
     return 0;
 }

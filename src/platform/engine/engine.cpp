@@ -47,10 +47,15 @@ Engine::Engine(EngineOptions options) : options_(std::move(options))
 
     input_.set_screen_size(options_.screen_width, options_.screen_height);
     input_.set_safe_insets(options_.safe_insets);
-    if (std::filesystem::exists(options_.assets / "art"))
+    if (options_.art)
+        art_ = std::move(*options_.art);
+    else if (std::filesystem::exists(options_.assets / "art"))
         art_ = ArtLibrary(options_.assets / "art");
+    options_.art.reset();
     std::filesystem::path sounds = options_.assets / "sounds" / "sounds.json";
-    if (std::filesystem::exists(sounds)) {
+    if (options_.sounds) {
+        sounds_ = options_.sounds;
+    } else if (std::filesystem::exists(sounds)) {
         try {
             sounds_ = std::make_shared<audio::SoundBank>(audio::SoundBank::load(sounds));
         } catch (const std::exception& e) {

@@ -60,6 +60,11 @@ struct EngineOptions {
     std::string first_scene;
     // The grown-up gate's sums; none: a new series each run.
     std::optional<unsigned> gate_seed;
+    // The art library and the sound definitions, when they were read beforehand (the web page
+    // reads each in a step of its own, so that no one step of its start holds the page up);
+    // else they are read from `assets`.
+    std::optional<ArtLibrary> art;
+    std::shared_ptr<const audio::SoundBank> sounds;
 };
 
 class Engine {

@@ -132,6 +132,9 @@ std::optional<Vec2> svg_size(const std::filesystem::path& file, std::string& pro
     return svg_header_size(std::string_view(head.data(), got), problem);
 }
 
+// A line for each of a few hundred sprites; far more is not a size list.
+constexpr std::size_t kMaxSizeListBytes = std::size_t{1} << 20;
+
 }  // namespace
 
 ArtLibrary::ArtLibrary(const std::filesystem::path& art_folder) : folder_(art_folder)
@@ -151,6 +154,36 @@ ArtLibrary::ArtLibrary(const std::filesystem::path& art_folder) : folder_(art_fo
                 throw InputError(f.path().string() + ": the SVG has no usable size: " + problem);
             sprites[f.path().stem().string()] = *size;
         }
+    }
+}
+
+ArtLibrary::ArtLibrary(const std::filesystem::path& art_folder,
+                       const std::filesystem::path& size_list)
+    : folder_(art_folder)
+{
+    const std::string text = read_regular_file(size_list, kMaxSizeListBytes);
+    std::size_t number = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(at, end - at);
+        at = end + 1;
+        ++number;
+        auto fail = [&](const std::string& why) {
+            throw InputError(size_list.string() + ":" + std::to_string(number) + ": " + why);
+        };
+        const std::size_t space = line.find(' ');
+        const std::size_t slash = line.find('/');
+        if (space == std::string::npos || slash == std::string::npos || slash == 0 ||
+            slash + 1 >= space || line.find('/', slash + 1) < space)
+            fail("expected \"collection/sprite width height\"");
+        const std::vector<float> size = numbers(line.substr(space + 1));
+        if (size.size() != 2 || !(size[0] > 0 && size[0] <= kLargestSvgSide) ||
+            !(size[1] > 0 && size[1] <= kLargestSvgSide))
+            fail("the size is not two numbers from 0 to " +
+                 std::to_string(static_cast<int>(kLargestSvgSide)) + " pixels");
+        sizes_[line.substr(0, slash)][line.substr(slash + 1, space - slash - 1)] = {size[0],
+                                                                                    size[1]};
     }
 }
 

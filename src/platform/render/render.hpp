@@ -35,6 +35,11 @@ public:
     ArtLibrary() = default;
     // Throws InputError when the folder is missing or an SVG has no readable size.
     explicit ArtLibrary(const std::filesystem::path& art_folder);
+    // The sizes from a list written when the game was built ("collection/sprite width
+    // height" a line), not from the SVGs: the web page starts without opening every file (its
+    // painters keep the SVGs elsewhere, so the folder need not be there). Throws InputError
+    // naming the line that is not such a line.
+    ArtLibrary(const std::filesystem::path& art_folder, const std::filesystem::path& size_list);
     bool has(std::string_view collection, std::string_view sprite) const;
     // Native size in SVG pixels (world units x 100; reference pixels for UI art).
     std::optional<Vec2> pixel_size(std::string_view collection, std::string_view sprite) const;

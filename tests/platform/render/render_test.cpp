@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <limits>
 #include <string>
@@ -99,6 +100,59 @@ TEST_F(Art, LibraryReadsSizesAndRejectsUnreadableArt)
         FAIL() << "an SVG without a size was taken";
     } catch (const InputError& e) {
         EXPECT_NE(std::string(e.what()).find("broken.svg"), std::string::npos) << e.what();
+    }
+}
+
+// The web page's size list, written by the build's script: for the game's own art it says what
+// the SVGs say, an SVG without a size stops it, and a list line that is not "collection/sprite
+// width height" is refused naming its line.
+namespace {
+
+int write_size_list(const fs::path& art, const fs::path& list)
+{
+    const std::string command = std::string("'") + CANDY_CMAKE + "' -DART='" + art.string() +
+                                "' -DOUT='" + list.string() + "' -P '" + CANDY_ART_SIZES_SCRIPT +
+                                "' >/dev/null 2>&1";
+    return std::system(command.c_str());
+}
+
+}  // namespace
+
+TEST_F(Art, SizeListAgreesWithTheSvgsAndRefusesWhatItCannotRead)
+{
+    const fs::path game_art = fs::path(CANDY_ASSETS_DIR) / "art";
+    ASSERT_EQ(write_size_list(game_art, dir_ / "sizes.txt"), 0);
+    const ArtLibrary listed(game_art, dir_ / "sizes.txt");
+    const ArtLibrary read(game_art);
+    ASSERT_EQ(listed.collections(), read.collections());
+    std::size_t sprites = 0;
+    for (const std::string& c : read.collections()) {
+        ASSERT_EQ(listed.sprites(c), read.sprites(c)) << c;
+        for (const std::string& s : read.sprites(c)) {
+            EXPECT_EQ(listed.pixel_size(c, s), read.pixel_size(c, s)) << c << "/" << s;
+            ++sprites;
+        }
+    }
+    EXPECT_GT(sprites, 100u);
+
+    // The fixture's own art: a viewBox alone, "px" sizes.
+    ASSERT_EQ(write_size_list(dir_ / "art", dir_ / "small.txt"), 0);
+    const ArtLibrary small(dir_ / "art", dir_ / "small.txt");
+    EXPECT_EQ(small.pixel_size("kitchen", "spoon"), (Vec2{40, 120}));
+    EXPECT_EQ(small.pixel_size("ui", "sparkle"), (Vec2{30, 30}));
+    write_file(dir_ / "art/ui/broken.svg", "<svg xmlns='http://www.w3.org/2000/svg'></svg>");
+    EXPECT_NE(write_size_list(dir_ / "art", dir_ / "broken.txt"), 0);
+
+    for (const char* line :
+         {"ui sparkle 30 30", "/sparkle 30 30", "ui/ 30 30", "ui/a/b 30 30", "ui/sparkle 30",
+          "ui/sparkle 0 30", "ui/sparkle 30 9000", "ui/sparkle thirty 30"}) {
+        write_file(dir_ / "bad.txt", std::string("kitchen/pan 260 70\n") + line + "\n");
+        try {
+            ArtLibrary bad(dir_ / "art", dir_ / "bad.txt");
+            ADD_FAILURE() << "taken: " << line;
+        } catch (const InputError& e) {
+            EXPECT_NE(std::string(e.what()).find("bad.txt:2: "), std::string::npos) << e.what();
+        }
     }
 }
 

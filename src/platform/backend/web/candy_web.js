@@ -139,8 +139,22 @@ Module.candyWeb = (() => {
         if (v.source) v.source.onended = () => { if (voices.get(id) === v) voices.delete(id); };
     }
 
-    // [SECTION] Art: the SVG files come out of the preloaded assets, one image each. An image
-    // that comes in after its first frame asks for that frame to be painted again.
+    // [SECTION] Art: the SVG files come out of the art pack of the preloaded assets (one file
+    // for them all: a line of JSON, {"collection/sprite": [offset, length]}, then the SVGs one
+    // after another), one image each. An image that comes in after its first frame asks for
+    // that frame to be painted again.
+    let pack = null;
+    function packed(key) {
+        if (!pack) {
+            const bytes = FS.readFile('/art.pack');
+            const line = bytes.indexOf(10);
+            pack = {bytes: bytes, base: line + 1,
+                    index: JSON.parse(new TextDecoder().decode(bytes.subarray(0, line)))};
+        }
+        const at = pack.index[key];
+        if (!at) throw new Error('no art ' + key);
+        return pack.bytes.subarray(pack.base + at[0], pack.base + at[0] + at[1]);
+    }
     const images = new Map();
     let artPending = 0, repaint = false, whole = false;
     let arrived = new Set();  // art that came in since the last painted frame
@@ -152,8 +166,7 @@ Module.candyWeb = (() => {
             try {
                 // A kept candy: its file in the browser's storage (after '|' comes its version).
                 const picture = collection === '@file';
-                const bytes = picture ? FS.readFile(sprite.slice(0, sprite.lastIndexOf('|')))
-                                      : FS.readFile('/assets/art/' + key + '.svg');
+                const bytes = picture ? FS.readFile(sprite.slice(0, sprite.lastIndexOf('|'))) : packed(key);
                 const el = new Image();
                 ++artPending;
                 el.onload = () => { images.set(key, el); --artPending; arrived.add(key); repaint = true; };

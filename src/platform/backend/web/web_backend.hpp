@@ -12,6 +12,8 @@ namespace candy {
 // folder that is mirrored to the browser's storage.
 inline constexpr const char* kWebAssetsDir = "/assets";
 inline constexpr const char* kWebDataDir = "/data";
+// The sizes of the art, listed when the page was built (see ArtLibrary).
+inline constexpr const char* kWebArtSizes = "/art-sizes.txt";
 
 // Hands the engine to the browser's frame loop and returns at once; the engine lives on for
 // the life of the page.
