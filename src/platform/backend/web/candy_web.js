@@ -340,19 +340,21 @@ Module.candyWeb = (() => {
             // The splash picture of the loading screen gives way to the game's own.
             document.body.classList.add('running');
             console.log('web: first frame drawn at ' + Math.round(performance.now()) + ' ms');
+            if (asked !== 'webgl' && asked !== '2d') setTimeout(chooseGpu, 0);
         }
     }
 
     const asked = new URLSearchParams(location.search).get('painter');
     let painter = candyCanvas2dPainter(canvas, art);
-    if (asked === 'webgl') {
-        takeGpu();
-    } else if (asked !== '2d') {
+    // The question waits for the first frame (a task of its own after it): until then the
+    // start has the page's time to itself.
+    function chooseGpu() {
         probeGpu((name) => {
             if (name && !kSoftware.test(name)) takeGpu();
             else console.log('web: painting with canvas 2d (' + (name ? 'WebGL here is software: ' + name : 'no WebGL') + ')');
         });
     }
+    if (asked === 'webgl') takeGpu();
 
     let saving = false, saveAgain = false;
     let costSum = 0, costCount = 0;
