@@ -47,8 +47,9 @@ tools/web_build.sh build-web
 if command -v chromium >/dev/null; then
     (cd tests/web && npm install --no-audit --no-fund --silent)
     node tests/web/playthrough.mjs build-web/src/app/web build-web/shots
-    # The browser's own audit of the page, as a phone and as a desktop (about half a minute):
-    # the four scores are printed, not held to, as they move with the machine's load.
+    # The browser's own audit of the page as a phone (about ten seconds; the desktop audit,
+    # --desktop, finds nothing the phone's does not): the four scores are printed, not held to,
+    # as Performance moves with the machine's load.
     node tests/web/lighthouse.mjs build-web/src/app/web --report build-web/lighthouse
 else
     echo "test: chromium is not installed; the browser playthrough is skipped"

@@ -1,9 +1,11 @@
 // Audits the web build with Lighthouse in Chromium, as a phone (simulated slow network and CPU)
-// and as a desktop, and prints the four scores of each. With --check it fails when a score is
-// under what the page holds to: Performance 90 (mobile), Accessibility 95, Best Practices and
-// SEO 100.
+// and, with --desktop, as a desktop too, and prints the four scores of each with the timings
+// behind Performance. With --check it fails when a score is under what the page holds to:
+// Performance 90 (mobile), Accessibility 95, Best Practices and SEO 100. --runs N audits N times
+// (each run is held to the scores).
 //
-//   node tests/web/lighthouse.mjs <web build folder> [--check] [--report folder]
+//   node tests/web/lighthouse.mjs <web build folder> [--check] [--desktop] [--runs N]
+//                                 [--report folder]
 import * as chromeLauncher from 'chrome-launcher';
 import lighthouse from 'lighthouse';
 import desktopConfig from 'lighthouse/core/config/desktop-config.js';
@@ -12,10 +14,15 @@ import path from 'node:path';
 import {findChromium, serve} from './serve.mjs';
 
 const args = process.argv.slice(2);
-const root = path.resolve(args.find((a) => !a.startsWith('--')) || 'build-web/src/app/web');
+const root = path.resolve(args.find((a, i) => !a.startsWith('--') && !['--report', '--runs'].includes(args[i - 1])) ||
+                          'build-web/src/app/web');
 const check = args.includes('--check');
 const reportAt = args.indexOf('--report');
 const reportDir = reportAt >= 0 ? path.resolve(args[reportAt + 1]) : null;
+const runsAt = args.indexOf('--runs');
+const runs = runsAt >= 0 ? Math.max(1, Number(args[runsAt + 1]) || 1) : 1;
+const forms = [['mobile', undefined]];
+if (args.includes('--desktop')) forms.push(['desktop', desktopConfig]);
 const least = {performance: 90, accessibility: 95, 'best-practices': 100, seo: 100};
 
 const server = await serve(root);
@@ -27,12 +34,15 @@ const chrome = await chromeLauncher.launch({
 });
 const failures = [];
 try {
-    for (const [form, config] of [['mobile', undefined], ['desktop', desktopConfig]]) {
+    for (let run = 1; run <= runs; ++run) for (const [form, config] of forms) {
         const result = await lighthouse(url, {port: chrome.port, output: 'html', logLevel: 'error'}, config);
         const cats = result.lhr.categories;
         const score = (k) => (cats[k].score === null ? null : Math.round(cats[k].score * 100));
         console.log(`lighthouse ${form}: performance ${score('performance')}, accessibility ` +
-                    `${score('accessibility')}, best practices ${score('best-practices')}, seo ${score('seo')}`);
+                    `${score('accessibility')}, best practices ${score('best-practices')}, seo ${score('seo')} ` +
+                    `(${['total-blocking-time', 'largest-contentful-paint', 'first-contentful-paint', 'speed-index']
+                        .map((a) => `${a.split('-').map((w) => w[0]).join('').toUpperCase()} ${Math.round(result.lhr.audits[a].numericValue)} ms`)
+                        .join(', ')})`);
         for (const [k, min] of Object.entries(least)) {
             if (k === 'performance' && form !== 'mobile') continue;
             if (!(score(k) >= min)) {

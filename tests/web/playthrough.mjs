@@ -410,36 +410,6 @@ for (const [w, h, notch, bar] of [[390, 844, 0, 0], [412, 915, 47, 34]]) {
     await c.close();
 }
 
-// The still main page at 1x, 2x and 3x: frames a second and the main thread's busy share over a
-// second (figures, printed; tests/web/bench.mjs measures longer and the kitchen too).
-const still = [];
-for (const dpr of [1, 2, 3]) {
-    const c = await browser.newContext({viewport: {width: 390, height: 844}, deviceScaleFactor: dpr, isMobile: true, hasTouch: true});
-    const p = await c.newPage();
-    const cdp = await c.newCDPSession(p);
-    await cdp.send('Performance.enable');
-    await p.goto(origin + '/index.html');
-    // (A dump asked for before the program is there throws; that is not yet, not never.)
-    const ready = await p.waitForFunction(() => { try { return Module.candyWeb.dump().scene === 'mainpage'; } catch (_) { return false; } },
-                                          null, {timeout: 30000, polling: 200}).then(() => true, () => false);
-    if (ready) {
-        await p.waitForTimeout(1500);
-        const busy = async () => (await cdp.send('Performance.getMetrics')).metrics.find((m) => m.name === 'TaskDuration').value;
-        const b0 = await busy();
-        const r = await p.evaluate(() => new Promise((resolve) => {
-            let n = 0;
-            const t0 = performance.now();
-            const tick = () => { if (performance.now() - t0 < 1000) { ++n; requestAnimationFrame(tick); } else resolve([n, performance.now() - t0]); };
-            requestAnimationFrame(tick);
-        }));
-        const b1 = await busy();
-        still.push(`${dpr}x ${Math.round(r[0] * 1000 / r[1])} fps ${Math.round((b1 - b0) * 100000 / r[1])}% busy`);
-    } else {
-        still.push(`${dpr}x no main page in 30 s`);
-    }
-    await c.close();
-}
-console.log('web: the main page standing still: ' + still.join(', '));
 await browser.close();
 server.close();
 process.exit(failures.length ? 1 : 0);

@@ -3,6 +3,7 @@ import {execFileSync} from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
+import zlib from 'node:zlib';
 
 const types = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
                '.data': 'application/octet-stream', '.png': 'image/png',
@@ -11,9 +12,19 @@ const types = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'applica
 // A static server on 127.0.0.1 that serves the build folder and nothing outside it. Each
 // request first asks `hold(pathname)`: a promise it returns is waited on before the answer (a
 // network that stalls), `'stall'` leaves the request open without an answer (a connection that
-// opens and never answers). Files go out with `Cache-Control: no-cache`, as a plain host sends.
+// opens and never answers). Files go out with `Cache-Control: no-cache`, and gzipped to a
+// browser that takes it, as a plain host sends them.
 export function serve(root, {hold = () => null} = {}) {
     const open = new Set();
+    const zipped = new Map();  // file -> [modified time, gzipped bytes]
+    const gzip = (file) => {
+        const t = fs.statSync(file).mtimeMs;
+        const kept = zipped.get(file);
+        if (kept && kept[0] === t) return kept[1];
+        const bytes = zlib.gzipSync(fs.readFileSync(file), {level: 6});
+        zipped.set(file, [t, bytes]);
+        return bytes;
+    };
     const server = http.createServer(async (req, res) => {
         const url = new URL(req.url, 'http://127.0.0.1');
         const file = path.join(root, path.normalize(decodeURIComponent(url.pathname)).replace(/^[/\\]+/, '') || 'index.html');
@@ -28,8 +39,15 @@ export function serve(root, {hold = () => null} = {}) {
             res.writeHead(404).end();
             return;
         }
-        res.writeHead(200, {'Content-Type': types[path.extname(file)] || 'application/octet-stream',
-                            'Cache-Control': 'no-cache'});
+        const headers = {'Content-Type': types[path.extname(file)] || 'application/octet-stream',
+                         'Cache-Control': 'no-cache'};
+        if (/\bgzip\b/.test(req.headers['accept-encoding'] || '') && path.extname(file) !== '.png') {
+            const bytes = gzip(file);
+            res.writeHead(200, {...headers, 'Content-Encoding': 'gzip', 'Content-Length': bytes.length});
+            res.end(bytes);
+            return;
+        }
+        res.writeHead(200, headers);
         fs.createReadStream(file).pipe(res);
     });
     server.dropStalled = () => { for (const r of open) r.destroy(); open.clear(); };
