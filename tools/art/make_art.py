@@ -1204,20 +1204,65 @@ def kitchen_juice(s, w, h):
     carton(s, w, h, P["orange"], lambda s, x, y, r: fruit_orange(s, x, y + 4, r * 0.9))
 
 
-def stream(col, edge, op=1.0):
+# Each pour runs from the spout of its tipped container (the milk carton tips to the right, the
+# water bottle and the juice carton to the left) and falls into the pan, where it splashes. The
+# kitchen places each stream at the middle between its spout and where it lands, in world units:
+#   milk   (-0.92, 2.12) -> (-0.36, 0.5)    stream "layer"   at (-0.64, 1.31)
+#   water  (1.22, 1.84)  -> (0.58, 0.5)     stream "w_layer" at (0.9, 1.17)
+#   juice  (1.12, 1.75)  -> (0.58, 0.5)     stream "j_layer" at (0.85, 1.125)
+# so a sprite's box is the fall (dx, dy) with the same margin all round.
+STREAM_MARGIN = (34, 12)
+STREAMS = {
+    "milk": (0.56, -1.62, "#FFFFFF", "#C9D8F0", 1.0, 18),
+    "water": (-0.64, -1.34, "#8FD3FF", "#5AA8E0", 0.85, 14),
+    "juice": (-0.54, -1.25, "#FFA630", "#E07A10", 1.0, 17),
+}
+
+
+def stream(dx, dy, col, edge, op, width):
+    mx, my = STREAM_MARGIN
+
     def draw(s, w, h):
         o = s.ow
-        d = "M%s 0 Q%s 60 %s 100 T%s %s L%s %s Q%s 130 %s 100 T%s 0 Z" % tuple(
-            num(v) for v in (5, 4, 6, 5, h - 4, w - 5, h - 4, w - 4, w - 6, w - 5))
-        s.path(d, fill=s.lin([(0, light(col, 0.3), op), (0.5, col, op), (1, shade(col), op)],
-                             0, 0, 1, 0), stroke=edge, stroke_width=o * 0.7)
-        s.rect(w / 2 - 4, 8, 4, h - 30, 2, fill="#FFFFFF", opacity=0.6)
+        # the spout at the top, on the side the container tips towards; the landing at the
+        # bottom, on the other
+        sx, ex = (mx, w - mx) if dx > 0 else (w - mx, mx)
+        sy, ey = my, h - my
+        # leaves the spout sideways and falls: a parabola, its vertex at the spout
+        cx, cy = (sx + ex) / 2, sy
+        n = 28
+        centre, side = [], []
+        for i in range(n + 1):
+            u = i / n
+            px = (1 - u) ** 2 * sx + 2 * u * (1 - u) * cx + u * u * ex
+            py = (1 - u) ** 2 * sy + 2 * u * (1 - u) * cy + u * u * ey
+            tx = 2 * (1 - u) * (cx - sx) + 2 * u * (ex - cx)
+            ty = 2 * (1 - u) * (cy - sy) + 2 * u * (ey - cy)
+            k = math.hypot(tx, ty) or 1
+            # thins as it speeds up, with a gentle swell or two along the way
+            half = width / 2 * (1 - 0.35 * u) * (1 + 0.08 * math.sin(u * math.pi * 5))
+            centre.append((px, py, -ty / k, tx / k, half))
+        left = [(px + nx * r, py + ny * r) for px, py, nx, ny, r in centre]
+        right = [(px - nx * r, py - ny * r) for px, py, nx, ny, r in centre]
+        # the splash where it meets the pan's contents, behind the falling end
+        s.ellipse(ex, ey, 26, 7, fill=light(col, 0.3), stroke=edge, stroke_width=o * 0.6,
+                  opacity=op)
+        s.ellipse(ex, ey, 14, 3.5, fill=shade(col, 0.1), opacity=0.5 * op)
+        body = pts_d(left + list(reversed(right)))
+        s.path(body, fill=col, stroke=edge, stroke_width=o * 0.6, opacity=op)
+        # the shine runs down the stream's left, the lit side of all the game's art
+        shine = [(px + nx * r * 0.45, py + ny * r * 0.45) for px, py, nx, ny, r in centre[1:-4]]
+        s.path(pts_d(shine, closed=False), fill="none", stroke="#FFFFFF", stroke_width=2.5,
+               opacity=0.65)
+        # drops thrown up by the splash
+        for ox, oy, r in [(-22, -9, 3.2), (19, -12, 2.8), (-30, -2, 2.2), (28, -4, 2.4)]:
+            s.circle(ex + ox, ey + oy, r, fill=col, stroke=edge, stroke_width=1.2, opacity=op)
     return draw
 
 
-add("kitchen", "stream_milk", 30, 160, stream("#FFFFFF", "#C9D8F0"))
-add("kitchen", "stream_water", 30, 160, stream("#8FD3FF", "#5AA8E0", 0.85))
-add("kitchen", "stream_juice", 30, 160, stream("#FFA630", "#E07A10"))
+for liquid, (dx, dy, col, edge, op, width) in STREAMS.items():
+    add("kitchen", "stream_" + liquid, int(round(abs(dx) * 100)) + 2 * STREAM_MARGIN[0],
+        int(round(abs(dy) * 100)) + 2 * STREAM_MARGIN[1], stream(dx, dy, col, edge, op, width))
 
 
 def knob(on):
