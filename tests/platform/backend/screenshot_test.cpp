@@ -294,5 +294,43 @@ TEST(Painter, RasterisesArtOncePerSizeOnThisOutput)
     EXPECT_NE(notes[0].find("fix/missing"), std::string::npos) << notes[0];
 }
 
+// A turned square's edges against the coverage an exact drawing gives each pixel there (how
+// much of the pixel lies inside): a renderer that takes the nearest texel gets whole pixels in or
+// out along the edge and speckles the art's own soft rim.
+TEST(Painter, TurnedArtHasSmoothEdges)
+{
+    ArtFolder folder;
+    SoftwareTarget target;
+    ASSERT_NE(target.renderer, nullptr);
+    sdl::Painter painter(target.renderer, folder.art());
+    for (float turn : {20.0f, -35.0f, 160.0f}) {
+        SCOPED_TRACE(turn);
+        DrawList list;
+        list.clear = {0, 0, 0, 1};
+        list.world.push_back(sprite({0.3f, -0.2f}, kWhite, 0, {2, 2, 1}, turn));
+        painter.draw(list, 720, 1280);
+        // The square's middle and its sides' directions, in output pixels (y down).
+        const float cx = 360 + 128 * 0.3f, cy = 640 + 128 * 0.2f, half = 128;
+        const float c = std::cos(turn * 3.14159265f / 180), s = std::sin(turn * 3.14159265f / 180);
+        const auto* px = static_cast<const std::uint32_t*>(target.surface->pixels);
+        const int pitch = target.surface->pitch / 4;
+        double error = 0;
+        int edge_pixels = 0;
+        for (int y = 400; y < 1000; ++y)
+            for (int x = 120; x < 720; ++x) {
+                float dx = x + 0.5f - cx, dy = y + 0.5f - cy;
+                float along = std::fabs(dx * c - dy * s), across = std::fabs(dx * s + dy * c);
+                float outside = std::max(along, across) - half;  // signed distance, roughly
+                if (std::fabs(outside) > 1.5f || std::min(along, across) > half - 2) continue;
+                float want = std::clamp(0.5f - outside, 0.0f, 1.0f);
+                float got = static_cast<float>(px[y * pitch + x] >> 8 & 0xff) / 255.0f;
+                error += std::fabs(got - want);
+                ++edge_pixels;
+            }
+        ASSERT_GT(edge_pixels, 1500);
+        EXPECT_LT(error / edge_pixels, 0.05) << "over " << edge_pixels << " pixels along the edges";
+    }
+}
+
 }  // namespace
 }  // namespace candy

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #ifndef CANDY_FONT_FILE
 #define CANDY_FONT_FILE "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
@@ -17,6 +18,9 @@ namespace {
 constexpr int kMaxRaster = 4096;
 // A text not drawn for this many frames gives its texture back (the clock's old seconds).
 constexpr std::uint64_t kTextKeepFrames = 120;
+// A turned sprite's raster not drawn for this many frames goes (a bottle tipping passes through
+// a new angle every frame).
+constexpr std::uint64_t kTurnedKeepFrames = 30;
 // Missing art: a soft pink card, visible but not alarming for a child.
 constexpr Color kPlaceholder{0.95f, 0.78f, 0.88f, 0.75f};
 // A muted sprite lets some of what lies behind it through, on top of its greyed colours.
@@ -51,6 +55,8 @@ Painter::Painter(SDL_Renderer* renderer, const ArtLibrary& art,
     : renderer_(renderer), art_(art), note_(std::move(note))
 {
     ttf_ready_ = TTF_Init() == 0;
+    SDL_RendererInfo info{};
+    software_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
     if (!ttf_ready_) note_once(std::string("text: the font library failed: ") + SDL_GetError());
 
     // Masked layers hold premultiplied colour (what BLEND leaves in a transparent target), so
@@ -108,9 +114,58 @@ void Painter::set_scale(const DrawList& list)
 
 void Painter::clear_sprites()
 {
-    for (auto& [key, t] : sprites_)
-        if (t.texture) SDL_DestroyTexture(t.texture);
-    sprites_.clear();
+    for (auto* cache : {&sprites_, &turned_}) {
+        for (auto& [key, t] : *cache) {
+            if (t.texture) SDL_DestroyTexture(t.texture);
+            if (t.pixels) SDL_FreeSurface(t.pixels);
+        }
+        cache->clear();
+    }
+}
+
+// `out` gets `src` drawn with its top-left corner at `origin` and its rows and columns along
+// `u` and `v` (whole raster widths, in out's pixels): each pixel the premultiplied blend of the
+// four texels around where its centre falls, texels beyond the raster clear.
+static void resample(const SDL_Surface& src, SDL_Surface& out, SDL_FPoint origin, SDL_FPoint u,
+                     SDL_FPoint v)
+{
+    const float det = u.x * v.y - u.y * v.x;
+    const int sw = src.w, sh = src.h;
+    auto texel = [&](int x, int y) -> std::uint32_t {
+        if (x < 0 || y < 0 || x >= sw || y >= sh) return 0;
+        return reinterpret_cast<const std::uint32_t*>(static_cast<const Uint8*>(src.pixels) +
+                                                      y * src.pitch)[x];
+    };
+    for (int j = 0; j < out.h; ++j) {
+        auto* row =
+            reinterpret_cast<std::uint32_t*>(static_cast<Uint8*>(out.pixels) + j * out.pitch);
+        for (int i = 0; i < out.w; ++i) {
+            const float qx = i + 0.5f - origin.x, qy = j + 0.5f - origin.y;
+            const float a = (qx * v.y - qy * v.x) / det, b = (u.x * qy - u.y * qx) / det;
+            const float sx = a * sw - 0.5f, sy = b * sh - 0.5f;
+            row[i] = 0;
+            if (sx < -1 || sy < -1 || sx > sw || sy > sh) continue;
+            const int tx = static_cast<int>(std::floor(sx)), ty = static_cast<int>(std::floor(sy));
+            const float fx = sx - tx, fy = sy - ty;
+            const float w[4] = {(1 - fx) * (1 - fy), fx * (1 - fy), (1 - fx) * fy, fx * fy};
+            const std::uint32_t p[4] = {texel(tx, ty), texel(tx + 1, ty), texel(tx, ty + 1),
+                                        texel(tx + 1, ty + 1)};
+            float alpha = 0, r = 0, g = 0, bl = 0;
+            for (int k = 0; k < 4; ++k) {
+                const float pa = static_cast<float>(p[k] >> 24) * w[k];
+                alpha += pa;
+                r += static_cast<float>(p[k] >> 16 & 0xff) * pa;
+                g += static_cast<float>(p[k] >> 8 & 0xff) * pa;
+                bl += static_cast<float>(p[k] & 0xff) * pa;
+            }
+            if (alpha < 0.5f) continue;
+            auto byte = [](float c) {
+                return static_cast<std::uint32_t>(std::clamp(std::lround(c), 0L, 255L));
+            };
+            row[i] =
+                byte(alpha) << 24 | byte(r / alpha) << 16 | byte(g / alpha) << 8 | byte(bl / alpha);
+        }
+    }
 }
 
 // A button that does not answer: its colours pulled most of the way to grey, a little lighter,
@@ -135,6 +190,19 @@ static void desaturate(SDL_Surface* s)
     SDL_UnlockSurface(s);
 }
 
+// Frees the surface, or keeps it as the raster's pixels where turned art is resampled from them.
+void Painter::keep_pixels(Texture& t, SDL_Surface* surface) const
+{
+    if (software_ && t.texture) {
+        if (surface->format->format == SDL_PIXELFORMAT_ARGB8888) {
+            t.pixels = surface;
+            return;
+        }
+        t.pixels = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
+    }
+    SDL_FreeSurface(surface);
+}
+
 const Painter::Texture& Painter::sprite_texture(const std::string& collection,
                                                 const std::string& sprite, int w, int h, bool muted)
 {
@@ -156,7 +224,7 @@ const Painter::Texture& Painter::sprite_texture(const std::string& collection,
             t.w = surface->w;
             t.h = surface->h;
             t.texture = SDL_CreateTextureFromSurface(renderer_, surface);
-            SDL_FreeSurface(surface);
+            keep_pixels(t, surface);
         }
         if (t.texture) {
             SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
@@ -179,7 +247,7 @@ const Painter::Texture& Painter::sprite_texture(const std::string& collection,
         }
         if (surface) {
             t.texture = SDL_CreateTextureFromSurface(renderer_, surface);
-            SDL_FreeSurface(surface);
+            keep_pixels(t, surface);
         }
         if (t.texture) {
             SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
@@ -345,6 +413,15 @@ void Painter::draw(const DrawList& list, int output_width, int output_height)
     SDL_RenderSetClipRect(renderer_, nullptr);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
 
+    for (auto it = turned_.begin(); it != turned_.end();) {
+        if (it->second.used + kTurnedKeepFrames < frame_) {
+            if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+            if (it->second.pixels) SDL_FreeSurface(it->second.pixels);
+            it = turned_.erase(it);
+        } else {
+            ++it;
+        }
+    }
     for (auto it = texts_.begin(); it != texts_.end();) {
         if (it->second.used + kTextKeepFrames < frame_) {
             if (it->second.texture) SDL_DestroyTexture(it->second.texture);
@@ -429,6 +506,62 @@ void Painter::draw_quad(const DrawItem& item, SDL_Texture* texture, SDL_BlendMod
     SDL_RenderGeometry(renderer_, texture, v, 4, kIndices, 6);
 }
 
+// The software renderer samples the nearest texel of a turned triangle, which leaves a turned
+// bottle's outline speckled and its edges stepped. There a turned sprite is resampled here from
+// its upright raster, each output pixel blended from the four texels around where it falls
+// (premultiplied, with clear texels beyond the raster, so its edges come out smooth), and the
+// result is copied upright. Anything upright, and every sprite on a GPU, which filters turned
+// art itself, is left to draw_quad.
+bool Painter::draw_turned(const DrawItem& item, const Texture& upright, SDL_Color color)
+{
+    if (!software_ || !upright.pixels) return false;
+    float hw = item.size.x * 0.5f, hh = item.size.y * 0.5f;
+    const SDL_FPoint p0 = to_screen(item.transform.apply({-hw, hh, 0}));
+    const SDL_FPoint p1 = to_screen(item.transform.apply({hw, hh, 0}));
+    const SDL_FPoint p2 = to_screen(item.transform.apply({hw, -hh, 0}));
+    const SDL_FPoint p3 = to_screen(item.transform.apply({-hw, -hh, 0}));
+    constexpr float kAligned = 0.01f;
+    if (std::fabs(p0.y - p1.y) < kAligned && std::fabs(p0.x - p3.x) < kAligned && p1.x > p0.x &&
+        p3.y > p0.y)
+        return false;                                // upright: a plain copy
+    const float ux = p1.x - p0.x, uy = p1.y - p0.y;  // along the raster's rows
+    const float vx = p3.x - p0.x, vy = p3.y - p0.y;  // down its columns
+    const float det = ux * vy - uy * vx;
+    if (std::fabs(det) < 1e-3f) return true;  // seen edge on: nothing to draw
+    int x0 = static_cast<int>(std::floor(std::min({p0.x, p1.x, p2.x, p3.x})));
+    int y0 = static_cast<int>(std::floor(std::min({p0.y, p1.y, p2.y, p3.y})));
+    int x1 = static_cast<int>(std::ceil(std::max({p0.x, p1.x, p2.x, p3.x})));
+    int y1 = static_cast<int>(std::ceil(std::max({p0.y, p1.y, p2.y, p3.y})));
+    x0 = std::max(x0, 0), y0 = std::max(y0, 0);
+    x1 = std::min(x1, output_w_), y1 = std::min(y1, output_h_);
+    if (x1 <= x0 || y1 <= y0) return true;
+
+    char key[160];
+    std::snprintf(key, sizeof key, "%p %.2f %.2f %.2f %.2f %.2f %.2f %d %d",
+                  static_cast<const void*>(&upright), ux, uy, vx, vy, p0.x - x0, p0.y - y0, x1 - x0,
+                  y1 - y0);
+    auto [it, made] = turned_.try_emplace(key);
+    Texture& t = it->second;
+    t.used = frame_;
+    if (made) {
+        t.w = x1 - x0;
+        t.h = y1 - y0;
+        if (SDL_Surface* out =
+                SDL_CreateRGBSurfaceWithFormat(0, t.w, t.h, 32, SDL_PIXELFORMAT_ARGB8888)) {
+            resample(*upright.pixels, *out, {p0.x - x0, p0.y - y0}, {ux, uy}, {vx, vy});
+            t.texture = SDL_CreateTextureFromSurface(renderer_, out);
+            SDL_FreeSurface(out);
+            if (t.texture) SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
+        }
+    }
+    if (!t.texture) return false;
+    SDL_Rect dst{x0, y0, t.w, t.h};
+    SDL_SetTextureColorMod(t.texture, color.r, color.g, color.b);
+    SDL_SetTextureAlphaMod(t.texture, color.a);
+    SDL_RenderCopy(renderer_, t.texture, nullptr, &dst);
+    return true;
+}
+
 void Painter::draw_world_item(const DrawItem& item)
 {
     // Art is rasterised when it is first seen, not when it is first listed.
@@ -438,9 +571,10 @@ void Painter::draw_world_item(const DrawItem& item)
         return;
     }
     const Texture& t = world_texture(item);
+    const SDL_Color color = to_sdl(item.muted ? times(item.color, kMutedTint) : item.color);
+    if (t.texture && draw_turned(item, t, color)) return;
     if (t.texture)
-        draw_quad(item, t.texture, SDL_BLENDMODE_BLEND,
-                  to_sdl(item.muted ? times(item.color, kMutedTint) : item.color));
+        draw_quad(item, t.texture, SDL_BLENDMODE_BLEND, color);
     else
         draw_quad(item, placeholder(), SDL_BLENDMODE_BLEND,
                   to_sdl(times(item.color, kPlaceholder)));

@@ -44,6 +44,9 @@ private:
         SDL_Texture* texture = nullptr;  // null: the art is missing, a placeholder is drawn
         int w = 0, h = 0;
         std::uint64_t used = 0;
+        // The raster's own pixels (ARGB, straight alpha), kept where turned art is drawn from
+        // them (the software renderer).
+        SDL_Surface* pixels = nullptr;
     };
 
     void set_scale(const DrawList& list);
@@ -52,6 +55,7 @@ private:
     const Texture& sprite_texture(const std::string& collection, const std::string& sprite, int w,
                                   int h, bool muted = false);
     const Texture& world_texture(const DrawItem& item);
+    void keep_pixels(Texture& t, SDL_Surface* surface) const;
     SDL_Texture* placeholder();
     TTF_Font* font(int pixels);
     const Texture& text_texture(const DrawItem& item, int pixels, int wrap, std::string& key);
@@ -65,6 +69,8 @@ private:
     bool on_output(const DrawItem& item) const;
     void draw_quad(const DrawItem& item, SDL_Texture* texture, SDL_BlendMode blend,
                    SDL_Color color);
+    // A turned or mirrored sprite on the software renderer, resampled smoothly from its raster.
+    bool draw_turned(const DrawItem& item, const Texture& upright, SDL_Color color);
     void draw_ui_item(const DrawItem& item);
     void draw_ui_text(const DrawItem& item);
     SDL_FPoint to_screen(Vec3 world) const;
@@ -83,6 +89,9 @@ private:
     ScreenView view_;              // this frame's camera on the output
 
     std::unordered_map<std::string, Texture> sprites_;
+    // Turned sprites, one raster for each way they stand on the output (software renderer).
+    std::unordered_map<std::string, Texture> turned_;
+    bool software_ = false;
     std::unordered_map<std::string, Texture> texts_;
     std::map<int, TTF_Font*> fonts_;
     bool font_missing_ = false;

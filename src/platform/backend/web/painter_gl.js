@@ -48,8 +48,15 @@ function candyGlPainter(canvas, art, anyGpu) {
                 v_uv = a_uv; v_color = a_color;
                 gl_Position = vec4(a_pos.x / u_size.x * 2.0 - 1.0, 1.0 - a_pos.y / u_size.y * 2.0, 0.0, 1.0);
             }`));
+        // High precision where the GPU has it: a phone's medium precision holds a texture
+        // coordinate to about a thousandth, a texel or more on big art, which speckles the
+        // edges of turned sprites.
         gl.attachShader(program, shader(gl.FRAGMENT_SHADER, `
+            #ifdef GL_FRAGMENT_PRECISION_HIGH
+            precision highp float;
+            #else
             precision mediump float;
+            #endif
             uniform sampler2D u_tex;
             varying vec2 v_uv; varying vec4 v_color;
             void main() { gl_FragColor = texture2D(u_tex, v_uv) * v_color; }`));
