@@ -44,6 +44,9 @@ else
     echo "test: clang-14's libFuzzer is not installed; the fuzz targets are skipped"
 fi
 tools/web_build.sh build-web
+# The recorded playthrough replayed by the web build under node gives the native digests (about
+# 15 s on two cores: two files to compile, a quick link, five seconds of play).
+tools/node_replay.sh build-web
 if command -v chromium >/dev/null; then
     (cd tests/web && npm install --no-audit --no-fund --silent)
     node tests/web/playthrough.mjs build-web/src/app/web build-web/shots

@@ -351,7 +351,7 @@ void ParticleSystem::emit(int n)
         float angle = unit() * kTau;
         // Between half and full speed, so a burst is a cloud rather than a ring.
         float v = speed * (0.5f + 0.5f * unit());
-        p.velocity = {std::cos(angle) * v, std::sin(angle) * v, 0};
+        p.velocity = {stable_cos(angle) * v, stable_sin(angle) * v, 0};
         p.spin = (unit() - 0.5f) * 360.0f;
         p.color = colors.empty() ? Color{} : colors[emitted_ % colors.size()];
         ++emitted_;

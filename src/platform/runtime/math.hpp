@@ -5,6 +5,18 @@
 
 namespace candy {
 
+// Sine and cosine that every build agrees on: the C libraries of the native and the web
+// toolchains round their float sine differently in the last bit, now and then, which a
+// replayed game state shows. Their double results rounded to float agree.
+inline float stable_sin(float x)
+{
+    return static_cast<float>(std::sin(static_cast<double>(x)));
+}
+inline float stable_cos(float x)
+{
+    return static_cast<float>(std::cos(static_cast<double>(x)));
+}
+
 struct Vec2 {
     float x = 0, y = 0;
     friend Vec2 operator+(Vec2 a, Vec2 b) { return {a.x + b.x, a.y + b.y}; }
@@ -104,8 +116,8 @@ inline Affine Affine::trs(Vec3 p, Vec3 e, Vec3 s)
     }
     // An object turned about one axis only: an angle of (plus or minus) zero has a cosine of
     // exactly one and a sine of itself, with no call to the library.
-    auto cos_of = [](float a) { return a == 0 ? 1.0f : std::cos(a); };
-    auto sin_of = [](float a) { return a == 0 ? a : std::sin(a); };
+    auto cos_of = [](float a) { return a == 0 ? 1.0f : stable_cos(a); };
+    auto sin_of = [](float a) { return a == 0 ? a : stable_sin(a); };
     float cx = cos_of(e.x * kDeg), sx = sin_of(e.x * kDeg);
     float cy = cos_of(e.y * kDeg), sy = sin_of(e.y * kDeg);
     float cz = cos_of(e.z * kDeg), sz = sin_of(e.z * kDeg);
