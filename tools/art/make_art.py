@@ -2121,6 +2121,25 @@ def ui_jar_empty(s, w, h):
     jar(s, w, h, False)
 
 
+@sprite("ui", "turn_arrow", 240, 180)
+def ui_turn_arrow(s, w, h):
+    # The window's picture for a phone held sideways, as the page draws it: a golden arrow
+    # curving up on the left...
+    s.path("M60 150 A70 70 0 0 1 60 30", fill="none", stroke="#FFC93C", stroke_width=8)
+    s.path("M46 40 L60 26 L72 44", fill="none", stroke="#FFC93C", stroke_width=8)
+
+
+@sprite("ui", "turn_phone", 240, 180)
+def ui_turn_phone(s, w, h):
+    # ...and the phone, upright, with a lollipop on its screen; the window turns it about the
+    # picture's middle from lying to standing.
+    s.rect(92, 32, 56, 116, 12, fill=P["pink"], stroke="#FFFFFF", stroke_width=6)
+    s.rect(102, 46, 36, 82, 4, fill="#FFF5E3")
+    s.circle(120, 138, 4, fill="#FFFFFF")
+    s.circle(120, 87, 10, fill="#FF4F6E")
+    s.rect(118, 96, 4, 24, 2, fill="#E3A15F")
+
+
 # [SECTION] writing
 
 def main():

@@ -45,6 +45,11 @@ protected:
         root_ = fs::temp_directory_path() / ("candy-window-" + std::to_string(::getpid()));
         fs::create_directories(root_ / "art" / "fix");
         fs::create_directories(root_ / "scenes");
+        // The picture a phone held sideways shows.
+        fs::create_directories(root_ / "art" / "ui");
+        for (const char* part : {"turn_arrow.svg", "turn_phone.svg"})
+            fs::copy_file(fs::path(CANDY_ASSETS_DIR) / "art" / "ui" / part,
+                          root_ / "art" / "ui" / part);
         std::ofstream(root_ / "art" / "fix" / "square.svg")
             << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100\" height=\"100\">"
                "<rect width=\"100\" height=\"100\" fill=\"#ffffff\"/></svg>\n";
@@ -258,6 +263,67 @@ TEST_F(Window, PlaysClicksBackKeyAndClosesCleanly)
     EXPECT_EQ(letterboxed.r, background.r) << "the scene's colour beside the game";
     EXPECT_EQ(letterboxed.g, background.g);
     EXPECT_EQ(presses_after_resize, 2) << "clicks map through the letterbox";
+}
+
+// A phone held sideways (its window, the whole screen, wider than tall) shows the picture of a
+// phone turning upright on the page's plum, and the game behind it takes no tap; the same
+// window on a desktop shows the game.
+TEST_F(Window, AHandheldHeldSidewaysShowsThePhoneTurningAndTheGameTakesNoTap)
+{
+    for (bool handheld : {true, false}) {
+        SCOPED_TRACE(handheld ? "handheld" : "desktop");
+        Probe::presses = 0;
+        int frame = 0, out_w = 0, out_h = 0, presses = -1;
+        SDL_Color corner{}, middle{};
+        sdl::WindowHooks hooks;
+        hooks.drawn = [&](SDL_Renderer* r, const sdl::Painter&) {
+            ++frame;
+            SDL_GetRendererOutputSize(r, &out_w, &out_h);
+            if (frame == 8) {
+                corner = pixel(r, 2, 2);
+                middle = pixel(r, out_w / 2, out_h / 2);
+                // Where the game's sprite at (1, 2) would be, on a screen of one point a pixel.
+                const float ppu = out_h / 10.0f;
+                push_click(static_cast<int>(out_w / 2 + ppu),
+                           static_cast<int>(out_h / 2 - 2 * ppu));
+            } else if (frame == 16) {
+                presses = Probe::presses;
+                push_quit();
+            } else if (frame > 600) {
+                push_quit();
+            }
+        };
+        WindowOptions options;
+        options.width = 960;
+        options.height = 540;
+        options.handheld = handheld;
+        EXPECT_EQ(sdl::run_window(*engine_, options, hooks), 0);
+        if (handheld) {
+            EXPECT_EQ(corner.r, 0x3b);
+            EXPECT_EQ(corner.g, 0x24);
+            EXPECT_EQ(corner.b, 0x40);
+            EXPECT_GT(middle.r, 200) << "the lollipop on the phone's screen, in the middle";
+            EXPECT_LT(middle.g, 120);
+            EXPECT_EQ(presses, 0) << "the game behind the picture took a tap";
+        } else {
+            EXPECT_NE(corner.r, 0x3b) << "a desktop's full screen shows the game";
+            EXPECT_EQ(presses, 1);
+        }
+    }
+}
+
+// A full-screen window keeps clear of what its display keeps for itself (a taskbar, a notch),
+// in output pixels.
+TEST(WindowInsets, AreWhatOfTheWindowLiesOutsideTheUsableBounds)
+{
+    // A 1920 x 1080 display with a 40-point taskbar below, at 2 pixels a point.
+    SafeInsets in = sdl::insets_outside({0, 0, 1920, 1080}, {0, 0, 1920, 1040}, 2, 2);
+    EXPECT_EQ(in, (SafeInsets{0, 0, 80, 0}));
+    // A bar on the left and one on top of a second display at x = 1920.
+    in = sdl::insets_outside({1920, 0, 1280, 800}, {1990, 30, 1210, 770}, 1, 1);
+    EXPECT_EQ(in, (SafeInsets{30, 0, 0, 70}));
+    // A window inside the usable part has none.
+    EXPECT_EQ(sdl::insets_outside({100, 50, 540, 960}, {0, 0, 1920, 1040}, 1, 1), SafeInsets{});
 }
 
 TEST_F(Window, TheGamesQuitEndsTheLoop)

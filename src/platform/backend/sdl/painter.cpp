@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #ifndef CANDY_FONT_FILE
 #define CANDY_FONT_FILE "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
@@ -21,6 +22,9 @@ constexpr std::uint64_t kTextKeepFrames = 120;
 // A turned sprite's raster not drawn for this many frames goes (a bottle tipping passes through
 // a new angle every frame).
 constexpr std::uint64_t kTurnedKeepFrames = 30;
+// Behind the picture that asks for the phone to be turned upright: the page's own plum.
+constexpr SDL_Color kTurnBackground{0x3b, 0x24, 0x40, 255};
+constexpr double kTurnRound = 2.4;  // seconds: lying, turning, standing
 // Missing art: a soft pink card, visible but not alarming for a child.
 constexpr Color kPlaceholder{0.95f, 0.78f, 0.88f, 0.75f};
 // A muted sprite lets some of what lies behind it through, on top of its greyed colours.
@@ -430,6 +434,39 @@ void Painter::draw(const DrawList& list, int output_width, int output_height)
             ++it;
         }
     }
+}
+
+void Painter::draw_turn_picture(int output_width, int output_height, double seconds)
+{
+    ++frame_;
+    output_w_ = output_width;
+    output_h_ = output_height;
+    if (output_width <= 0 || output_height <= 0) return;
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer_, kTurnBackground.r, kTurnBackground.g, kTurnBackground.b, 255);
+    SDL_RenderClear(renderer_);
+    // The picture is 4:3, as wide as 60% of the output or as tall as 60% of it, whichever is less.
+    const float w = std::min(0.6f * static_cast<float>(output_width),
+                             0.6f * static_cast<float>(output_height) * 4.0f / 3.0f);
+    const float h = w * 0.75f;
+    const SDL_FRect dst{(static_cast<float>(output_width) - w) / 2,
+                        (static_cast<float>(output_height) - h) / 2, w, h};
+    // Lying for the first fifth of the round, turning up until three fifths, then standing:
+    // eased in and out, as the page's own picture moves.
+    double t = std::fmod(std::max(seconds, 0.0), kTurnRound) / kTurnRound;
+    double k = std::clamp((t - 0.2) / 0.4, 0.0, 1.0);
+    k = k * k * (3 - 2 * k);
+    const double angle = -90.0 * (1.0 - k);
+    for (const char* part : {"turn_arrow", "turn_phone"}) {
+        const Texture& tex = sprite_texture("ui", part, raster_size(w), raster_size(h));
+        if (!tex.texture) continue;
+        SDL_SetTextureBlendMode(tex.texture, SDL_BLENDMODE_BLEND);
+        SDL_RenderCopyExF(renderer_, tex.texture, nullptr, &dst,
+                          std::strcmp(part, "turn_phone") == 0 ? angle : 0.0, nullptr,
+                          SDL_FLIP_NONE);
+    }
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
 }
 
 SDL_FPoint Painter::to_screen(Vec3 p) const

@@ -32,6 +32,11 @@ public:
     // Draws the whole frame into the renderer's current target of that pixel size.
     void draw(const DrawList& list, int output_width, int output_height);
 
+    // A phone held sideways: instead of the game, a picture of the phone turning upright (no
+    // words, for a child who cannot read) on the page's plum, the phone's turn `seconds` into
+    // its 2.4 s round.
+    void draw_turn_picture(int output_width, int output_height, double seconds);
+
     // The output's safe frame, which the game is drawn in; bars fill the rest.
     const SafeFrame& viewport() const { return viewport_; }
     // Whether masks are erased on the renderer itself (custom blend modes) or on the CPU.

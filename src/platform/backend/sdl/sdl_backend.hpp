@@ -6,6 +6,7 @@
 #include "platform/backend/headless/headless.hpp"
 #include "platform/engine/engine.hpp"
 
+#include <optional>
 #include <string>
 
 namespace candy {
@@ -14,6 +15,9 @@ struct WindowOptions {
     int width = 540;  // window points; the game is portrait 9:16 and letterboxed in any shape
     int height = 960;
     bool fullscreen = false;
+    // A phone or a tablet, whose window is its whole screen: held sideways, it shows the picture
+    // asking for it to be turned upright. None: as the platform says (Android and iOS are).
+    std::optional<bool> handheld;
     // Loaded once the window and the sound device are ready, so that a scene's music starts
     // on the device. Empty: the engine has started its scene already.
     std::string scene;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -131,6 +132,26 @@ bool only_off_screen()
            (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
 }
 
+bool handheld_platform()
+{
+    const char* p = SDL_GetPlatform();
+    return p && (std::strcmp(p, "Android") == 0 || std::strcmp(p, "iOS") == 0);
+}
+
+// A full-screen window's insets from its display's usable bounds; a window of the desktop has
+// its own frame and none.
+SafeInsets window_insets(SDL_Window* window, float scale_x, float scale_y)
+{
+    if (!(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN)) return {};
+    const int display = SDL_GetWindowDisplayIndex(window);
+    SDL_Rect usable{};
+    if (display < 0 || SDL_GetDisplayUsableBounds(display, &usable) != 0) return {};
+    SDL_Rect at{};
+    SDL_GetWindowPosition(window, &at.x, &at.y);
+    SDL_GetWindowSize(window, &at.w, &at.h);
+    return insets_outside(at, usable, scale_x, scale_y);
+}
+
 struct Screen {
     std::unique_ptr<SDL_Window, WindowDeleter> window;
     std::unique_ptr<SDL_Renderer, RendererDeleter> renderer;
@@ -166,6 +187,17 @@ std::optional<Screen> open_screen(const WindowOptions& options)
 }
 
 }  // namespace
+
+SafeInsets insets_outside(const SDL_Rect& window, const SDL_Rect& usable, float scale_x,
+                          float scale_y)
+{
+    auto px = [](int points, float scale) {
+        return static_cast<int>(std::lround(static_cast<float>(std::max(0, points)) * scale));
+    };
+    return {
+        px(usable.y - window.y, scale_y), px(window.x + window.w - (usable.x + usable.w), scale_x),
+        px(window.y + window.h - (usable.y + usable.h), scale_y), px(usable.x - window.x, scale_x)};
+}
 
 int run_window(Engine& engine, const WindowOptions& options, const WindowHooks& hooks)
 {
@@ -212,6 +244,12 @@ int run_window(Engine& engine, const WindowOptions& options, const WindowHooks& 
 
     bool running = true;
     bool fullscreen = options.fullscreen;
+    const bool handheld = options.handheld.value_or(handheld_platform());
+    // The display's usable bounds are asked for again only when the window may have moved
+    // against them (a window system's answer costs a round trip).
+    bool insets_stale = true;
+    int insets_w = -1, insets_h = -1;
+    bool turned_shown = false;
     bool first_shown = false;
     FrameClock clock;
     const double ticks_per_second = static_cast<double>(SDL_GetPerformanceFrequency());
@@ -254,6 +292,11 @@ int run_window(Engine& engine, const WindowOptions& options, const WindowHooks& 
                         case SDL_WINDOWEVENT_RESIZED:
                         case SDL_WINDOWEVENT_SIZE_CHANGED:
                             must_draw = true;
+                            insets_stale = true;
+                            break;
+                        case SDL_WINDOWEVENT_MOVED:
+                        case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+                            insets_stale = true;
                             break;
                         default:
                             break;
@@ -268,6 +311,7 @@ int run_window(Engine& engine, const WindowOptions& options, const WindowHooks& 
                         fullscreen = !fullscreen;
                         SDL_SetWindowFullscreen(window.get(),
                                                 fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+                        insets_stale = true;
                         break;
                     }
                     if (e.key.keysym.sym == SDLK_F9 && !e.key.repeat) {
@@ -281,12 +325,26 @@ int run_window(Engine& engine, const WindowOptions& options, const WindowHooks& 
                     }
                     [[fallthrough]];
                 default:
+                    // Sideways the game is behind the picture: nothing reaches it but a turn.
+                    if (turned_shown) break;
                     if (auto raw = raw_event(e, mapping)) engine.input().push(*raw);
                     break;
             }
         }
         if (!running) break;
 
+        if (insets_stale || out_w != insets_w || out_h != insets_h) {
+            engine.input().set_safe_insets(
+                window_insets(window.get(), mapping.scale_x, mapping.scale_y));
+            insets_stale = false;
+            insets_w = out_w;
+            insets_h = out_h;
+        }
+        // A phone held sideways: a handheld's window is its whole screen, here wider than
+        // tall. A desktop's window may take any shape, the game letterboxed in it.
+        const bool turned = handheld && out_w > out_h;
+        if (turned != turned_shown) must_draw = true;
+        turned_shown = turned;
         engine.input().set_screen_size(out_w, out_h);
         engine.input().take_frame();
         // Game time is clamped; the real-time clock is not.
@@ -300,8 +358,8 @@ int run_window(Engine& engine, const WindowOptions& options, const WindowHooks& 
             lent.cursor_hidden = hide_cursor;
         }
         // A test that watches each drawn frame (the drawn hook) gets every one drawn.
-        const bool same = !must_draw && !hooks.drawn && out_w == shown_w && out_h == shown_h &&
-                          engine.draw_list() == shown;
+        const bool same = !must_draw && !hooks.drawn && !turned && out_w == shown_w &&
+                          out_h == shown_h && engine.draw_list() == shown;
         if (same) {
             if (hooks.idle) hooks.idle();
             if (engine.system().quit_requested()) break;
@@ -311,7 +369,10 @@ int run_window(Engine& engine, const WindowOptions& options, const WindowHooks& 
             if (wait > 0.001) SDL_WaitEventTimeout(nullptr, static_cast<int>(wait * 1000.0));
             continue;
         }
-        painter.draw(engine.draw_list(), out_w, out_h);
+        if (turned)
+            painter.draw_turn_picture(out_w, out_h, seconds_now());
+        else
+            painter.draw(engine.draw_list(), out_w, out_h);
         if (hooks.drawn) hooks.drawn(renderer.get(), painter);
         SDL_RenderPresent(renderer.get());
         shown = engine.draw_list();

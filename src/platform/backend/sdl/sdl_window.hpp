@@ -22,6 +22,12 @@ struct WindowHooks {
 
 int run_window(Engine& engine, const WindowOptions& options, const WindowHooks& hooks);
 
+// What of a full-screen window lies outside its display's usable part (a taskbar, a phone's
+// notch and home bar as the system reports them), in output pixels: `scale` output pixels a
+// window point.
+SafeInsets insets_outside(const SDL_Rect& window, const SDL_Rect& usable, float scale_x,
+                          float scale_y);
+
 // Seconds since the process started (from the system's process table where there is one).
 double seconds_since_process_start();
 
