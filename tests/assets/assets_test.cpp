@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -227,6 +228,68 @@ TEST(Sprites, EverySpriteTheScenesNameExists)
         EXPECT_TRUE(fs::exists(sprite_file(*col, *spr))) << scene << ": " << *col << "/" << *spr;
     });
     EXPECT_GT(named, 0) << "no scene names a sprite";
+}
+
+// Beyond the 9:16 frame each backdrop goes on in four edge pieces, its children. Each meets the
+// backdrop's edge or overlaps it by a hair: a gap, however thin, lets the clear colour through as
+// a line down the side of a wide screen, and a wide overlap puts the carried-on art out of line.
+TEST(Sprites, EdgePiecesMeetTheirBackdrop)
+{
+    struct Piece {
+        const char* name;
+        int axis;  // 0: x, 1: y
+        int side;  // the backdrop edge it meets: -1 low, +1 high
+    };
+    constexpr Piece kPieces[] = {
+        {"bg_left", 0, -1}, {"bg_right", 0, 1}, {"bg_below", 1, -1}, {"bg_above", 1, 1}};
+    constexpr float kHair = 0.02f;  // world units: a few pixels on the largest screen
+    // The sprite's size in world units, from its SVG header (100 SVG pixels a unit).
+    auto size_of = [](const nlohmann::json& o) -> std::optional<std::pair<float, float>> {
+        for (const auto& c : o.value("components", nlohmann::json::array())) {
+            if (!c.contains("sprite") || !c.contains("collection")) continue;
+            std::ifstream in(sprite_file(c["collection"], c["sprite"]));
+            std::string head(256, '\0');
+            in.read(head.data(), static_cast<std::streamsize>(head.size()));
+            auto at = head.find("width=\""), ht = head.find("height=\"");
+            if (at == std::string::npos || ht == std::string::npos) return std::nullopt;
+            return std::pair{std::stof(head.substr(at + 7)) / 100.0f,
+                             std::stof(head.substr(ht + 8)) / 100.0f};
+        }
+        return std::nullopt;
+    };
+    int backdrops = 0;
+    std::function<void(const std::string&, const nlohmann::json&)> walk =
+        [&](const std::string& scene, const nlohmann::json& objects) {
+            for (const auto& o : objects) {
+                const auto children = o.value("children", nlohmann::json::array());
+                for (const auto& child : children) {
+                    for (const Piece& p : kPieces) {
+                        if (child.value("name", "") != p.name) continue;
+                        SCOPED_TRACE(scene + ": " + p.name);
+                        auto outer = size_of(o), piece = size_of(child);
+                        ASSERT_TRUE(outer && piece);
+                        auto pos = child.value("position", std::vector<float>{0, 0, 0});
+                        float half_outer = p.axis ? outer->second / 2 : outer->first / 2;
+                        float half_piece = p.axis ? piece->second / 2 : piece->first / 2;
+                        // how far the piece's inner edge reaches past the backdrop's edge
+                        float overlap = half_outer + half_piece - p.side * pos[p.axis];
+                        EXPECT_GE(overlap, 0.0f) << "a gap";
+                        EXPECT_LE(overlap, kHair) << "overlaps too far";
+                        EXPECT_EQ(pos[1 - p.axis], 0.0f) << "out of line";
+                        backdrops += p.axis == 0 && p.side < 0;
+                    }
+                }
+                walk(scene, children);
+            }
+        };
+    for (const auto& entry : fs::directory_iterator(kAssets / "scenes")) {
+        if (entry.path().extension() != ".json") continue;
+        std::ifstream in(entry.path());
+        nlohmann::json scene = nlohmann::json::parse(in, nullptr, false);
+        ASSERT_FALSE(scene.is_discarded()) << entry.path();
+        walk(entry.path().filename().string(), scene.value("objects", nlohmann::json::array()));
+    }
+    EXPECT_GE(backdrops, 5) << "splash, main page, kitchen, mould and decoration";
 }
 
 // [SECTION] Sounds
