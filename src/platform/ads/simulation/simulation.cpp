@@ -1,6 +1,6 @@
-// The handle tests and script events drive the simulation by, its installing on an engine, and
-// the script's "ads" events. The networks are in primary.cpp, secondary.cpp and video.cpp over
-// the shared state of state.cpp; what is drawn and dumped is in view.cpp.
+// The simulation's handle (what tests and script events drive it through), its installing on an
+// engine, and the script's "ads" events. The networks are in primary.cpp, secondary.cpp and
+// video.cpp over the shared state of state.cpp; what is drawn and dumped is in view.cpp.
 #include "platform/ads/simulation/simulation.hpp"
 
 #include "platform/ads/simulation/config.hpp"
