@@ -312,6 +312,50 @@ TEST_F(Window, AHandheldHeldSidewaysShowsThePhoneTurningAndTheGameTakesNoTap)
     }
 }
 
+// A finger that was down when the phone turned sideways still comes up in the game, so nothing
+// stays held behind the picture.
+TEST_F(Window, AFingerDownAsThePhoneTurnsComesUpInTheGame)
+{
+    int frame = 0;
+    bool held_upright = false, held_after = true;
+    SDL_Window* window = nullptr;
+    sdl::WindowHooks hooks;
+    hooks.opened = [&](SDL_Window* w, SDL_Renderer*) { window = w; };
+    hooks.drawn = [&](SDL_Renderer*, const sdl::Painter&) {
+        ++frame;
+        if (frame == 4) {
+            SDL_Event e{};
+            e.type = SDL_MOUSEBUTTONDOWN;
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.state = SDL_PRESSED;
+            e.button.x = 270;
+            e.button.y = 480;
+            SDL_PushEvent(&e);
+        } else if (frame == 6) {
+            held_upright = engine_->input().state().pointer_held;
+            SDL_SetWindowSize(window, 960, 540);
+        } else if (frame == 14) {
+            SDL_Event e{};
+            e.type = SDL_MOUSEBUTTONUP;
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.state = SDL_RELEASED;
+            e.button.x = 480;
+            e.button.y = 270;
+            SDL_PushEvent(&e);
+        } else if (frame == 18) {
+            held_after = engine_->input().state().pointer_held;
+            push_quit();
+        } else if (frame > 600) {
+            push_quit();
+        }
+    };
+    WindowOptions options;
+    options.handheld = true;
+    EXPECT_EQ(sdl::run_window(*engine_, options, hooks), 0);
+    EXPECT_TRUE(held_upright);
+    EXPECT_FALSE(held_after) << "the press stayed held behind the picture";
+}
+
 // A full-screen window keeps clear of what its display keeps for itself (a taskbar, a notch),
 // in output pixels.
 TEST(WindowInsets, AreWhatOfTheWindowLiesOutsideTheUsableBounds)

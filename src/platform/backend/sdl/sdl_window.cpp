@@ -325,9 +325,14 @@ int run_window(Engine& engine, const WindowOptions& options, const WindowHooks& 
                     }
                     [[fallthrough]];
                 default:
-                    // Sideways the game is behind the picture: nothing reaches it but a turn.
-                    if (turned_shown) break;
-                    if (auto raw = raw_event(e, mapping)) engine.input().push(*raw);
+                    if (auto raw = raw_event(e, mapping)) {
+                        // Sideways the game is behind the picture: nothing new reaches it, but
+                        // a finger or key that was down when the phone turned still comes up.
+                        using T = RawEvent::Type;
+                        const bool ends =
+                            raw->type == T::Up || raw->type == T::Cancel || raw->type == T::BackUp;
+                        if (!turned_shown || ends) engine.input().push(*raw);
+                    }
                     break;
             }
         }
