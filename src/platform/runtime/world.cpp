@@ -738,7 +738,9 @@ void World::frame_updates()
     std::size_t n = component_order_.size();
     for (std::size_t i = 0; i < n; ++i) {
         Component* c = component_order_[i];
-        if (!c || !c->started_ || !c->enabled_ || !c->object_->active_in_hierarchy()) continue;
+        if (!c || !c->type_->updates || !c->started_ || !c->enabled_ ||
+            !c->object_->active_in_hierarchy())
+            continue;
         guard(c, "on_update", [&] { c->on_update(); });
     }
 }

@@ -172,6 +172,10 @@ struct TypeInfo {
     std::vector<FieldInfo> fields;
     std::map<std::string, Operation, std::less<>> operations;
     std::function<void(const Component&, SceneCheck&)> check;
+    // False when neither the type nor a base between it and Component has its own on_update:
+    // the frame's update step passes such components by (most of a scene draws or collides and
+    // does nothing a frame).
+    bool updates = true;
 
     const FieldInfo* field(std::string_view n) const;
     const Operation* operation(std::string_view n) const;
@@ -671,6 +675,10 @@ const TypeInfo& type_info()
             Reflect<T> r(i);
             T::reflect(r);
         }
+        // Inherited from Component itself, the member's type names Component; one that cannot
+        // be seen from here is taken to do something.
+        if constexpr (requires { &T::on_update; })
+            i.updates = !std::is_same_v<decltype(&T::on_update), void (Component::*)()>;
         return i;
     }();
     return info;

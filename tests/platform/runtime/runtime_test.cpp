@@ -142,6 +142,29 @@ TEST_F(RuntimeTest, CreationThenStartThenUpdateAndLateActivation)
     EXPECT_EQ(count("b.update"), 2);
 }
 
+// A type that only holds data is passed by in the update step; one whose own type or base
+// updates is called, the base's update included.
+class Still : public Component {
+public:
+    static constexpr const char* kTypeName = "Still";
+};
+class Heir : public Probe {
+public:
+    static constexpr const char* kTypeName = "Heir";
+};
+
+TEST_F(RuntimeTest, OnlyTypesWithAnUpdateOfTheirOwnOrABasesAreUpdated)
+{
+    EXPECT_FALSE(type_info<Still>().updates);
+    EXPECT_TRUE(type_info<Probe>().updates);
+    EXPECT_TRUE(type_info<Heir>().updates);
+    auto& o = world.create_object("o");
+    o.add<Still>();
+    o.add<Heir>().label = "heir";
+    frame();
+    EXPECT_EQ(count("heir.update"), 1);
+}
+
 TEST_F(RuntimeTest, FindSkipsInactiveButChildrenByIndexDoNot)
 {
     auto& parent = world.create_object("panel");
