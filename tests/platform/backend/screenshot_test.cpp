@@ -332,5 +332,49 @@ TEST(Painter, TurnedArtHasSmoothEdges)
     }
 }
 
+// A large sprite mostly off the output (a backdrop's edge piece) is rasterised only where it
+// shows, and that strip looks as it does drawn from the whole raster.
+TEST(Painter, ASpriteMostlyOffTheOutputLooksAsItsWholeRasterDoes)
+{
+    ArtFolder folder;
+    // Soft edges at slants, so that a strip drawn a pixel off, or scaled apart, would show.
+    std::ofstream(folder.file("art/fix/rings.svg"))
+        << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"400\" height=\"400\" "
+           "viewBox=\"0 0 400 400\"><rect x=\"0\" y=\"0\" width=\"400\" height=\"400\" "
+           "fill=\"#3050ff\"/><circle cx=\"380\" cy=\"200\" r=\"150\" fill=\"#ff2040\"/>"
+           "<path d=\"M395 0 L360 400 L370 400 Z\" fill=\"#ffff00\" opacity=\"0.6\"/></svg>\n";
+    const ArtLibrary art(folder.file("art"));
+    DrawList list;
+    DrawItem d = sprite({0, 0}, kWhite, 0);
+    d.sprite = "rings";
+    d.size = {4, 4};
+    // Its right edge 0.15 world units (19 pixels) inside the output's left edge.
+    d.transform = Affine::trs({-360.0f / 128 - 2 + 0.15f, 0.3f, 0}, {}, {1, 1, 1});
+    list.world.push_back(d);
+
+    auto draw = [&](bool partial) {
+        SoftwareTarget target;
+        sdl::Painter painter(target.renderer, art);
+        painter.set_partial_rasters(partial);
+        painter.draw(list, 720, 1280);
+        SDL_RenderPresent(target.renderer);
+        const auto* p = static_cast<const Uint32*>(target.surface->pixels);
+        return std::vector<Uint32>(p, p + 720 * 1280);
+    };
+    const std::vector<Uint32> part = draw(true), whole = draw(false);
+    int most = 0, differing = 0;
+    for (std::size_t i = 0; i < part.size(); ++i) {
+        int d = 0;
+        for (int shift : {0, 8, 16})
+            d = std::max(d, std::abs(static_cast<int>((part[i] >> shift) & 0xff) -
+                                     static_cast<int>((whole[i] >> shift) & 0xff)));
+        most = std::max(most, d);
+        differing += d > 0;
+    }
+    EXPECT_LE(most, 24) << "edges may round apart, nothing more";
+    EXPECT_LT(differing, 100) << "of the strip's ~10,000 pixels";
+    EXPECT_NE(whole[640 * 720 + 10], whole[640 * 720 + 30]) << "the strip is drawn at all";
+}
+
 }  // namespace
 }  // namespace candy

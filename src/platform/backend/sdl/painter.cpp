@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <utility>
 
 #ifndef CANDY_FONT_FILE
 #define CANDY_FONT_FILE "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
@@ -267,7 +269,7 @@ const Painter::Texture& Painter::sprite_texture(const std::string& collection,
     return sprites_.emplace(std::move(key), t).first->second;
 }
 
-const Painter::Texture& Painter::world_texture(const DrawItem& item)
+std::pair<int, int> Painter::world_raster_size(const DrawItem& item) const
 {
     Vec2 native = art_.pixel_size(item.collection, item.sprite).value_or(Vec2{100, 100});
     // The object's own scale (a pulse, a shrinking panel) changes every frame; rasters come in
@@ -279,8 +281,134 @@ const Painter::Texture& Painter::world_texture(const DrawItem& item)
     float step = std::exp2(std::ceil(std::log2(std::max(scale, 1e-3f) / 1.25f)));
     step = std::clamp(step, 1.0f / 8.0f, 8.0f);
     float px = world_ppu_ / 100.0f * step;
-    return sprite_texture(item.collection, item.sprite, raster_size(native.x * px),
-                          raster_size(native.y * px), item.muted);
+    return {raster_size(native.x * px), raster_size(native.y * px)};
+}
+
+const Painter::Texture& Painter::world_texture(const DrawItem& item)
+{
+    auto [w, h] = world_raster_size(item);
+    return sprite_texture(item.collection, item.sprite, w, h, item.muted);
+}
+
+namespace {
+
+// The root tag of one of the game's SVGs, when it is the plain form the art is written in:
+// a width, a height and a viewBox of "0 0 width height", nothing else.
+std::optional<std::size_t> plain_root_end(const std::string& text, Vec2 native)
+{
+    const std::size_t open = text.find("<svg");
+    if (open == std::string::npos) return std::nullopt;
+    const std::size_t close = text.find('>', open);
+    if (close == std::string::npos) return std::nullopt;
+    char expected[192];
+    std::snprintf(expected, sizeof expected,
+                  "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%g\" height=\"%g\" "
+                  "viewBox=\"0 0 %g %g\"",
+                  native.x, native.y, native.x, native.y);
+    if (text.compare(open, close - open, expected) != 0) return std::nullopt;
+    return close;
+}
+
+}  // namespace
+
+// A large sprite of which only a strip shows (the backdrop's edge pieces on a screen of the
+// game's own shape show a hair of each): only the strip's pixels, and a margin, are
+// rasterised, at the scale and on the pixel grid of the whole raster, into a texture of the
+// whole raster's size that is clear elsewhere, drawn as the whole one would be. Null when the
+// item is not such a sprite.
+const Painter::Texture* Painter::part_texture(const DrawItem& item)
+{
+    if (!partial_rasters_ || item.sprite.empty() || item.muted ||
+        item.collection == kPictureFileCollection)
+        return nullptr;
+    auto native_size = art_.pixel_size(item.collection, item.sprite);
+    if (!native_size) return nullptr;
+    const Vec2 native = *native_size;
+    float hw = item.size.x * 0.5f, hh = item.size.y * 0.5f;
+    const SDL_FPoint a = to_screen(item.transform.apply({-hw, hh, 0}));
+    const SDL_FPoint b = to_screen(item.transform.apply({hw, hh, 0}));
+    const SDL_FPoint d = to_screen(item.transform.apply({-hw, -hh, 0}));
+    constexpr float kAligned = 0.01f;
+    if (!(std::fabs(a.y - b.y) < kAligned && std::fabs(a.x - d.x) < kAligned && b.x > a.x &&
+          d.y > a.y))
+        return nullptr;
+    const float qw = b.x - a.x, qh = d.y - a.y;
+    const float vx0 = std::max(a.x, 0.0f), vx1 = std::min(b.x, static_cast<float>(output_w_));
+    const float vy0 = std::max(a.y, 0.0f), vy1 = std::min(d.y, static_cast<float>(output_h_));
+    // Worth it only where most of the raster would be wasted.
+    if ((vx1 - vx0) * (vy1 - vy0) > 0.25f * qw * qh) return nullptr;
+
+    // The whole raster's scale and size, as the SVG loader makes them for this size.
+    auto [w, h] = world_raster_size(item);
+    const float scale =
+        std::min(static_cast<float>(w) / native.x, static_cast<float>(h) / native.y);
+    const int full_w = static_cast<int>(std::ceil(native.x * scale));
+    const int full_h = static_cast<int>(std::ceil(native.y * scale));
+    if (full_w <= 0 || full_h <= 0) return nullptr;
+    const float texel_x = qw / static_cast<float>(full_w);
+    const float texel_y = qh / static_cast<float>(full_h);
+    constexpr int kMargin = 3;  // whole pixels past what shows, for the filtering at its edge
+    auto low = [&](float v, float origin, float texel, int most) {
+        return std::clamp(static_cast<int>(std::floor((v - origin) / texel)) - kMargin, 0, most);
+    };
+    auto high = [&](float v, float origin, float texel, int most) {
+        return std::clamp(static_cast<int>(std::ceil((v - origin) / texel)) + kMargin, 0, most);
+    };
+    const int x0 = low(vx0, a.x, texel_x, full_w), x1 = high(vx1, a.x, texel_x, full_w);
+    const int y0 = low(vy0, a.y, texel_y, full_h), y1 = high(vy1, a.y, texel_y, full_h);
+    if (x1 <= x0 || y1 <= y0) return nullptr;
+
+    std::string key = item.collection + "/" + item.sprite + "@" + std::to_string(w) + "x" +
+                      std::to_string(h) + "[" + std::to_string(x0) + "," + std::to_string(y0) +
+                      "," + std::to_string(x1) + "," + std::to_string(y1) + "]";
+    auto it = sprites_.find(key);
+    if (it != sprites_.end()) return it->second.texture ? &it->second : nullptr;
+    Texture t;
+    t.w = w;
+    t.h = h;
+    std::string text;
+    if (std::FILE* f = std::fopen(art_.file(item.collection, item.sprite).c_str(), "rb")) {
+        char buffer[16384];
+        for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, f)) > 0;)
+            text.append(buffer, got);
+        std::fclose(f);
+    }
+    SDL_Surface* part = nullptr;
+    if (auto root_end = plain_root_end(text, native)) {
+        // The same drawing seen through a window onto the strip, at the same scale.
+        char root[256];
+        std::snprintf(root, sizeof root,
+                      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.9g\" height=\"%.9g\" "
+                      "viewBox=\"%.9g %.9g %.9g %.9g\"",
+                      (x1 - x0) / scale, (y1 - y0) / scale, x0 / scale, y0 / scale,
+                      (x1 - x0) / scale, (y1 - y0) / scale);
+        const std::size_t open = text.find("<svg");
+        text.replace(open, *root_end - open, root);
+        if (SDL_RWops* rw = SDL_RWFromConstMem(text.data(), static_cast<int>(text.size()))) {
+            part = IMG_LoadSizedSVG_RW(rw, x1 - x0, y1 - y0);
+            SDL_RWclose(rw);
+        }
+    }
+    SDL_Surface* whole =
+        part ? SDL_CreateRGBSurfaceWithFormat(0, full_w, full_h, 32, SDL_PIXELFORMAT_ARGB8888)
+             : nullptr;
+    if (whole) {
+        SDL_FillRect(whole, nullptr, 0);
+        SDL_SetSurfaceBlendMode(part, SDL_BLENDMODE_NONE);
+        SDL_Rect at{x0, y0, part->w, part->h};
+        SDL_BlitSurface(part, nullptr, whole, &at);
+        t.texture = SDL_CreateTextureFromSurface(renderer_, whole);
+        keep_pixels(t, whole);
+    }
+    if (part) SDL_FreeSurface(part);
+    if (t.texture) {
+        SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(t.texture, SDL_ScaleModeLinear);
+        ++rasterisations_;
+    }
+    // One that failed is drawn whole instead, as before.
+    const Texture& kept = sprites_.emplace(std::move(key), t).first->second;
+    return kept.texture ? &kept : nullptr;
 }
 
 SDL_Texture* Painter::placeholder()
@@ -607,7 +735,8 @@ void Painter::draw_world_item(const DrawItem& item)
         draw_quad(item, nullptr, SDL_BLENDMODE_BLEND, to_sdl(item.color));
         return;
     }
-    const Texture& t = world_texture(item);
+    const Texture* part = part_texture(item);
+    const Texture& t = part ? *part : world_texture(item);
     const SDL_Color color = to_sdl(item.muted ? times(item.color, kMutedTint) : item.color);
     if (t.texture && draw_turned(item, t, color)) return;
     if (t.texture)

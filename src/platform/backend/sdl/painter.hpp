@@ -43,6 +43,9 @@ public:
     bool erases_on_renderer() const { return custom_blend_; }
     // Sprites rasterised since the painter was made (tests watch the cache with it).
     int rasterisations() const { return rasterisations_; }
+    // Large sprites mostly off the output rasterise only the part that shows (on by default;
+    // off, a test draws them whole to compare).
+    void set_partial_rasters(bool on) { partial_rasters_ = on; }
 
 private:
     struct Texture {
@@ -59,8 +62,10 @@ private:
     // The sprite rasterised at w x h output pixels, once per size.
     const Texture& sprite_texture(const std::string& collection, const std::string& sprite, int w,
                                   int h, bool muted = false);
+    std::pair<int, int> world_raster_size(const DrawItem& item) const;
     const Texture& world_texture(const DrawItem& item);
     void keep_pixels(Texture& t, SDL_Surface* surface) const;
+    const Texture* part_texture(const DrawItem& item);
     SDL_Texture* placeholder();
     TTF_Font* font(int pixels);
     const Texture& text_texture(const DrawItem& item, int pixels, int wrap, std::string& key);
@@ -113,6 +118,7 @@ private:
     SDL_BlendMode premultiplied_mode_ = SDL_BLENDMODE_NONE;
     std::vector<std::uint32_t> pixels_, mask_pixels_;
 
+    bool partial_rasters_ = true;
     std::uint64_t frame_ = 0;
     int rasterisations_ = 0;
 };
