@@ -9,13 +9,18 @@ candy_extra_packages=(emscripten node-acorn binaryen chromium)
 candy_extra_packages+=(clang-14 libclang-rt-14-dev clang-tidy-14 clang-format-14)
 # The browser test runs on Node with playwright-core from npm.
 command -v npm >/dev/null || candy_extra_packages+=(npm)
+# The time each step ends at, so a slow machine's log shows where its minutes go.
+started=$SECONDS
+took() { echo "test: $1 done at $(( SECONDS - started )) s"; }
 source tools/setup.sh
+took "the packages"
 # Every C++ file against the committed .clang-format (a second or two).
 tools/format_check.sh
 # The asan preset (CMakePresets.json): ASan and UBSan, warnings as errors, line tables only (all a
 # sanitizer report needs, and a fresh build on two cores is faster with them).
 cmake --preset asan >/dev/null
 cmake --build build-test -j"$(nproc)"
+took "the native build"
 if [ -z "${DISPLAY:-}" ]; then
     Xvfb :99 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
     xvfb_pid=$!
@@ -26,6 +31,7 @@ fi
 export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
 ctest --preset asan -j"$(nproc)"
 build-test/src/app/candy --check-scenes
+took "the native tests"
 # clang-tidy's bug and performance checks over the runtime, layout, input, engine and app (about
 # 40 s on two cores, configure included).
 if command -v run-clang-tidy-14 >/dev/null; then
@@ -33,27 +39,34 @@ if command -v run-clang-tidy-14 >/dev/null; then
 else
     echo "test: clang-tidy-14 is not installed; the tidy checks are skipped"
 fi
+took "tidy"
 # The whole game played at random under the sanitizers, every stage in turn (about 20 s on two
 # cores). The seed is printed; CANDY_SOAK_SEED=N replays or varies it.
 build-test/bench/soak --seed "${CANDY_SOAK_SEED:-20}" --playthroughs 5 --minutes 5
-# Every reader of outside input under libFuzzer, five seconds each from its seed corpus: about
-# 50 s to build and 20 s to run on two cores.
+took "the soak"
+# Every reader of outside input under libFuzzer, three seconds each from its seed corpus: about
+# 50 s to build and 10 s to run on two cores.
 if command -v clang++-14 >/dev/null && compgen -G "/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a" >/dev/null; then
     tools/fuzz.sh 3
 else
     echo "test: clang-14's libFuzzer is not installed; the fuzz targets are skipped"
 fi
+took "fuzzing"
 tools/web_build.sh build-web
+took "the web build"
 # The recorded playthrough replayed by the web build under node gives the native digests (about
 # 15 s on two cores: two files to compile, a quick link, five seconds of play).
 tools/node_replay.sh build-web
+took "the node replay"
 if command -v chromium >/dev/null; then
     (cd tests/web && npm install --no-audit --no-fund --silent)
     node tests/web/playthrough.mjs build-web/src/app/web build-web/shots
+    took "the browser test"
     # The browser's own audit of the page as a phone (about ten seconds; the desktop audit,
     # --desktop, finds nothing the phone's does not): the four scores are printed, not held to,
     # as Performance moves with the machine's load.
     node tests/web/lighthouse.mjs build-web/src/app/web --report build-web/lighthouse
+    took "lighthouse"
 else
     echo "test: chromium is not installed; the browser playthrough is skipped"
 fi
