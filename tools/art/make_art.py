@@ -975,7 +975,8 @@ def kitchen_bg(s, w, h):
     s.rect(120, 60, 322, 22, 11, fill=P["wood"], stroke=dark(P["wood"]), stroke_width=5)
     # a shelf with sweet jars
     s.rect(20, 430, 522, 18, 9, fill=P["wood"], stroke=dark(P["wood"]), stroke_width=5)
-    for x, col in [(70, P["strawberry"]), (160, P["lemon"]), (420, P["blueberry"]),
+    # the two on the left stand clear of the milk carton resting in front of the shelf's end
+    for x, col in [(112, P["strawberry"]), (184, P["lemon"]), (420, P["blueberry"]),
                    (500, P["lime"])]:
         s.rect(x - 32, 352, 64, 78, 16, fill="#DDF3FF", stroke=dark("#DDF3FF", 0.35),
                stroke_width=5, opacity=0.95)
@@ -1141,22 +1142,29 @@ def kitchen_spoon(s, w, h):
     s.circle(w / 2, 14, 3, fill=dark(col, 0.6))
 
 
-def carton(s, w, h, col, icon):
+def carton(s, w, h, col, icon, left=8, right=None):
+    # left and right: where the body's outline runs; the gable, the cap, the wave and the icon
+    # keep their proportions to it
     o = s.ow
-    body = (8, 58, w - 16, h - 64)
-    s.path("M%s 58 L%s 26 L%s 26 L%s 58 Z" % (num(8), num(24), num(w - 24), num(w - 8)),
+    right = w - 8 if right is None else right
+    k = (right - left) / 84
+    cx = (left + right) / 2
+    body = (left, 58, right - left, h - 64)
+    s.path("M%s 58 L%s 26 L%s 26 L%s 58 Z" % (num(left), num(left + 16 * k), num(right - 16 * k),
+                                                num(right)),
            fill=light(col, 0.6), stroke=dark(col), stroke_width=o)
-    s.rect(24, o / 2 + 2, w - 48, 26, 5, fill=light(col, 0.75), stroke=dark(col),
-           stroke_width=o)
+    s.rect(left + 16 * k, o / 2 + 2, right - left - 32 * k, 26, 5, fill=light(col, 0.75),
+           stroke=dark(col), stroke_width=o)
     s.rect(*body, 12, fill=s.lin([(0, "#FFFFFF"), (1, light(col, 0.7))], 0, 0, 1, 0),
            stroke=dark(col), stroke_width=o)
-    s.path("M8 96 Q%s 84 %s 96 T%s 96 L%s %s L8 %s Z" % (
-        num(w * 0.3), num(w / 2), num(w - 8), num(w - 8), num(h - 18), num(h - 18)),
+    s.path("M%s 96 Q%s 84 %s 96 T%s 96 L%s %s L%s %s Z" % (
+        num(left), num(left + 22 * k), num(cx), num(right), num(right), num(h - 18), num(left),
+        num(h - 18)),
         fill=body_fill(s, col))
     s.rect(body[0], body[1], body[2], body[3], 12, fill="none", stroke=dark(col),
            stroke_width=o)
-    icon(s, w / 2, 124, 24)
-    s.rect(16, 64, 8, 80, 4, fill="#FFFFFF", opacity=0.55)
+    icon(s, cx, 124, 24 * k)
+    s.rect(left + 8 * k, 64, 8, 80, 4, fill="#FFFFFF", opacity=0.55)
 
 
 def milk_drop(s, cx, cy, r):
@@ -1169,7 +1177,10 @@ def milk_drop(s, cx, cy, r):
 
 @sprite("kitchen", "milk", 100, 170)
 def kitchen_milk(s, w, h):
-    carton(s, w, h, P["blueberry"], milk_drop)
+    # The carton rests at x -2.54, only 0.27 from the screen's left edge, so it is drawn slimmer
+    # and to the right of its middle: its outline runs over its tap area (x -0.25..0.45) and the
+    # whole carton stays in sight.
+    carton(s, w, h, P["blueberry"], milk_drop, left=25 + s.ow / 2, right=95 - s.ow / 2)
 
 
 @sprite("kitchen", "lid", 40, 25)
@@ -1186,36 +1197,45 @@ def kitchen_lid(s, w, h):
 def kitchen_water(s, w, h):
     o = s.ow
     col = "#7FCBFF"
-    s.rect(26, o / 2 + 1, 28, 18, 5, fill=body_fill(s, P["blueberry"]),
+
+    # The bottle rests at x 2.46, 0.35 from the screen's right edge: drawn a little slimmer
+    # than its box so its outline stays in sight.
+    def X(x):
+        return num(w / 2 + (x - w / 2) * 0.94)
+    s.rect(w / 2 - 14 * 0.94, o / 2 + 1, 28 * 0.94, 18, 5, fill=body_fill(s, P["blueberry"]),
            stroke=dark(P["blueberry"]), stroke_width=o)
-    d = smooth_d([(30, 20), (50, 20), (52, 36), (70, 58), (72, 110), (74, 160), (60, 176),
-                  (20, 176), (6, 160), (8, 110), (10, 58), (28, 36)])
+    d = smooth_d([(w / 2 + (x - w / 2) * 0.94, y) for x, y in [
+        (30, 20), (50, 20), (52, 36), (70, 58), (72, 110), (74, 160), (60, 176), (20, 176),
+        (6, 160), (8, 110), (10, 58), (28, 36)]])
     s.path(d, fill=s.lin([(0, "#E8F7FF"), (0.5, col), (1, "#BFE6FF")], 0, 0, 1, 0),
            stroke=dark(col), stroke_width=o, opacity=0.95)
-    s.path("M10 96 Q25 88 40 96 T70 96 L72 132 Q56 124 40 132 T8 132 Z", fill="#FFFFFF",
-           opacity=0.75)
-    s.path("M14 112 Q26 106 40 112 T68 112", fill="none", stroke=P["blueberry"],
-           stroke_width=o * 0.8)
-    s.rect(16, 56, 7, 100, 3.5, fill="#FFFFFF", opacity=0.6)
+    s.path("M%s 96 Q%s 88 %s 96 T%s 96 L%s 132 Q%s 124 %s 132 T%s 132 Z" % (
+        X(10), X(25), X(40), X(70), X(72), X(56), X(40), X(8)), fill="#FFFFFF", opacity=0.75)
+    s.path("M%s 112 Q%s 106 %s 112 T%s 112" % (X(14), X(26), X(40), X(68)), fill="none",
+           stroke=P["blueberry"], stroke_width=o * 0.8)
+    s.rect(w / 2 - 24 * 0.94, 56, 7, 100, 3.5, fill="#FFFFFF", opacity=0.6)
 
 
 @sprite("kitchen", "juice", 100, 170)
 def kitchen_juice(s, w, h):
-    carton(s, w, h, P["orange"], lambda s, x, y, r: fruit_orange(s, x, y + 4, r * 0.9))
+    # Rests at x 2.46, 0.35 from the screen's right edge: drawn as slim as the milk, over its tap
+    # area (x -0.35..0.35), so the whole carton stays in sight.
+    carton(s, w, h, P["orange"], lambda s, x, y, r: fruit_orange(s, x, y + 4, r * 0.9),
+           left=15 + s.ow / 2, right=85 - s.ow / 2)
 
 
 # Each pour runs from the spout of its tipped container (the milk carton tips to the right, the
 # water bottle and the juice carton to the left) and falls into the pan, where it splashes. The
 # kitchen places each stream at the middle between its spout and where it lands, in world units:
-#   milk   (-0.92, 2.12) -> (-0.36, 0.5)    stream "layer"   at (-0.64, 1.31)
+#   milk   (-0.88, 2.1)  -> (-0.36, 0.5)    stream "layer"   at (-0.62, 1.3)
 #   water  (1.22, 1.84)  -> (0.58, 0.5)     stream "w_layer" at (0.9, 1.17)
-#   juice  (1.12, 1.75)  -> (0.58, 0.5)     stream "j_layer" at (0.85, 1.125)
+#   juice  (1.18, 1.77)  -> (0.58, 0.5)     stream "j_layer" at (0.88, 1.135)
 # so a sprite's box is the fall (dx, dy) with the same margin all round.
 STREAM_MARGIN = (34, 12)
 STREAMS = {
-    "milk": (0.56, -1.62, "#FFFFFF", "#C9D8F0", 1.0, 18),
+    "milk": (0.52, -1.6, "#FFFFFF", "#C9D8F0", 1.0, 18),
     "water": (-0.64, -1.34, "#8FD3FF", "#5AA8E0", 0.85, 14),
-    "juice": (-0.54, -1.25, "#FFA630", "#E07A10", 1.0, 17),
+    "juice": (-0.6, -1.27, "#FFA630", "#E07A10", 1.0, 17),
 }
 
 
