@@ -29,8 +29,8 @@ void mix_size(std::uint64_t& h, std::size_t n)
 }
 
 // The state's digest (FNV-1a): every value in document order with its kind, the sizes of its
-// texts, lists and objects, and numbers by their bits. Walking the values, not the printed
-// text, is what keeps a digest a frame cheap.
+// texts, lists and objects, and numbers by their bytes (both builds are little-endian). Walking
+// the values, not the printed text, is what keeps a digest a frame cheap.
 void digest(std::uint64_t& h, const nlohmann::json& j)
 {
     using json = nlohmann::json;
