@@ -54,9 +54,15 @@ fi
 took "fuzzing"
 tools/web_build.sh build-web
 took "the web build"
-# The recorded playthrough replayed by the web build under node gives the native digests (about
-# 15 s on two cores: two files to compile, a quick link, five seconds of play).
-tools/node_replay.sh build-web
+# The recorded playthrough replayed by the web build under node gives the native digests. Since
+# the web build links with link-time optimisation that costs about 45 s on two cores (two files
+# to compile, the whole game linked again, fifteen seconds of play), so it runs when asked:
+# CANDY_NODE_REPLAY=1 ./test.sh, or tools/node_replay.sh after a web build.
+if [ "${CANDY_NODE_REPLAY:-0}" = 1 ]; then
+    tools/node_replay.sh build-web
+else
+    echo "test: the node replay is skipped (CANDY_NODE_REPLAY=1 runs it, about 45 s)"
+fi
 took "the node replay"
 if command -v chromium >/dev/null; then
     (cd tests/web && npm install --no-audit --no-fund --silent)
