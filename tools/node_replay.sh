@@ -13,4 +13,14 @@ if [ ! -f "$dir/build.ninja" ]; then
     exit 1
 fi
 cmake --build "$dir" --target candy_replay_node -j"$(( $(nproc) < 6 ? $(nproc) : 6 ))" >/dev/null
-node "$dir/tests/replay/candy_replay_node.js"
+# Digesting every frame is most of the play: on a machine with cores to spare the halves run
+# side by side, each taking up the kept chain where the other's part ends.
+parts=$(( $(nproc) < 2 ? 1 : 2 ))
+pids=()
+for (( k = 0; k < parts; ++k )); do
+    node "$dir/tests/replay/candy_replay_node.js" "$k" "$parts" &
+    pids+=($!)
+done
+failed=0
+for p in "${pids[@]}"; do wait "$p" || failed=1; done
+exit $failed

@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -33,25 +32,10 @@ TEST_P(Replay, TheRecordedPlaythroughGivesTheSameStateEveryFrame)
         candy::replay::write_lines(kept, candy::replay::play(recording()));
         GTEST_SKIP() << "wrote " << kept;
     }
-    const std::vector<std::string> want = candy::replay::read_lines(kept);
-    ASSERT_GE(want.size(), static_cast<std::size_t>(kQuarters)) << kept;
-    const std::size_t first = want.size() * GetParam() / kQuarters;
-    const std::size_t end = want.size() * (GetParam() + 1) / kQuarters;
-    candy::replay::Setup part = recording();
-    if (first > 0) {
-        unsigned long long frame = 0, chain = 0;
-        char scene[64];
-        ASSERT_EQ(std::sscanf(want[first - 1].c_str(), "%llu %63s %llx", &frame, scene, &chain), 3)
-            << kept << ": line " << first << " is not 'frame scene digest'";
-        part.after_frame = frame;
-        part.chain = chain;
-    }
-    // The last quarter plays to the end, so it also sees a recording that got longer or shorter.
-    if (GetParam() + 1 < kQuarters) part.lines = end - first;
-    const std::vector<std::string> got = candy::replay::play(part);
-    const std::vector<std::string> quarter(want.begin() + static_cast<std::ptrdiff_t>(first),
-                                           want.begin() + static_cast<std::ptrdiff_t>(end));
-    const std::string difference = candy::replay::first_difference(got, quarter);
+    const candy::replay::Part part =
+        candy::replay::part(recording(), candy::replay::read_lines(kept), GetParam(), kQuarters);
+    const std::string difference =
+        candy::replay::first_difference(candy::replay::play(part.setup), part.want);
     EXPECT_TRUE(difference.empty())
         << difference << "\nif that is meant, run this test with CANDY_REPLAY_UPDATE=1";
 }

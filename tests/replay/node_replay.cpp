@@ -1,10 +1,11 @@
 // The recorded playthrough replayed by the web build's toolchain under node: the same game
 // libraries as the page, compared with the digests the native replay test keeps.
-//   node candy_replay_node.js
+//   node candy_replay_node.js [K N]     part K of N (from 0), to play parts side by side
 #include "replay/replay.hpp"
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 
 namespace {
@@ -75,19 +76,30 @@ candy::PicturePainter clear_picture_painter()
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
     try {
-        const std::vector<std::string> got =
-            candy::replay::play({CANDY_ASSETS_DIR, CANDY_PLAYTHROUGH_DIR, clear_picture_painter()});
-        const std::string difference =
-            candy::replay::first_difference(got, candy::replay::read_lines(CANDY_REPLAY_DIGEST));
+        int k = 0, n = 1;
+        if (argc == 3) {
+            k = std::atoi(argv[1]);
+            n = std::atoi(argv[2]);
+        } else if (argc != 1) {
+            std::fprintf(stderr, "usage: node candy_replay_node.js [PART PARTS]\n");
+            return 2;
+        }
+        const candy::replay::Part part =
+            candy::replay::part({CANDY_ASSETS_DIR, CANDY_PLAYTHROUGH_DIR, clear_picture_painter()},
+                                candy::replay::read_lines(CANDY_REPLAY_DIGEST), k, n);
+        const std::vector<std::string> got = candy::replay::play(part.setup);
+        const std::string difference = candy::replay::first_difference(got, part.want);
         if (!difference.empty()) {
             std::fprintf(stderr, "node replay: %s\n", difference.c_str());
             return 1;
         }
-        std::printf("node replay: %zu seconds of the playthrough as the native build plays it\n",
-                    got.size());
+        std::printf(
+            "node replay: %zu seconds of the playthrough (part %d of %d) as the native "
+            "build plays them\n",
+            got.size(), k + 1, n);
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "node replay: %s\n", e.what());

@@ -158,6 +158,29 @@ void write_lines(const std::filesystem::path& file, const std::vector<std::strin
     for (const std::string& l : lines) out << l << '\n';
 }
 
+Part part(Setup base, const std::vector<std::string>& kept, int k, int n)
+{
+    if (n < 1 || k < 0 || k >= n || kept.size() < static_cast<std::size_t>(n))
+        throw InputError("the kept digests have " + std::to_string(kept.size()) +
+                         " lines, too few for part " + std::to_string(k) + " of " +
+                         std::to_string(n));
+    const std::size_t first = kept.size() * static_cast<std::size_t>(k) / n;
+    const std::size_t end = kept.size() * static_cast<std::size_t>(k + 1) / n;
+    if (first > 0) {
+        unsigned long long frame = 0, chain = 0;
+        char scene[64];
+        if (std::sscanf(kept[first - 1].c_str(), "%llu %63s %llx", &frame, scene, &chain) != 3)
+            throw InputError("kept digest line " + std::to_string(first) +
+                             " is not 'frame scene chain': " + kept[first - 1]);
+        base.after_frame = frame;
+        base.chain = chain;
+    }
+    if (k + 1 < n) base.lines = end - first;
+    return {std::move(base),
+            std::vector<std::string>(kept.begin() + static_cast<std::ptrdiff_t>(first),
+                                     kept.begin() + static_cast<std::ptrdiff_t>(end))};
+}
+
 std::string first_difference(const std::vector<std::string>& got,
                              const std::vector<std::string>& want)
 {

@@ -38,6 +38,17 @@ std::vector<std::string> play(const Setup& setup);
 std::vector<std::string> read_lines(const std::filesystem::path& file);
 void write_lines(const std::filesystem::path& file, const std::vector<std::string>& lines);
 
+// Part `k` of `n` (from 0) of the kept lines, for replays side by side: `base` set to play just
+// those lines, taking up the chain where the kept file says part k-1 ended, and the lines it must
+// give. The last part plays to the end, so it also sees a recording that got longer or shorter.
+// Throws InputError when there are fewer lines than parts or a kept line is not
+// "frame scene chain".
+struct Part {
+    Setup setup;
+    std::vector<std::string> want;
+};
+Part part(Setup base, const std::vector<std::string>& kept, int k, int n);
+
 // Where `got` first leaves `want`, said for whoever reads the test's output; empty when they
 // agree.
 std::string first_difference(const std::vector<std::string>& got,
