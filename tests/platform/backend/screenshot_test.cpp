@@ -66,15 +66,10 @@ DrawItem sprite(Vec2 at, Color color, int order, Vec3 scale = {1, 1, 1}, float t
     return d;
 }
 
-DrawItem ui_rect(float x, float y, float w, float h, Color color, float fill = 1)
+// The overlays' plain rectangle, filled from the left to `fill` as a bar is.
+DrawItem bar_rect(float x, float y, float w, float h, Color color, float fill = 1)
 {
-    DrawItem d;
-    d.kind = DrawKind::UiImage;
-    d.x = x;
-    d.y = y;
-    d.w = w;
-    d.h = h;
-    d.color = color;
+    DrawItem d = ui_rect(x, y, w, h, color, {});
     d.fill = fill;
     return d;
 }
@@ -114,8 +109,8 @@ DrawList fixture_list()
     mask.mask_front = 5;
     list.world.push_back(mask);
 
-    list.ui.push_back(ui_rect(100, 1100, 400, 40, kWhite, 0.5f));  // a plain half-full bar
-    DrawItem bar = ui_rect(100, 1050, 400, 40, kOrange, 0.25f);    // an art bar a quarter full
+    list.ui.push_back(bar_rect(100, 1100, 400, 40, kWhite, 0.5f));  // a plain half-full bar
+    DrawItem bar = bar_rect(100, 1050, 400, 40, kOrange, 0.25f);    // an art bar a quarter full
     bar.collection = "fix";
     bar.sprite = "square";
     list.ui.push_back(bar);
@@ -129,8 +124,8 @@ DrawList fixture_list()
     text.font_size = 64;
     text.color = {0, 0, 0, 1};
     list.ui.push_back(text);
-    list.ui.push_back(ui_rect(0, 1240, 720, 40, kWhite));
-    list.overlay.push_back(ui_rect(0, 1240, 720, 40, kOrange));  // an ad banner over the UI
+    list.ui.push_back(bar_rect(0, 1240, 720, 40, kWhite));
+    list.overlay.push_back(bar_rect(0, 1240, 720, 40, kOrange));  // an ad banner over the UI
     return list;
 }
 

@@ -102,17 +102,20 @@ protected:
         if (!root_.empty()) fs::remove_all(root_);
     }
 
+    static void push_button(Uint32 type, int x, int y)
+    {
+        SDL_Event e{};
+        e.type = type;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.button.x = x;
+        e.button.y = y;
+        SDL_PushEvent(&e);
+    }
     static void push_click(int x, int y)
     {
-        for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
-            SDL_Event e{};
-            e.type = type;
-            e.button.button = SDL_BUTTON_LEFT;
-            e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-            e.button.x = x;
-            e.button.y = y;
-            SDL_PushEvent(&e);
-        }
+        push_button(SDL_MOUSEBUTTONDOWN, x, y);
+        push_button(SDL_MOUSEBUTTONUP, x, y);
     }
     static void push_key(SDL_Keycode key)
     {
@@ -324,24 +327,12 @@ TEST_F(Window, AFingerDownAsThePhoneTurnsComesUpInTheGame)
     hooks.drawn = [&](SDL_Renderer*, const sdl::Painter&) {
         ++frame;
         if (frame == 4) {
-            SDL_Event e{};
-            e.type = SDL_MOUSEBUTTONDOWN;
-            e.button.button = SDL_BUTTON_LEFT;
-            e.button.state = SDL_PRESSED;
-            e.button.x = 270;
-            e.button.y = 480;
-            SDL_PushEvent(&e);
+            push_button(SDL_MOUSEBUTTONDOWN, 270, 480);
         } else if (frame == 6) {
             held_upright = engine_->input().state().pointer_held;
             SDL_SetWindowSize(window, 960, 540);
         } else if (frame == 14) {
-            SDL_Event e{};
-            e.type = SDL_MOUSEBUTTONUP;
-            e.button.button = SDL_BUTTON_LEFT;
-            e.button.state = SDL_RELEASED;
-            e.button.x = 480;
-            e.button.y = 270;
-            SDL_PushEvent(&e);
+            push_button(SDL_MOUSEBUTTONUP, 480, 270);
         } else if (frame == 18) {
             held_after = engine_->input().state().pointer_held;
             push_quit();
