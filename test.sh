@@ -54,14 +54,13 @@ fi
 took "fuzzing"
 tools/web_build.sh build-web
 took "the web build"
-# The recorded playthrough replayed by the web build under node gives the native digests. Since
-# the web build links with link-time optimisation that costs about 45 s on two cores (two files
-# to compile, the whole game linked again, fifteen seconds of play), so it runs when asked:
-# CANDY_NODE_REPLAY=1 ./test.sh, or tools/node_replay.sh after a web build.
-if [ "${CANDY_NODE_REPLAY:-0}" = 1 ]; then
+# The recorded playthrough replayed by the web build under node gives the native digests, so both
+# toolchains play the game alike. The web build's link-time optimisation makes it link the whole
+# game again: about 45 s on two cores. CANDY_NODE_REPLAY=0 ./test.sh leaves it out.
+if [ "${CANDY_NODE_REPLAY:-1}" = 1 ]; then
     tools/node_replay.sh build-web
 else
-    echo "test: the node replay is skipped (CANDY_NODE_REPLAY=1 runs it, about 45 s)"
+    echo "test: the node replay is skipped (CANDY_NODE_REPLAY=0)"
 fi
 took "the node replay"
 if command -v chromium >/dev/null; then
