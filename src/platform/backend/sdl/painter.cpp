@@ -314,8 +314,8 @@ std::optional<std::size_t> plain_root_end(const std::string& text, Vec2 native)
 // A large sprite of which only a strip shows (the backdrop's edge pieces on a screen of the
 // game's own shape show a hair of each): only the strip's pixels, and a margin, are
 // rasterised, at the scale and on the pixel grid of the whole raster, into a texture of the
-// whole raster's size that is clear elsewhere, drawn as the whole one would be. Null when the
-// item is not such a sprite.
+// strip's own size, drawn where the whole one would put those texels (draw_strip). Null when
+// the item is not such a sprite.
 const Painter::Texture* Painter::part_texture(const DrawItem& item)
 {
     if (!partial_rasters_ || item.sprite.empty() || item.muted ||
@@ -364,8 +364,11 @@ const Painter::Texture* Painter::part_texture(const DrawItem& item)
     auto it = sprites_.find(key);
     if (it != sprites_.end()) return it->second.texture ? &it->second : nullptr;
     Texture t;
-    t.w = w;
-    t.h = h;
+    t.w = x1 - x0;
+    t.h = y1 - y0;
+    t.strip = {x0, y0, x1 - x0, y1 - y0};
+    t.full_w = full_w;
+    t.full_h = full_h;
     std::string text;
     if (std::FILE* f = std::fopen(art_.file(item.collection, item.sprite).c_str(), "rb")) {
         char buffer[16384];
@@ -389,16 +392,31 @@ const Painter::Texture* Painter::part_texture(const DrawItem& item)
             SDL_RWclose(rw);
         }
     }
-    SDL_Surface* whole =
-        part ? SDL_CreateRGBSurfaceWithFormat(0, full_w, full_h, 32, SDL_PIXELFORMAT_ARGB8888)
-             : nullptr;
-    if (whole) {
-        SDL_FillRect(whole, nullptr, 0);
-        SDL_SetSurfaceBlendMode(part, SDL_BLENDMODE_NONE);
-        SDL_Rect at{x0, y0, part->w, part->h};
-        SDL_BlitSurface(part, nullptr, whole, &at);
-        t.texture = SDL_CreateTextureFromSurface(renderer_, whole);
-        keep_pixels(t, whole);
+    // The software renderer puts a texture on whole pixels (its corner and size cut to whole
+    // numbers) and stretches it from there: a whole raster that lands on its own size is drawn
+    // texel for pixel, and so can its strip be; one it stretches, the strip cannot follow, and
+    // it keeps a texture of the whole raster's size, clear outside the strip.
+    const bool texel_for_pixel =
+        !software_ || (static_cast<int>(qw) == full_w && static_cast<int>(qh) == full_h);
+    if (part && part->w == t.w && part->h == t.h && texel_for_pixel) {
+        // In the frame's own pixel format, as the whole raster's strip was: the same blending.
+        if (SDL_Surface* own = SDL_ConvertSurfaceFormat(part, SDL_PIXELFORMAT_ARGB8888, 0)) {
+            t.texture = SDL_CreateTextureFromSurface(renderer_, own);
+            SDL_FreeSurface(own);
+        }
+    } else if (part) {
+        if (SDL_Surface* whole =
+                SDL_CreateRGBSurfaceWithFormat(0, full_w, full_h, 32, SDL_PIXELFORMAT_ARGB8888)) {
+            SDL_FillRect(whole, nullptr, 0);
+            SDL_SetSurfaceBlendMode(part, SDL_BLENDMODE_NONE);
+            SDL_Rect at{x0, y0, part->w, part->h};
+            SDL_BlitSurface(part, nullptr, whole, &at);
+            t.texture = SDL_CreateTextureFromSurface(renderer_, whole);
+            SDL_FreeSurface(whole);
+            t.w = full_w;
+            t.h = full_h;
+            t.strip = {0, 0, full_w, full_h};
+        }
     }
     if (part) SDL_FreeSurface(part);
     if (t.texture) {
@@ -671,6 +689,37 @@ void Painter::draw_quad(const DrawItem& item, SDL_Texture* texture, SDL_BlendMod
     SDL_RenderGeometry(renderer_, texture, v, 4, kIndices, 6);
 }
 
+// An upright sprite's strip (part_texture): its texels go where the whole raster's would.
+void Painter::draw_strip(const DrawItem& item, const Texture& strip, SDL_Color color)
+{
+    float hw = item.size.x * 0.5f, hh = item.size.y * 0.5f;
+    const SDL_FPoint a = to_screen(item.transform.apply({-hw, hh, 0}));
+    const SDL_FPoint b = to_screen(item.transform.apply({hw, hh, 0}));
+    const SDL_FPoint d = to_screen(item.transform.apply({-hw, -hh, 0}));
+    const SDL_Rect& at = strip.strip;
+    SDL_FRect dst{a.x, a.y, b.x - a.x, d.y - a.y};  // the whole raster's place
+    if (at.w != strip.full_w || at.h != strip.full_h) {
+        if (software_) {
+            // Texel for pixel from the whole raster's corner, as the renderer would place it.
+            dst = {std::trunc(a.x) + static_cast<float>(at.x),
+                   std::trunc(a.y) + static_cast<float>(at.y), static_cast<float>(at.w),
+                   static_cast<float>(at.h)};
+        } else {
+            const float texel_x = dst.w / static_cast<float>(strip.full_w);
+            const float texel_y = dst.h / static_cast<float>(strip.full_h);
+            dst = {a.x + static_cast<float>(at.x) * texel_x,
+                   a.y + static_cast<float>(at.y) * texel_y, static_cast<float>(at.w) * texel_x,
+                   static_cast<float>(at.h) * texel_y};
+        }
+    }
+    SDL_SetTextureBlendMode(strip.texture, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureColorMod(strip.texture, color.r, color.g, color.b);
+    SDL_SetTextureAlphaMod(strip.texture, color.a);
+    SDL_RenderCopyF(renderer_, strip.texture, nullptr, &dst);
+    SDL_SetTextureColorMod(strip.texture, 255, 255, 255);
+    SDL_SetTextureAlphaMod(strip.texture, 255);
+}
+
 // The software renderer samples the nearest texel of a turned triangle, which leaves a turned
 // bottle's outline speckled and its edges stepped. There a turned sprite is resampled here from
 // its upright raster, each output pixel blended from the four texels around where it falls
@@ -735,9 +784,12 @@ void Painter::draw_world_item(const DrawItem& item)
         draw_quad(item, nullptr, SDL_BLENDMODE_BLEND, to_sdl(item.color));
         return;
     }
-    const Texture* part = part_texture(item);
-    const Texture& t = part ? *part : world_texture(item);
     const SDL_Color color = to_sdl(item.muted ? times(item.color, kMutedTint) : item.color);
+    if (const Texture* part = part_texture(item)) {
+        draw_strip(item, *part, color);
+        return;
+    }
+    const Texture& t = world_texture(item);
     if (t.texture && draw_turned(item, t, color)) return;
     if (t.texture)
         draw_quad(item, t.texture, SDL_BLENDMODE_BLEND, color);

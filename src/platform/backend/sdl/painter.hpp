@@ -55,6 +55,10 @@ private:
         // The raster's own pixels (ARGB, straight alpha), kept where turned art is drawn from
         // them (the software renderer).
         SDL_Surface* pixels = nullptr;
+        // A strip of a larger raster (part_texture): where it lies in the whole one, which is
+        // full_w x full_h texels.
+        SDL_Rect strip{0, 0, 0, 0};
+        int full_w = 0, full_h = 0;
     };
 
     void set_scale(const DrawList& list);
@@ -79,6 +83,7 @@ private:
     bool on_output(const DrawItem& item) const;
     void draw_quad(const DrawItem& item, SDL_Texture* texture, SDL_BlendMode blend,
                    SDL_Color color);
+    void draw_strip(const DrawItem& item, const Texture& strip, SDL_Color color);
     // A turned or mirrored sprite on the software renderer, resampled smoothly from its raster.
     bool draw_turned(const DrawItem& item, const Texture& upright, SDL_Color color);
     void draw_ui_item(const DrawItem& item);
