@@ -1,13 +1,73 @@
 #include "platform/backend/sdl/sdl_audio.hpp"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cstring>
 
+#ifndef CANDY_MIXER_LIBRARY
+#define CANDY_MIXER_LIBRARY "libSDL2_mixer-2.0.so.0"
+#endif
+
 namespace candy::sdl {
 
+// The mixer and its codecs' libraries (some thirty more) are loaded when a window first opens
+// sound, so that a screenshot or a picture, which play nothing, never map them.
+struct Mixer {
+    int (*open_audio)(int, Uint16, int, int);
+    void (*close_audio)();
+    int (*query_spec)(int*, Uint16*, int*);
+    int (*allocate_channels)(int);
+    Mix_Chunk* (*load_wav_rw)(SDL_RWops*, int);
+    void (*free_chunk)(Mix_Chunk*);
+    int (*play_channel_timed)(int, Mix_Chunk*, int, int);
+    int (*halt_channel)(int);
+    int (*playing)(int);
+    int (*volume)(int, int);
+};
+
 namespace {
+
+template <typename F>
+bool find(void* library, const char* name, F& slot)
+{
+    slot = reinterpret_cast<F>(dlsym(library, name));
+    return slot != nullptr;
+}
+
+// Loaded once and kept: its functions are called until the process ends. Null, and `error`
+// says why, when the library or one of its functions is missing.
+const Mixer* mixer(std::string& error)
+{
+    static Mixer m{};
+    static bool loaded = false;
+    if (loaded) return &m;
+    void* library = dlopen(CANDY_MIXER_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+        const char* why = dlerror();
+        error = std::string("cannot load the sound library " CANDY_MIXER_LIBRARY " (") +
+                (why ? why : "?") + ")";
+        return nullptr;
+    }
+    const bool all = find(library, "Mix_OpenAudio", m.open_audio) &&
+                     find(library, "Mix_CloseAudio", m.close_audio) &&
+                     find(library, "Mix_QuerySpec", m.query_spec) &&
+                     find(library, "Mix_AllocateChannels", m.allocate_channels) &&
+                     find(library, "Mix_LoadWAV_RW", m.load_wav_rw) &&
+                     find(library, "Mix_FreeChunk", m.free_chunk) &&
+                     find(library, "Mix_PlayChannelTimed", m.play_channel_timed) &&
+                     find(library, "Mix_HaltChannel", m.halt_channel) &&
+                     find(library, "Mix_Playing", m.playing) &&
+                     find(library, "Mix_Volume", m.volume);
+    if (!all) {
+        error = CANDY_MIXER_LIBRARY " lacks a function the game plays sound with";
+        dlclose(library);
+        return nullptr;
+    }
+    loaded = true;
+    return &m;
+}
 
 // Enough for the music, the machine, the flame, the clock and a handful of clicks at once.
 constexpr int kStartChannels = 24;
@@ -52,33 +112,35 @@ std::vector<Uint8> wave(const audio::Pcm& pcm)
 std::unique_ptr<MixerAudioDevice> MixerAudioDevice::open(const audio::SoundBank& bank,
                                                          std::string& error)
 {
+    const Mixer* mix = mixer(error);
+    if (!mix) return nullptr;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         error = SDL_GetError();
         return nullptr;
     }
-    if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
-        error = Mix_GetError();
+    if (mix->open_audio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
+        error = SDL_GetError();  // the mixer reports through SDL's error
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return nullptr;
     }
     int frequency = 44100, channels = 2;
     Uint16 format = 0;
-    Mix_QuerySpec(&frequency, &format, &channels);
-    Mix_AllocateChannels(kStartChannels);
-    return std::unique_ptr<MixerAudioDevice>(new MixerAudioDevice(bank, frequency));
+    mix->query_spec(&frequency, &format, &channels);
+    mix->allocate_channels(kStartChannels);
+    return std::unique_ptr<MixerAudioDevice>(new MixerAudioDevice(*mix, bank, frequency));
 }
 
-MixerAudioDevice::MixerAudioDevice(const audio::SoundBank& bank, int frequency)
-    : bank_(bank), frequency_(frequency), owner_(kStartChannels, 0)
+MixerAudioDevice::MixerAudioDevice(const Mixer& mix, const audio::SoundBank& bank, int frequency)
+    : mix_(mix), bank_(bank), frequency_(frequency), owner_(kStartChannels, 0)
 {
 }
 
 MixerAudioDevice::~MixerAudioDevice()
 {
-    Mix_HaltChannel(-1);
+    mix_.halt_channel(-1);
     for (auto& [name, c] : chunks_)
-        if (c) Mix_FreeChunk(c);
-    Mix_CloseAudio();
+        if (c) mix_.free_chunk(c);
+    mix_.close_audio();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
@@ -91,7 +153,8 @@ Mix_Chunk* MixerAudioDevice::chunk(const std::string& clip)
         try {
             // Rendered at the device's rate, so the mixer has only the channels to convert.
             std::vector<Uint8> bytes = wave(bank_.pcm(clip, frequency_));
-            c = Mix_LoadWAV_RW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1);
+            c = mix_.load_wav_rw(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())),
+                                 1);
         } catch (const std::exception&) {
             c = nullptr;
         }
@@ -102,16 +165,16 @@ Mix_Chunk* MixerAudioDevice::chunk(const std::string& clip)
 
 int MixerAudioDevice::start(Mix_Chunk* c, bool loop, float volume, std::uint64_t owner)
 {
-    int channel = Mix_PlayChannel(-1, c, loop ? -1 : 0);
+    int channel = mix_.play_channel_timed(-1, c, loop ? -1 : 0, -1);
     if (channel < 0) {
-        int more = Mix_AllocateChannels(-1) * 2;
-        Mix_AllocateChannels(more);
+        int more = mix_.allocate_channels(-1) * 2;
+        mix_.allocate_channels(more);
         owner_.resize(static_cast<std::size_t>(more), 0);
-        channel = Mix_PlayChannel(-1, c, loop ? -1 : 0);
+        channel = mix_.play_channel_timed(-1, c, loop ? -1 : 0, -1);
     }
     if (channel < 0) return -1;
     if (static_cast<std::size_t>(channel) >= owner_.size()) owner_.resize(channel + 1, 0);
-    Mix_Volume(channel, static_cast<int>(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME + 0.5f));
+    mix_.volume(channel, static_cast<int>(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME + 0.5f));
     owner_[channel] = owner;
     return channel;
 }
@@ -130,7 +193,7 @@ void MixerAudioDevice::stop(std::uint64_t voice)
     auto it = channel_of_.find(voice);
     if (it == channel_of_.end()) return;
     // The channel may have been taken by another sound since this voice finished.
-    if (owner_[it->second] == voice) Mix_HaltChannel(it->second);
+    if (owner_[it->second] == voice) mix_.halt_channel(it->second);
     channel_of_.erase(it);
 }
 
@@ -138,15 +201,15 @@ bool MixerAudioDevice::is_playing(std::uint64_t voice) const
 {
     auto it = channel_of_.find(voice);
     if (it == channel_of_.end()) return false;
-    return owner_[it->second] == voice && Mix_Playing(it->second) != 0;
+    return owner_[it->second] == voice && mix_.playing(it->second) != 0;
 }
 
 void MixerAudioDevice::set_volume(std::uint64_t voice, float volume)
 {
     auto it = channel_of_.find(voice);
     if (it == channel_of_.end() || owner_[it->second] != voice) return;
-    Mix_Volume(it->second,
-               static_cast<int>(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME + 0.5f));
+    mix_.volume(it->second,
+                static_cast<int>(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME + 0.5f));
 }
 
 void MixerAudioDevice::play_one_shot(const std::string& clip, float volume)

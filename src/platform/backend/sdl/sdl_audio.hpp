@@ -1,5 +1,6 @@
 // The game's sounds on SDL2_mixer: the synthesised clips become mixer chunks on first use;
-// a source's main voice owns one channel at a time, one-shots take any free channel.
+// a source's main voice owns one channel at a time, one-shots take any free channel. The mixer
+// library is loaded with the first device (nothing else links it).
 // Private to the SDL backend.
 #pragma once
 
@@ -16,6 +17,8 @@
 #include <vector>
 
 namespace candy::sdl {
+
+struct Mixer;
 
 class MixerAudioDevice : public AudioDevice {
 public:
@@ -34,11 +37,12 @@ public:
     int frequency() const { return frequency_; }
 
 private:
-    MixerAudioDevice(const audio::SoundBank& bank, int frequency);
+    MixerAudioDevice(const Mixer& mix, const audio::SoundBank& bank, int frequency);
     Mix_Chunk* chunk(const std::string& clip);
     // Plays on a free channel, adding channels when all are busy; -1 when it cannot.
     int start(Mix_Chunk* c, bool loop, float volume, std::uint64_t owner);
 
+    const Mixer& mix_;  // the mixer's functions, loaded with the first device
     const audio::SoundBank& bank_;
     int frequency_;
     std::map<std::string, Mix_Chunk*> chunks_;  // null: the clip could not be made
