@@ -1,5 +1,7 @@
 #include "platform/backend/sdl/painter.hpp"
 
+#include "platform/backend/sdl/svg_window.hpp"
+
 #include <SDL_image.h>
 
 #include <algorithm>
@@ -387,6 +389,11 @@ const Painter::Texture* Painter::part_texture(const DrawItem& item)
                       (x1 - x0) / scale, (y1 - y0) / scale);
         const std::size_t open = text.find("<svg");
         text.replace(open, *root_end - open, root);
+        // The loader walks every shape of the file whatever it is asked to draw: those wholly
+        // outside the strip (with two texels to spare for their soft edges) are left out.
+        const float spare = 2 / scale;
+        text = svg_without_shapes_outside(
+            text, {x0 / scale - spare, y0 / scale - spare, x1 / scale + spare, y1 / scale + spare});
         if (SDL_RWops* rw = SDL_RWFromConstMem(text.data(), static_cast<int>(text.size()))) {
             part = IMG_LoadSizedSVG_RW(rw, x1 - x0, y1 - y0);
             SDL_RWclose(rw);
