@@ -136,6 +136,23 @@ void decorationscript::on_start()
     find("particle").require<candy::ParticleSystem>().sorting_order = 30;
 }
 
+void decorationscript::on_destroy()
+{
+    hold_draw_list(false);
+}
+
+void decorationscript::hold_draw_list(bool on)
+{
+    if (on == (holding_draw_list_ != nullptr)) return;
+    if (on) {
+        holding_draw_list_ = world().services().find<candy::Engine>();
+        if (holding_draw_list_) holding_draw_list_->draw_list_each_frame(true);
+    } else {
+        holding_draw_list_->draw_list_each_frame(false);
+        holding_draw_list_ = nullptr;
+    }
+}
+
 // [SECTION] Panels and selections
 
 void decorationscript::abbutton()
@@ -210,6 +227,7 @@ void decorationscript::offer_next()
     GameManager& gm = GameManager::Instance();
     if (!(gm.b_1 && gm.b_2 && gm.b_3)) return;
     sparkle(find("particle"));
+    hold_draw_list(true);
     GameObject& next = find("next");
     candy::tween_move(next, {.to = {2.39f, -2.23f, 0}, .axes = Axes::XY});
     stage::pulse(next, kPulse);
@@ -302,6 +320,7 @@ void decorationscript::keep_candy()
 void decorationscript::nextbutton()
 {
     keep_candy();
+    hold_draw_list(false);
     for (const char* name : {"funny", "colors", "abc"})
         candy::tween_move(find(name), {.to = {-8, 0, 0}, .axes = Axes::X});
     candy::tween_move(find("next"), {.to = {8, 0, 0}, .axes = Axes::X});

@@ -8,6 +8,10 @@
 
 #include <string>
 
+namespace candy {
+class Engine;
+}
+
 class decorationscript : public candy::Component, public HintSource {
 public:
     static constexpr const char* kTypeName = "decorationscript";
@@ -17,6 +21,7 @@ public:
     void on_create() override;
     void on_start() override;
     void on_update() override;
+    void on_destroy() override;
 
     // Panel buttons: open their own grid, close the other two.
     void abbutton();
@@ -38,6 +43,11 @@ public:
     std::optional<HintStep> next_step() const override;
 
 private:
+    // From the moment Next is offered until it is pressed the engine builds its draw list at
+    // the end of every frame: the candy's picture is painted, in the middle of the frame of
+    // the press, from what the last frame showed.
+    candy::Engine* holding_draw_list_ = nullptr;
+    void hold_draw_list(bool on);
     void keep_candy();
     void crumbs_at(candy::Vec3 where);
     // family: 0 letters, 1 fun shapes, 2 colours.

@@ -170,13 +170,32 @@ void Engine::frame(float dt, float real_dt)
     tweens_->advance(dt);
     advance_particles(world_, dt);
     audio_->device().advance(dt);
+    draw_list_due_ = true;
+    if (draw_list_holds_ > 0 || world_.frame_end_has_work()) build_draw_list_now();
+    world_.frame_end();
+    store_->flush(world_.real_time());
+    if (auto report = store_->take_report()) log_.write(*report);
+}
+
+void Engine::build_draw_list_now() const
+{
     build_draw_list(world_, draw_list_);
     for (auto& hook : overlay_hooks_) hook(draw_list_);
     shelf_->overlay(draw_list_);
     if (gate_) gate_->overlay(draw_list_);
-    world_.frame_end();
-    store_->flush(world_.real_time());
-    if (auto report = store_->take_report()) log_.write(*report);
+    draw_list_due_ = false;
+}
+
+const DrawList& Engine::draw_list() const
+{
+    if (draw_list_due_) build_draw_list_now();
+    return draw_list_;
+}
+
+void Engine::draw_list_each_frame(bool on)
+{
+    draw_list_holds_ += on ? 1 : -1;
+    if (draw_list_holds_ < 0) draw_list_holds_ = 0;
 }
 
 nlohmann::json Engine::dump() const
@@ -232,13 +251,14 @@ nlohmann::json Engine::dump() const
         objects.push_back(std::move(oj));
     });
     j["objects"] = std::move(objects);
+    const DrawList& list = draw_list();
     nlohmann::json dl;
     dl["world"] = nlohmann::json::array();
-    for (const auto& d : draw_list_.world) dl["world"].push_back(draw_item(d));
+    for (const auto& d : list.world) dl["world"].push_back(draw_item(d));
     dl["ui"] = nlohmann::json::array();
-    for (const auto& d : draw_list_.ui) dl["ui"].push_back(draw_item(d));
+    for (const auto& d : list.ui) dl["ui"].push_back(draw_item(d));
     dl["overlay"] = nlohmann::json::array();
-    for (const auto& d : draw_list_.overlay) dl["overlay"].push_back(draw_item(d));
+    for (const auto& d : list.overlay) dl["overlay"].push_back(draw_item(d));
     j["draw_list"] = std::move(dl);
     j["links"] = {{"opened", system_.opened_urls()}};
     nlohmann::json shelf = nlohmann::json::array();

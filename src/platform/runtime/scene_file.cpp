@@ -153,7 +153,11 @@ std::shared_ptr<SceneDescription> World::parse_scene(const std::string& name) co
     if (name.empty() || name.find('/') != std::string::npos ||
         name.find('\\') != std::string::npos || name.find("..") != std::string::npos)
         throw InputError("bad scene name \"" + name + "\"");
-    JsonDoc doc = JsonDoc::read_file(file);
+    std::string text = read_regular_file(file, JsonLimits{}.max_bytes);
+    ParsedScene& parsed = parsed_scenes_[file.string()];
+    if (parsed.scene && parsed.registry == registry_ && parsed.text == text) return parsed.scene;
+    parsed = {};
+    JsonDoc doc = JsonDoc::parse(text, file.string());
     if (!registry_) throw InputError(doc.file() + ": no component registry to build it with");
     Checker checker(*registry_, doc);
     const nlohmann::json& top = doc.root();
@@ -167,6 +171,7 @@ std::shared_ptr<SceneDescription> World::parse_scene(const std::string& name) co
     auto scene = std::make_shared<SceneDescription>();
     scene->name = name;
     scene->doc = std::move(doc);
+    parsed = {std::move(text), registry_, scene};
     return scene;
 }
 

@@ -613,17 +613,11 @@ void World::destroy_now(GameObject& o)
 
 // [SECTION] World: calls
 
-void World::guard(const Component* who, std::string_view operation, const std::function<void()>& fn)
+void World::report_failure(const Component* who, std::string_view operation, const char* kind,
+                           const char* what)
 {
-    try {
-        fn();
-    } catch (const SceneError& e) {
-        std::string where = who ? who->object().path() + " " + who->type().name : "world";
-        log_once("scene error in " + where + "." + std::string(operation) + ": " + e.what());
-    } catch (const std::exception& e) {
-        std::string where = who ? who->object().path() + " " + who->type().name : "world";
-        log_once("error in " + where + "." + std::string(operation) + ": " + e.what());
-    }
+    std::string where = who ? who->object().path() + " " + who->type().name : "world";
+    log_once(kind + where + "." + std::string(operation) + ": " + what);
 }
 
 void World::arm(Sequence::promise_type& p)

@@ -533,7 +533,18 @@ public:
     std::size_t running_sequences(const Component& owner) const;
     // Runs `fn` as the boundary of one call: a scene-content error is logged with the
     // object, the component and the operation, and the game goes on.
-    void guard(const Component* who, std::string_view operation, const std::function<void()>& fn);
+    // A template, not a std::function: it runs around every per-frame call of every component.
+    template <class Fn>
+    void guard(const Component* who, std::string_view operation, Fn&& fn)
+    {
+        try {
+            fn();
+        } catch (const SceneError& e) {
+            report_failure(who, operation, "scene error in ", e.what());
+        } catch (const std::exception& e) {
+            report_failure(who, operation, "error in ", e.what());
+        }
+    }
     // Hands work to the main loop from any thread; it runs at the start of the next frame.
     void post(std::function<void()> fn);
 
@@ -552,6 +563,12 @@ public:
     void frame_updates();                       // 5. per-frame calls
     void frame_sequences();                     // 6. sequences and delayed calls
     void frame_end();                           // 9. removals and the scene switch
+    // Whether frame_end has removals or a scene switch to do (else it changes nothing drawn).
+    bool frame_end_has_work() const
+    {
+        return !doomed_components_.empty() || !doomed_objects_.empty() ||
+               pending_scene_.has_value();
+    }
     // Hooks run at the end of frame_end after a scene switch (new scene built).
     void on_scene_loaded(std::function<void(const std::string&)> fn)
     {
@@ -597,6 +614,9 @@ private:
     void destroy_now(GameObject& o);
     void destroy_component_now(Component& c);
     bool resume(RunningSequence& s);  // false once the sequence is over
+    // guard's log line for a call that threw: `kind` and the object, component and operation.
+    void report_failure(const Component* who, std::string_view operation, const char* kind,
+                        const char* what);
     void arm(Sequence::promise_type& p);
     void index_add(GameObject& o);
     void index_remove(GameObject& o);
@@ -605,6 +625,14 @@ private:
     Services services_;
     const ComponentRegistry* registry_ = nullptr;
     std::filesystem::path scene_folder_;
+    // Scene files read and checked in this run, by file, with the text they were read from: a
+    // stage loaded again is built from the checked form while its file reads the same.
+    struct ParsedScene {
+        std::string text;
+        const ComponentRegistry* registry = nullptr;
+        std::shared_ptr<SceneDescription> scene;
+    };
+    mutable std::unordered_map<std::string, ParsedScene> parsed_scenes_;
     std::function<void(std::string_view)> log_sink_;
 
     std::vector<Slot> slots_;

@@ -48,6 +48,7 @@ Store::Store(const std::filesystem::path& folder) : file_(folder / "settings.jso
             }
         }
         values_ = std::move(read);
+        on_disk_ = values_;
         return;
     } catch (const InputError& e) {
         reason = e.what();
@@ -107,6 +108,11 @@ bool Store::flush(double now)
         dirty_ = false;
         return true;
     }
+    if (!failed_at_ && on_disk_ == values_) {
+        // Changed and changed back since the last write: the file already says this.
+        dirty_ = false;
+        return true;
+    }
     if (failed_at_ && !changed_since_failure_ && now - *failed_at_ < kRetrySeconds) return false;
     changed_since_failure_ = false;
     const std::string failure = write_file();
@@ -117,6 +123,7 @@ bool Store::flush(double now)
         failed_at_.reset();
         last_failure_.clear();
         dirty_ = false;
+        on_disk_ = values_;
         ++writes_;
         return true;
     }

@@ -1,7 +1,8 @@
 // The persistent integer settings. A missing key reads 0. A change is written at the end of
-// the frame in which it happened: a new file created beside the old one (never through a link
-// planted there), flushed to the disk, renamed over the old one, and the folder flushed, so a
-// crash or a power cut leaves either the old file or the new one, never a broken one.
+// the frame in which it happened (a value changed and changed back in it writes nothing): a new
+// file created beside the old one (never through a link planted there), flushed to the disk,
+// renamed over the old one, and the folder flushed, so a crash or a power cut leaves either the old
+// file or the new one, never a broken one.
 //
 // Storage that cannot be written (a full disk, a read-only folder) does not stop the game: the
 // values stay in memory, the failure is reported once, and the write is tried again when a
@@ -53,6 +54,9 @@ private:
 
     std::filesystem::path file_;
     std::map<std::string, int> values_;
+    // What the file holds (read at the start or last written); none while unknown. A value
+    // changed and changed back before the frame's end rewrites nothing.
+    std::optional<std::map<std::string, int>> on_disk_;
     bool dirty_ = false;
     bool changed_since_failure_ = false;
     std::optional<double> failed_at_;

@@ -36,6 +36,31 @@ TEST_F(StoreTest, SettingsSurviveARestartAndUnchangedValuesAreNotWritten)
     EXPECT_FALSE(std::filesystem::exists(dir / "settings.json.new"));
 }
 
+TEST_F(StoreTest, AValueChangedAndSetBackBeforeTheFlushRewritesNothing)
+{
+    {
+        Store s(dir);
+        s.set_int("load", 1);
+        EXPECT_TRUE(s.flush());
+        s.set_int("load", 0);
+        s.set_int("load", 1);  // the hand-over flag cleared and set again in one frame
+        EXPECT_TRUE(s.flush());
+        EXPECT_FALSE(s.dirty());
+        EXPECT_EQ(s.writes(), 1u);
+        s.set_int("load", 0);
+        EXPECT_TRUE(s.flush());
+        EXPECT_EQ(s.writes(), 2u);
+    }
+    Store again(dir);  // the values read at the start are what the file holds
+    again.set_int("load", 1);
+    again.set_int("load", 0);
+    EXPECT_TRUE(again.flush());
+    EXPECT_EQ(again.writes(), 0u);
+    again.set_int("music_off", 1);
+    EXPECT_TRUE(again.flush());
+    EXPECT_EQ(Store(dir).values(), (std::map<std::string, int>{{"load", 0}, {"music_off", 1}}));
+}
+
 TEST_F(StoreTest, ATruncatedFileIsReportedKeptAsideAndDefaultsUsed)
 {
     std::ofstream(dir / "settings.json") << "{\"load\": 1";
