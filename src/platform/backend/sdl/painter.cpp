@@ -198,17 +198,27 @@ static void desaturate(SDL_Surface* s)
     SDL_UnlockSurface(s);
 }
 
-// Frees the surface, or keeps it as the raster's pixels where turned art is resampled from them.
+// Frees the surface, or keeps it as the raster's pixels where turned art is resampled from them
+// (in the loader's own format: most art never turns, and what does is converted when it first
+// turns, in upright_pixels).
 void Painter::keep_pixels(Texture& t, SDL_Surface* surface) const
 {
     if (software_ && t.texture) {
-        if (surface->format->format == SDL_PIXELFORMAT_ARGB8888) {
-            t.pixels = surface;
-            return;
-        }
-        t.pixels = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
+        t.pixels = surface;
+        return;
     }
     SDL_FreeSurface(surface);
+}
+
+// The raster's kept pixels as ARGB, converted in place the first time they are asked for.
+SDL_Surface* Painter::upright_pixels(const Texture& t)
+{
+    if (t.pixels && t.pixels->format->format != SDL_PIXELFORMAT_ARGB8888) {
+        SDL_Surface* argb = SDL_ConvertSurfaceFormat(t.pixels, SDL_PIXELFORMAT_ARGB8888, 0);
+        SDL_FreeSurface(t.pixels);
+        t.pixels = argb;
+    }
+    return t.pixels;
 }
 
 const Painter::Texture& Painter::sprite_texture(const std::string& collection,
@@ -767,9 +777,11 @@ bool Painter::draw_turned(const DrawItem& item, const Texture& upright, SDL_Colo
     if (made) {
         t.w = x1 - x0;
         t.h = y1 - y0;
+        SDL_Surface* src = upright_pixels(upright);
         if (SDL_Surface* out =
-                SDL_CreateRGBSurfaceWithFormat(0, t.w, t.h, 32, SDL_PIXELFORMAT_ARGB8888)) {
-            resample(*upright.pixels, *out, {p0.x - x0, p0.y - y0}, {ux, uy}, {vx, vy});
+                src ? SDL_CreateRGBSurfaceWithFormat(0, t.w, t.h, 32, SDL_PIXELFORMAT_ARGB8888)
+                    : nullptr) {
+            resample(*src, *out, {p0.x - x0, p0.y - y0}, {ux, uy}, {vx, vy});
             t.texture = SDL_CreateTextureFromSurface(renderer_, out);
             SDL_FreeSurface(out);
             if (t.texture) SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);

@@ -52,9 +52,9 @@ private:
         SDL_Texture* texture = nullptr;  // null: the art is missing, a placeholder is drawn
         int w = 0, h = 0;
         std::uint64_t used = 0;
-        // The raster's own pixels (ARGB, straight alpha), kept where turned art is drawn from
-        // them (the software renderer).
-        SDL_Surface* pixels = nullptr;
+        // The raster's own pixels (straight alpha), kept where turned art is drawn from them
+        // (the software renderer); made ARGB when first turned (upright_pixels).
+        mutable SDL_Surface* pixels = nullptr;
         // A strip of a larger raster (part_texture): where it lies in the whole one, which is
         // full_w x full_h texels.
         SDL_Rect strip{0, 0, 0, 0};
@@ -69,6 +69,7 @@ private:
     std::pair<int, int> world_raster_size(const DrawItem& item) const;
     const Texture& world_texture(const DrawItem& item);
     void keep_pixels(Texture& t, SDL_Surface* surface) const;
+    static SDL_Surface* upright_pixels(const Texture& t);
     const Texture* part_texture(const DrawItem& item);
     SDL_Texture* placeholder();
     TTF_Font* font(int pixels);
