@@ -194,9 +194,9 @@ void World::build_scene(const SceneDescription& scene)
         first_by_name.emplace(o.name(), &o);
         o.tag_ = j.value("tag", std::string());
         o.active_ = j.value("active", true);
-        if (j.contains("position")) o.local_position_ = read_vec3(j["position"], {});
-        if (j.contains("rotation")) o.local_rotation_ = read_rotation(j["rotation"]);
-        if (j.contains("scale")) o.local_scale_ = read_vec3(j["scale"], {0, 0, 1});
+        if (j.contains("position")) o.transform_->position = read_vec3(j["position"], {});
+        if (j.contains("rotation")) o.transform_->rotation = read_rotation(j["rotation"]);
+        if (j.contains("scale")) o.transform_->scale = read_vec3(j["scale"], {0, 0, 1});
         if (j.contains("components"))
             for (const auto& cj : j["components"]) {
                 const TypeInfo* info = registry_->find(cj["type"].get<std::string>());

@@ -146,8 +146,8 @@ float Component::real_time() const
 
 // [SECTION] GameObject
 
-GameObject::GameObject(World& world, ObjectId id, std::string name)
-    : world_(&world), id_(id), name_(std::move(name))
+GameObject::GameObject(World& world, ObjectId id, ObjectTransform& transform, std::string name)
+    : world_(&world), transform_(&transform), id_(id), name_(std::move(name))
 {
 }
 
@@ -224,27 +224,27 @@ Affine GameObject::world_matrix() const
 
 Vec3 GameObject::position() const
 {
-    if (!parent_.generation) return local_position_;
+    if (!parent_.generation) return transform_->position;
     return world_matrix().t;
 }
 
 void GameObject::set_position(Vec3 p)
 {
     GameObject* par = parent();
-    local_position_ = par ? par->world_matrix().inverse().apply(p) : p;
+    transform_->position = par ? par->world_matrix().inverse().apply(p) : p;
 }
 
 float GameObject::world_rotation_z() const
 {
     float z = 0;
-    for (const GameObject* o = this; o; o = o->parent()) z += o->local_rotation_.z;
+    for (const GameObject* o = this; o; o = o->parent()) z += o->transform_->rotation.z;
     return z;
 }
 
 Vec3 GameObject::world_scale() const
 {
-    Vec3 s = local_scale_;
-    for (const GameObject* p = parent(); p; p = p->parent()) s = s * p->local_scale_;
+    Vec3 s = transform_->scale;
+    for (const GameObject* p = parent(); p; p = p->parent()) s = s * p->transform_->scale;
     return s;
 }
 
@@ -355,10 +355,14 @@ GameObject& World::create_object(std::string name, GameObject* parent)
     } else {
         index = static_cast<std::uint32_t>(slots_.size());
         slots_.emplace_back();
+        transforms_.add();
     }
     Slot& slot = slots_[index];
     ObjectId id{index, slot.generation};
-    slot.object = std::make_unique<GameObject>(*this, id, std::move(name));
+    ObjectTransform& transform = transforms_[index];
+    transform = {};
+    transform.live = slot.generation;
+    slot.object = std::make_unique<GameObject>(*this, id, transform, std::move(name));
     GameObject& o = *slot.object;
     if (parent) {
         o.parent_ = parent->id_;
@@ -446,6 +450,7 @@ void World::destroy(GameObject& o)
     if (o.destroyed_) return;
     bool was_active = o.active_in_hierarchy();
     o.destroyed_ = true;
+    o.transform_->live = 0;
     // A destroyed object drops out of finds at once; its components still finish this frame.
     if (was_active) deactivate(o);
     doomed_objects_.push_back(o.id_);
@@ -463,9 +468,9 @@ GameObject& World::clone_tree(const GameObject& src, GameObject* parent)
     GameObject& copy = create_object(src.name_, parent);
     copy.tag_ = src.tag_;
     copy.active_ = src.active_;
-    copy.local_position_ = src.local_position_;
-    copy.local_rotation_ = src.local_rotation_;
-    copy.local_scale_ = src.local_scale_;
+    copy.transform_->position = src.transform_->position;
+    copy.transform_->rotation = src.transform_->rotation;
+    copy.transform_->scale = src.transform_->scale;
     for (ObjectId id : src.children_)
         if (GameObject* c = object(id)) clone_tree(*c, &copy);
     return copy;
@@ -603,6 +608,7 @@ void World::destroy_now(GameObject& o)
         roots_.erase(std::remove(roots_.begin(), roots_.end(), o.id_), roots_.end());
     }
     index_remove(o);
+    o.transform_->live = 0;
     Slot& slot = slots_[o.id_.index];
     ++slot.generation;
     if (slot.generation == 0) slot.generation = 1;

@@ -321,9 +321,56 @@ private:
 
 // [SECTION] Objects
 
+// An object's own transform, kept by the world in a packed store by the object's slot (see
+// TransformStore): a tween that scales ten thousand objects walks one dense array and never
+// touches the objects themselves.
+struct ObjectTransform {
+    Vec3 position;
+    Vec3 rotation;
+    Vec3 scale{1, 1, 1};
+    // The generation of the object in this slot while it lives and is not destroyed, else 0:
+    // whether a tween's object is still there, read beside what the tween writes.
+    std::uint32_t live = 0;
+};
+
+// The transforms by slot, in chunks that never move once made: an object keeps a pointer to
+// its own, and the store grows without a copy.
+class TransformStore {
+public:
+    ObjectTransform& operator[](std::uint32_t index)
+    {
+        return chunks_[index >> kShift][index & kMask];
+    }
+    const ObjectTransform& operator[](std::uint32_t index) const
+    {
+        return chunks_[index >> kShift][index & kMask];
+    }
+    std::uint32_t size() const { return size_; }
+    // The transform of slot size(), made.
+    ObjectTransform& add()
+    {
+        if ((size_ >> kShift) == chunks_.size())
+            chunks_.push_back(std::make_unique<ObjectTransform[]>(std::size_t{1} << kShift));
+        return (*this)[size_++];
+    }
+    // The one of a live, not destroyed object, or null.
+    ObjectTransform* live(ObjectId id)
+    {
+        if (id.generation == 0 || id.index >= size_) return nullptr;
+        ObjectTransform& t = (*this)[id.index];
+        return t.live == id.generation ? &t : nullptr;
+    }
+
+private:
+    static constexpr unsigned kShift = 8;  // 256 to a chunk (12 KB)
+    static constexpr std::uint32_t kMask = (1u << kShift) - 1;
+    std::vector<std::unique_ptr<ObjectTransform[]>> chunks_;
+    std::uint32_t size_ = 0;
+};
+
 class GameObject {
 public:
-    GameObject(World& world, ObjectId id, std::string name);
+    GameObject(World& world, ObjectId id, ObjectTransform& transform, std::string name);
     GameObject(const GameObject&) = delete;
     GameObject& operator=(const GameObject&) = delete;
 
@@ -352,15 +399,15 @@ public:
     GameObject* find_child(std::string_view name) const;  // direct children, active or not
 
     // Transform. Rotation is Euler degrees (x, y, z); a 2D game turns about z.
-    Vec3 local_position() const { return local_position_; }
-    void set_local_position(Vec3 p) { local_position_ = p; }
-    Vec3 local_rotation() const { return local_rotation_; }
-    void set_local_rotation(Vec3 r) { local_rotation_ = r; }
-    Vec3 local_scale() const { return local_scale_; }
-    void set_local_scale(Vec3 s) { local_scale_ = s; }
+    Vec3 local_position() const { return transform_->position; }
+    void set_local_position(Vec3 p) { transform_->position = p; }
+    Vec3 local_rotation() const { return transform_->rotation; }
+    void set_local_rotation(Vec3 r) { transform_->rotation = r; }
+    Vec3 local_scale() const { return transform_->scale; }
+    void set_local_scale(Vec3 s) { transform_->scale = s; }
     Affine local_matrix() const
     {
-        return Affine::trs(local_position_, local_rotation_, local_scale_);
+        return Affine::trs(transform_->position, transform_->rotation, transform_->scale);
     }
     Affine world_matrix() const;
     Vec3 position() const;  // world
@@ -418,17 +465,15 @@ private:
     void adopt(std::unique_ptr<Component> c, const TypeInfo* type);
     void send_impl(std::string_view op, std::optional<int> argument);
 
-    // What a frame reads of every object (a tween: is it there, where, how big) comes first,
-    // within one cache line.
+    // What a frame reads of every object (is it there, is it active, its parent, its
+    // transform) comes first, within one cache line.
     World* world_;
+    ObjectTransform* transform_;  // in the world's store, by slot
     ObjectId id_;
     ObjectId parent_;
     bool active_ = true;
     bool destroyed_ = false;
     bool persistent_ = false;  // roots only
-    Vec3 local_position_;
-    Vec3 local_rotation_;
-    Vec3 local_scale_{1, 1, 1};
     std::uint64_t sibling_order_ = 0;
     std::string name_;
     std::string tag_;
@@ -497,6 +542,9 @@ public:
         const Slot& s = slots_[id.index];
         return s.generation == id.generation ? s.object.get() : nullptr;
     }
+    // The transform of a live object not yet destroyed (null otherwise), read and written
+    // without touching the object: for modules that move many objects a frame.
+    ObjectTransform* live_transform(ObjectId id) { return transforms_.live(id); }
     // The first active object of that name (creation order), current scene and persistent
     // ones alike. An index keeps this independent of the scene's size.
     GameObject* find(std::string_view name) const;
@@ -636,6 +684,7 @@ private:
     std::function<void(std::string_view)> log_sink_;
 
     std::vector<Slot> slots_;
+    TransformStore transforms_;  // by slot, as slots_
     std::vector<std::uint32_t> free_slots_;
     std::vector<ObjectId> roots_;
     std::uint64_t next_sibling_order_ = 1;

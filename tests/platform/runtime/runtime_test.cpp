@@ -376,6 +376,39 @@ TEST_F(RuntimeTest, ReferencesReadNullOnceTheObjectIsGone)
     EXPECT_EQ(world.find("y"), &again);
 }
 
+TEST_F(RuntimeTest, TransformsStayWithTheirObjectsAsTheWorldGrowsAndSlotsComeBack)
+{
+    // Past a few hundred objects the store has grown more than once: nothing moved.
+    std::vector<GameObject*> made;
+    for (int i = 0; i < 600; ++i) {
+        made.push_back(&world.create_object("o" + std::to_string(i)));
+        made.back()->set_local_position({static_cast<float>(i), 1, 0});
+        made.back()->set_local_scale({1, static_cast<float>(i), 1});
+    }
+    for (int i = 0; i < 600; ++i) {
+        EXPECT_EQ(made[i]->local_position(), (Vec3{static_cast<float>(i), 1, 0})) << i;
+        EXPECT_EQ(made[i]->local_scale(), (Vec3{1, static_cast<float>(i), 1})) << i;
+    }
+    // Destroyed: its transform is no longer offered, at once; its slot's next object starts
+    // from a fresh transform.
+    GameObject& old = *made[300];
+    const ObjectId id = old.id();
+    old.set_local_rotation({0, 0, 45});
+    ASSERT_NE(world.live_transform(id), nullptr);
+    world.destroy(old);
+    EXPECT_EQ(world.live_transform(id), nullptr);
+    frame();
+    GameObject& next = world.create_object("next");
+    ASSERT_EQ(next.id().index, id.index);
+    EXPECT_EQ(world.live_transform(id), nullptr);
+    EXPECT_NE(world.live_transform(next.id()), nullptr);
+    EXPECT_EQ(next.local_position(), (Vec3{}));
+    EXPECT_EQ(next.local_rotation(), (Vec3{}));
+    EXPECT_EQ(next.local_scale(), (Vec3{1, 1, 1}));
+    EXPECT_EQ(made[299]->local_scale(), (Vec3{1, 299, 1}));
+    EXPECT_EQ(made[301]->local_scale(), (Vec3{1, 301, 1}));
+}
+
 TEST_F(RuntimeTest, MalformedSceneFilesNameTheFileAndThePlace)
 {
     struct Case {
