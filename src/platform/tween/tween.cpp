@@ -42,25 +42,32 @@ enum class State : std::uint8_t { Delayed, Running, Dead };
 enum class EaseKind : std::uint8_t { OutExpo, Linear, Custom };
 constexpr std::uint32_t kNone = 0xffffffffu;
 
+// A cache line: a frame of ten thousand tweens reads each once. What only starting, stopping
+// and the dump need (the object's id, the delay) waits in `Held`.
 struct Live {
-    ObjectId object;
+    ObjectTransform* at = nullptr;  // the object's transform, in the world's store
+    std::uint32_t generation = 0;   // the object's: `at` is its while at->live is this
+    std::uint32_t handle = kNone;
     double elapsed = 0;  // delayed: time waited; running: time into the current leg
     Vec3 from;           // the current leg's ends
     Vec3 to;
     float time = 0;
-    float delay = 0;
     float scale_factor = 1;  // the object's, as set_scale_factor left it
-    std::uint32_t handle = kNone;
-    TweenKind kind = TweenKind::Move;
+    TweenKind kind() const { return static_cast<TweenKind>(kind_); }
     State state = State::Running;
-    Loop loop = Loop::None;
     EaseKind ease = EaseKind::OutExpo;
-    bool local = false;
-    bool backward = false;  // ping-pong: on the leg back to the start
+    std::uint8_t kind_ = 0;
+    std::uint8_t flags = 0;  // kPingPong | kLocal | kBackward
+    static constexpr std::uint8_t kPingPong = 1, kLocal = 2, kBackward = 4;
+    bool ping_pong() const { return flags & kPingPong; }
+    bool local() const { return flags & kLocal; }
+    bool backward() const { return flags & kBackward; }
 };
+static_assert(sizeof(Live) == 64);
 
 struct Held {
     TweenRequest request;
+    ObjectId object;
     std::uint32_t at = kNone;    // the tween's slot in `live`
     std::uint32_t next = kNone;  // the object's next tween (a handle)
 };
@@ -150,6 +157,9 @@ struct Tweens::Impl {
             return h;
         }
         held.emplace_back();
+        // Room for every handle to come back, made now: a frame in which thousands of tweens
+        // end gives theirs back without growing the list.
+        if (free.capacity() < held.capacity()) free.reserve(held.capacity());
         return static_cast<std::uint32_t>(held.size() - 1);
     }
 
@@ -182,7 +192,7 @@ struct Tweens::Impl {
     {
         Live& t = live[held[handle].at];
         if (t.state == State::Dead) return;
-        unlink(handle, t.object);
+        unlink(handle, held[handle].object);
         t.state = State::Dead;
         --count;
     }
@@ -202,7 +212,7 @@ struct Tweens::Impl {
         const Chain* c = chain_of(id);
         for (std::uint32_t h = c ? c->head : kNone; h != kNone; h = held[h].next) {
             const Live& t = live_of(h);
-            if (t.state == State::Running && t.kind == kind) return h;
+            if (t.state == State::Running && t.kind() == kind) return h;
         }
         return kNone;
     }
@@ -235,7 +245,7 @@ struct Tweens::Impl {
     // Start values are read now, when the tween starts moving.
     static void take_start(Live& t, const TweenRequest& r, const GameObject& o)
     {
-        t.backward = false;
+        t.flags &= static_cast<std::uint8_t>(~Live::kBackward);
         switch (r.kind) {
             case TweenKind::Move: {
                 Vec3 start = r.local ? o.local_position() : o.position();
@@ -261,20 +271,23 @@ struct Tweens::Impl {
         }
     }
 
-    static void put(const Live& t, GameObject& o, Vec3 v)
+    // Writes the tween's value. A scale, or a move in local coordinates, goes straight to the
+    // object's transform; the others need the object's parent.
+    void put(const Live& t, ObjectTransform& at, Vec3 v) const
     {
-        switch (t.kind) {
+        switch (t.kind()) {
             case TweenKind::Move:
-                if (t.local)
-                    o.set_local_position(v);
+                if (t.local())
+                    at.position = v;
                 else
-                    o.set_position(v);
+                    world.object(held[t.handle].object)->set_position(v);
                 break;
             case TweenKind::Scale:
-                o.set_local_scale(v * t.scale_factor);
+                at.scale = v * t.scale_factor;
                 break;
             case TweenKind::Rotate: {
                 // The angle is a world orientation; x and y rotation stay as they are.
+                GameObject& o = *world.object(held[t.handle].object);
                 Vec3 r = o.local_rotation();
                 GameObject* parent = o.parent();
                 r.z = v.z - (parent ? parent->world_rotation_z() : 0.0f);
@@ -301,35 +314,35 @@ struct Tweens::Impl {
         return held[t.handle].request.ease(f);
     }
 
-    void put_eased(const Live& t, GameObject& o) const
+    void put_eased(const Live& t, ObjectTransform& at) const
     {
         float f = t.time > 0 ? static_cast<float>(t.elapsed / t.time) : 1.0f;
-        put(t, o, t.from + (t.to - t.from) * eased(t, f));
+        put(t, at, t.from + (t.to - t.from) * eased(t, f));
     }
 
     // Moves a running tween to its `elapsed`; true when it has finished (landed).
-    bool place(Live& t, GameObject& o) const
+    bool place(Live& t, ObjectTransform& at) const
     {
         const double time = t.time;
-        if (t.loop == Loop::PingPong) {
+        if (t.ping_pong()) {
             if (time <= 0) {  // no time to travel: it sits on the target
-                put(t, o, t.backward ? t.from : t.to);
+                put(t, at, t.backward() ? t.from : t.to);
                 return false;
             }
             // Each leg ends on its end exactly; what a frame overshoots runs on the next leg.
             while (t.elapsed + kTimeSlack >= time) {
                 t.elapsed = std::max(0.0, t.elapsed - time);
                 std::swap(t.from, t.to);
-                t.backward = !t.backward;
+                t.flags ^= Live::kBackward;
             }
-            put_eased(t, o);
+            put_eased(t, at);
             return false;
         }
         if (t.elapsed + kTimeSlack >= time) {
-            put(t, o, t.to);
+            put(t, at, t.to);
             return true;
         }
-        put_eased(t, o);
+        put_eased(t, at);
         return false;
     }
 
@@ -361,13 +374,66 @@ struct Tweens::Impl {
         ++kept;
     }
 
+    // Most tweens in a frame are a running scale with the default ease on its way, or swinging
+    // back and forth (a pulse). Those are taken in runs: `prepare` advances each one's clock
+    // and finds where it is along its leg, then the run's eases are worked out together, then
+    // `finish` writes each scale. It is the arithmetic of `step` and `place` in the same order;
+    // a run holds no game code (no completion call), so no tween sees another half done.
+
+    // False leaves the tween as it was, for `step`: one of another kind, one that lands this
+    // frame, one whose object is gone.
+    static bool prepare(Live& t, float dt, float& along)
+    {
+        if (t.state != State::Running || t.ease != EaseKind::OutExpo ||
+            t.kind_ != static_cast<std::uint8_t>(TweenKind::Scale))
+            return false;
+        const double time = t.time;
+        if (t.at->live != t.generation || !(time > 0)) return false;
+        double elapsed = t.elapsed + dt;
+        if (t.ping_pong()) {
+            while (elapsed + kTimeSlack >= time) {
+                elapsed = std::max(0.0, elapsed - time);
+                std::swap(t.from, t.to);
+                t.flags ^= Live::kBackward;
+            }
+        } else if (elapsed + kTimeSlack >= time) {
+            return false;
+        }
+        t.elapsed = elapsed;
+        along = static_cast<float>(elapsed / time);
+        return true;
+    }
+
+    static void finish(const Live& t, float e)
+    {
+        const Vec3 v = t.from + (t.to - t.from) * e;
+        t.at->scale = v * t.scale_factor;
+    }
+
     void advance(float dt)
     {
+        constexpr std::size_t kRun = 64;
+        float along[kRun];
         const std::size_t n = live.size();
         std::size_t kept = 0;
-        for (std::size_t i = 0; i < n; ++i) {
-            if (live[i].state != State::Dead) step(i, dt);  // `live` may grow meanwhile
+        for (std::size_t i = 0; i < n;) {
+            std::size_t run = 0;
+            while (i + run < n && run < kRun && prepare(live[i + run], dt, along[run])) ++run;
+            for (std::size_t k = 0; k < run; ++k) {
+                const float f = along[k];
+                along[k] = f <= 0.0f ? 0.0f : f >= 1.0f ? 1.0f : 1.0f - std::exp2(-10.0f * f);
+            }
+            for (std::size_t k = 0; k < run; ++k) {
+                finish(live[i + k], along[k]);
+                settle(i + k, kept);
+            }
+            i += run;
+            if (run == kRun || i == n) continue;
+            // The one that ended the run. `live` may grow in `step` (a completion call's
+            // requests).
+            if (live[i].state != State::Dead) step(i, dt);
             settle(i, kept);
+            ++i;
         }
         // Requested by completion calls during the walk: they run from the next frame.
         for (std::size_t i = n; i < live.size(); ++i) settle(i, kept);
@@ -377,50 +443,53 @@ struct Tweens::Impl {
     void step(std::size_t i, float dt)
     {
         Live& t = live[i];
-        GameObject* o = world.object(t.object);
-        if (!o || o->destroyed()) {
+        ObjectTransform* at = t.at;
+        if (at->live != t.generation) {  // the object is gone or destroyed
             kill(t.handle);
             return;
         }
         t.elapsed += dt;
         if (t.state == State::Delayed) {
-            if (t.elapsed + kTimeSlack < t.delay) return;
-            double over = std::max(0.0, t.elapsed - t.delay);
             const TweenRequest& r = held[t.handle].request;
-            if (judge(t.object, r)) {
+            if (t.elapsed + kTimeSlack < r.delay) return;
+            double over = std::max(0.0, t.elapsed - r.delay);
+            const ObjectId id = held[t.handle].object;
+            if (judge(id, r)) {
                 kill(t.handle);
                 return;
             }
-            take_start(t, r, *o);
+            take_start(t, r, *world.object(id));
             t.state = State::Running;
             t.elapsed = over;
         }
-        if (place(t, *o)) complete(t.handle);  // `t` may dangle after this
+        if (place(t, *at)) complete(t.handle);  // `t` may dangle after this
     }
 
     void request(GameObject& target, TweenRequest r)
     {
-        if (target.destroyed()) return;
+        ObjectTransform* at = world.live_transform(target.id());
+        if (!at) return;  // destroyed
         if (!r.ease) r.ease = ease_out_expo;
         const bool delayed = r.delay > 0;
         if (!delayed && judge(target.id(), r)) return;
         const std::uint32_t handle = allocate();
         Live t;
-        t.object = target.id();
+        t.at = at;
+        t.generation = target.id().generation;
         t.time = r.time;
-        t.delay = r.delay;
         t.handle = handle;
-        t.kind = r.kind;
+        t.kind_ = static_cast<std::uint8_t>(r.kind);
         t.state = delayed ? State::Delayed : State::Running;
-        t.loop = r.loop;
         t.ease = r.ease == ease_out_expo ? EaseKind::OutExpo
                  : r.ease == ease_linear ? EaseKind::Linear
                                          : EaseKind::Custom;
-        t.local = r.local;
+        t.flags = static_cast<std::uint8_t>((r.loop == Loop::PingPong ? Live::kPingPong : 0) |
+                                            (r.local ? Live::kLocal : 0));
         t.scale_factor = scale_factor(target.id());
         if (!delayed) take_start(t, r, target);
         Held& h = held[handle];
         h.request = std::move(r);
+        h.object = target.id();
         h.at = static_cast<std::uint32_t>(live.size());
         live.push_back(t);
         link(handle, target.id());
@@ -492,7 +561,7 @@ nlohmann::json Tweens::describe(const GameObject& target) const
         j["delay"] = r.delay;
         j["elapsed"] = t.elapsed;
         j["loop"] = r.loop == Loop::PingPong ? "ping_pong" : "none";
-        if (r.loop == Loop::PingPong) j["leg"] = t.backward ? "back" : "out";
+        if (r.loop == Loop::PingPong) j["leg"] = t.backward() ? "back" : "out";
         j["ease"] = ease_name(r.ease);
         if (!r.on_complete.empty()) {
             j["on_complete"] = r.on_complete;

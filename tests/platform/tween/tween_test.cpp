@@ -398,6 +398,25 @@ TEST_F(TweenWorld, GoneObjectsEndQuietly)
     EXPECT_EQ(tweens.count(fresh), 0u);
 }
 
+TEST_F(TweenWorld, AnObjectInTheSlotOfOneThatWentIsNotMovedByItsTweens)
+{
+    // Its object goes (with its scene, say) and another takes the slot before the tweens'
+    // next step: the old tweens end and the new object stays where it was put.
+    GameObject& pulse = object("pulse");
+    tween_scale(pulse, {.to = {2, 2, 1}, .loop = Loop::PingPong});
+    tween_move(pulse, {.to = {3, 3, 0}, .local = true});
+    frames(5);
+    const ObjectId id = pulse.id();
+    world.destroy(pulse);
+    world.frame_end();
+    GameObject& fresh = object("fresh", {0.5f, 0, 0});
+    ASSERT_EQ(fresh.id().index, id.index);
+    frames(5);
+    EXPECT_EQ(fresh.local_scale(), (Vec3{1, 1, 1}));
+    EXPECT_EQ(fresh.local_position(), (Vec3{0.5f, 0, 0}));
+    EXPECT_EQ(tweens.total(), 0u);
+}
+
 TEST_F(TweenWorld, CompletionNobodyAnswersIsOneLogLine)
 {
     GameObject& controller = object("controller");
