@@ -765,6 +765,13 @@ bool scene_before(const Drawer& s, const Drawer::Found& a, const Drawer::Found& 
     return a.component->serial() < b.component->serial();  // one object's in their order
 }
 
+// The drawing types' tables are made as the program starts rather than in the first frame
+// that looks for them: a frame then makes no allocation of its own.
+[[maybe_unused]] const bool kDrawTypesMade =
+    (type_info<Camera>(), type_info<SpriteRenderer>(), type_info<MeshRenderer>(),
+     type_info<SpriteMask>(), type_info<ParticleSystem>(), type_info<UIImage>(),
+     type_info<UIText>(), true);
+
 }  // namespace
 
 void build_draw_list(const World& world, DrawList& out)
