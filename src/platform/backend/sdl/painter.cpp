@@ -415,26 +415,26 @@ const Painter::Texture* Painter::part_texture(const DrawItem& item)
     // it keeps a texture of the whole raster's size, clear outside the strip.
     const bool texel_for_pixel =
         !software_ || (static_cast<int>(qw) == full_w && static_cast<int>(qh) == full_h);
-    if (part && part->w == t.w && part->h == t.h && texel_for_pixel) {
-        // In the frame's own pixel format, as the whole raster's strip was: the same blending.
-        if (SDL_Surface* own = SDL_ConvertSurfaceFormat(part, SDL_PIXELFORMAT_ARGB8888, 0)) {
-            t.texture = SDL_CreateTextureFromSurface(renderer_, own);
-            SDL_FreeSurface(own);
+    // In the frame's own pixel format, as the whole raster's strip was: the same blending.
+    SDL_Surface* own = part && part->w == t.w && part->h == t.h
+                           ? SDL_ConvertSurfaceFormat(part, SDL_PIXELFORMAT_ARGB8888, 0)
+                           : nullptr;
+    if (own && texel_for_pixel) {
+        t.texture = SDL_CreateTextureFromSurface(renderer_, own);
+    } else if (own) {
+        // The software renderer's textures start clear: only the strip is filled in.
+        t.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
+                                      full_w, full_h);
+        const SDL_Rect at{x0, y0, own->w, own->h};
+        if (t.texture && SDL_UpdateTexture(t.texture, &at, own->pixels, own->pitch) != 0) {
+            SDL_DestroyTexture(t.texture);
+            t.texture = nullptr;
         }
-    } else if (part) {
-        if (SDL_Surface* whole =
-                SDL_CreateRGBSurfaceWithFormat(0, full_w, full_h, 32, SDL_PIXELFORMAT_ARGB8888)) {
-            SDL_FillRect(whole, nullptr, 0);
-            SDL_SetSurfaceBlendMode(part, SDL_BLENDMODE_NONE);
-            SDL_Rect at{x0, y0, part->w, part->h};
-            SDL_BlitSurface(part, nullptr, whole, &at);
-            t.texture = SDL_CreateTextureFromSurface(renderer_, whole);
-            SDL_FreeSurface(whole);
-            t.w = full_w;
-            t.h = full_h;
-            t.strip = {0, 0, full_w, full_h};
-        }
+        t.w = full_w;
+        t.h = full_h;
+        t.strip = {0, 0, full_w, full_h};
     }
+    if (own) SDL_FreeSurface(own);
     if (part) SDL_FreeSurface(part);
     if (t.texture) {
         SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
