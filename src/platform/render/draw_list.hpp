@@ -6,6 +6,7 @@
 #include "platform/layout/layout.hpp"
 #include "platform/runtime/math.hpp"
 
+#include <array>
 #include <string>
 #include <utility>
 #include <vector>
@@ -87,5 +88,49 @@ struct DrawList {
     // Comparing is a walk over the items, far less than drawing them.
     friend bool operator==(const DrawList&, const DrawList&) = default;
 };
+
+// [SECTION] What a new list changes on the screen
+
+// A rectangle of output pixels, corner to corner; empty when x1 <= x0 or y1 <= y0.
+struct PixelBox {
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool empty() const { return x1 <= x0 || y1 <= y0; }
+    float area() const { return empty() ? 0.0f : (x1 - x0) * (y1 - y0); }
+    bool meets(const PixelBox& b) const
+    {
+        return !empty() && !b.empty() && b.x0 <= x1 && x0 <= b.x1 && b.y0 <= y1 && y0 <= b.y1;
+    }
+    void add(const PixelBox& b);
+};
+
+// Art drawn a quarter of an output pixel from where it stood looks the same: its edges are
+// smoothed over a pixel or more, and a pulse's slow ends (an ease-out's last half second)
+// move it by far less than that a frame.
+inline constexpr float kUnseenShift = 0.25f;
+
+// What a new list changes on a screen of width x height pixels against the list last drawn
+// there. Sprites, colours, alpha and texts must be the same; a place may have moved by up to
+// `kUnseenShift` output pixels at each corner. Measured against the list last DRAWN, so a
+// slow movement shows once its whole shift since then does.
+struct ScreenChange {
+    // Changes far apart (a pulsing title and a pulsing button) stay apart, up to this many.
+    static constexpr int kMaxParts = 4;
+
+    bool shows = false;       // false: the screen as it stands shows the new list
+    bool everywhere = false;  // the whole screen may differ (another camera, a mask, a text)
+    // Else the parts of the screen that may differ: what the changed items covered and cover
+    // now, with a margin for their smoothed edges, within the screen. They do not overlap.
+    std::array<PixelBox, kMaxParts> parts{};
+    int part_count = 0;
+
+    // Takes in a part: merged with the parts it meets, or kept apart while there is room.
+    void add(const PixelBox& b);
+};
+ScreenChange screen_change(const DrawList& shown, const DrawList& next, int width, int height);
+
+// Where a UI item lands on a screen of width x height pixels with that safe frame, its fill
+// (the part drawn, from the left) taken: a backdrop over the whole reference layout covers
+// the whole screen, cropped rather than squeezed.
+PixelBox ui_output_box(const DrawItem& item, const SafeFrame& frame, int width, int height);
 
 }  // namespace candy

@@ -409,6 +409,44 @@ TEST_F(Window, AStillFrameDrawsNothingUntilTheWindowAsksOrTheListChanges)
     EXPECT_EQ(drawn_at_15, drawn_at_10 + 1) << "the new text is drawn once";
 }
 
+// Where the window keeps its back buffer (Mesa's software rasteriser under Xvfb), a frame whose
+// change lies in parts of the window is drawn there only; what it shows is what drawing the
+// whole frame shows, to the bit.
+TEST_F(Window, AFrameDrawnInPartShowsWhatAFrameDrawnWholeShows)
+{
+    // Under a mask every change is the whole screen's.
+    engine_->world().destroy(*engine_->world().find("bite"));
+    std::unique_ptr<sdl::Painter> whole;
+    int in_part = 0, unlike = 0;
+    sdl::WindowHooks hooks;
+    hooks.opened = [&](SDL_Window*, SDL_Renderer* r) {
+        whole = std::make_unique<sdl::Painter>(r, engine_->art());
+    };
+    hooks.drawn = [&](SDL_Renderer* r, const sdl::Painter& painter) {
+        if (!painter.drew_part()) return;
+        ++in_part;
+        int w = 0, h = 0;
+        SDL_GetRendererOutputSize(r, &w, &h);
+        std::vector<Uint32> part(static_cast<std::size_t>(w) * h), all(part.size());
+        SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_ARGB8888, part.data(), w * 4);
+        whole->draw(engine_->draw_list(), w, h);
+        SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_ARGB8888, all.data(), w * 4);
+        if (part != all) ++unlike;
+    };
+    // The sprite drifts 0.38 px a frame, the bar fills 1.5 px a frame: each frame's change
+    // shows (a smaller one is left until it does, so the frame is not that list's picture).
+    engine_->add_frame_hook([&](float) {
+        const float f = static_cast<float>(engine_->world().frame_count());
+        engine_->world().find("button")->set_local_position({1 + 0.004f * f, 2, 0});
+        engine_->world().find("bar")->require<UIImage>().set_fill_amount(0.5f + 0.004f * f);
+        if (f > 40) push_quit();
+    });
+    EXPECT_EQ(sdl::run_window(*engine_, {}, hooks), 0);
+    if (in_part == 0) GTEST_SKIP() << "this renderer draws every frame whole";
+    EXPECT_GE(in_part, 10);
+    EXPECT_EQ(unlike, 0) << "of " << in_part << " frames drawn in part";
+}
+
 TEST(WindowWithoutDisplay, SaysSoAndFails)
 {
     struct Case {

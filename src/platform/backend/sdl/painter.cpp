@@ -552,7 +552,7 @@ SDL_Texture* Painter::layer(SDL_Texture*& slot, SDL_TextureAccess access)
 
 // [SECTION] The frame
 
-void Painter::draw(const DrawList& list, int output_width, int output_height)
+void Painter::draw(const DrawList& list, int output_width, int output_height, const SDL_Rect* only)
 {
     ++frame_;
     output_w_ = output_width;
@@ -565,12 +565,18 @@ void Painter::draw(const DrawList& list, int output_width, int output_height)
 
     // No bars: the camera shows the world on the whole screen, around the 9:16 safe frame the
     // game is laid out in, on the scene's own background colour.
-    SDL_Rect whole{0, 0, output_width, output_height};
-    SDL_RenderSetClipRect(renderer_, &whole);
+    drew_part_ = only != nullptr;
+    SDL_Rect clip{0, 0, output_width, output_height};
+    if (only && !SDL_IntersectRect(only, &clip, &clip)) return;
+    SDL_RenderSetClipRect(renderer_, &clip);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
     SDL_Color clear = to_sdl(list.clear);
     SDL_SetRenderDrawColor(renderer_, clear.r, clear.g, clear.b, 255);
-    SDL_RenderClear(renderer_);
+    // A clear ignores the clip: a part is cleared by filling it.
+    if (only)
+        SDL_RenderFillRect(renderer_, &clip);
+    else
+        SDL_RenderClear(renderer_);
 
     draw_world(list);
     // The UI over the world, and the ads' banners and full-screen ads over everything.
@@ -952,20 +958,10 @@ void Painter::draw_ui_item(const DrawItem& item)
     if (item.kind != DrawKind::UiImage && item.kind != DrawKind::Sprite) return;
     float fill = std::clamp(item.fill, 0.0f, 1.0f);
     if (fill <= 0.0f) return;
-    SDL_FRect dst{viewport_.x + item.x * ui_sx_, viewport_.y + item.y * ui_sy_,
-                  item.w * ui_sx_ * fill, item.h * ui_sy_};
     // A backdrop over the whole reference layout (a loading panel, a full-screen ad) covers
     // the whole screen, cropped rather than squeezed.
-    const bool backdrop = fill >= 1.0f && item.x <= 0 && item.y <= 0 &&
-                          item.x + item.w >= kReferenceWidth && item.y + item.h >= kReferenceHeight;
-    if (backdrop) {
-        float k = std::max(output_w_ / dst.w, output_h_ / dst.h);
-        float cx = dst.x + dst.w / 2, cy = dst.y + dst.h / 2;
-        dst.w *= k;
-        dst.h *= k;
-        dst.x = std::min(0.0f, std::max(output_w_ - dst.w, cx - dst.w / 2));
-        dst.y = std::min(0.0f, std::max(output_h_ - dst.h, cy - dst.h / 2));
-    }
+    const PixelBox box = ui_output_box(item, viewport_, output_w_, output_h_);
+    SDL_FRect dst{box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0};
     if (dst.x + dst.w <= 0 || dst.y + dst.h <= 0 || dst.x >= output_w_ || dst.y >= output_h_)
         return;
     SDL_Color color = to_sdl(item.color);

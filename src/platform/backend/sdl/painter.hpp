@@ -29,8 +29,11 @@ public:
     Painter(const Painter&) = delete;
     Painter& operator=(const Painter&) = delete;
 
-    // Draws the whole frame into the renderer's current target of that pixel size.
-    void draw(const DrawList& list, int output_width, int output_height);
+    // Draws the whole frame into the renderer's current target of that pixel size; with
+    // `only`, just that part of it, the rest of the target left as it stands (a window whose
+    // back buffer still holds the frame before).
+    void draw(const DrawList& list, int output_width, int output_height,
+              const SDL_Rect* only = nullptr);
 
     // A phone held sideways: instead of the game, a picture of the phone turning upright (no
     // words, for a child who cannot read) on the page's plum, the phone's turn `seconds` into
@@ -41,6 +44,8 @@ public:
     const SafeFrame& viewport() const { return viewport_; }
     // Whether masks are erased on the renderer itself (custom blend modes) or on the CPU.
     bool erases_on_renderer() const { return custom_blend_; }
+    // Whether the last frame was drawn in a part only (tests watch the window's redraws).
+    bool drew_part() const { return drew_part_; }
     // Sprites rasterised since the painter was made (tests watch the cache with it).
     int rasterisations() const { return rasterisations_; }
     // Large sprites mostly off the output rasterise only the part that shows (on by default;
@@ -125,6 +130,7 @@ private:
     std::vector<std::uint32_t> pixels_, mask_pixels_;
 
     bool partial_rasters_ = true;
+    bool drew_part_ = false;
     std::uint64_t frame_ = 0;
     int rasterisations_ = 0;
 };

@@ -15,6 +15,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #if defined(__linux__)
 #include <unistd.h>
@@ -186,6 +187,121 @@ std::optional<Screen> open_screen(const WindowOptions& options)
     return s;
 }
 
+// [SECTION] Drawing only what changed
+
+// A frame that changed in parts of the window is drawn in those parts only, where the
+// window's back buffer is known to hold the frame shown last when the next one is drawn, and
+// is shown by copying those parts to the window. That is so of Mesa's software rasterisers
+// on X, whose back buffer is the program's own memory, copied to the window at each swap;
+// they draw every pixel on the CPU, so there it pays. A GPU's buffers may be swapped rather
+// than copied: there every frame is drawn whole.
+//
+// Even there it is checked, after every frame drawn whole (a new size gives a new buffer):
+// the corner pixel is marked one step of blue away from what was drawn (a difference no eye
+// sees) and the next frame finds the mark still there before it draws in part, the mark
+// drawn over with its parts.
+class PartRedraw {
+public:
+    explicit PartRedraw(SDL_Renderer* renderer) : renderer_(renderer)
+    {
+        SDL_RendererInfo info{};
+        if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name ||
+            std::strcmp(info.name, "opengl") != 0)
+            return;
+        using GetString = const unsigned char* (*)(unsigned);
+        auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+        constexpr unsigned kGlRenderer = 0x1F01;
+        const unsigned char* name = get_string ? get_string(kGlRenderer) : nullptr;
+        const std::string gl = name ? reinterpret_cast<const char*>(name) : "";
+        if (gl.find("llvmpipe") == std::string::npos && gl.find("softpipe") == std::string::npos)
+            return;
+        current_display_ =
+            reinterpret_cast<CurrentDisplay>(SDL_GL_GetProcAddress("glXGetCurrentDisplay"));
+        current_drawable_ =
+            reinterpret_cast<CurrentDrawable>(SDL_GL_GetProcAddress("glXGetCurrentDrawable"));
+        copy_part_ = reinterpret_cast<CopyPart>(SDL_GL_GetProcAddress("glXCopySubBufferMESA"));
+        may_ = current_display_ && current_drawable_ && copy_part_ && current_display_() &&
+               current_drawable_();
+    }
+
+    // Before a frame is drawn: whether it may be drawn in part (the buffer holds the frame
+    // shown last), and whether the corner's mark is to be drawn over with its parts.
+    bool may_draw_part()
+    {
+        if (marked_) {
+            marked_ = false;
+            const std::optional<Uint32> p = corner();
+            kept_ = p && *p == marker_;
+            wipe_mark_ = kept_;
+            if (kept_)
+                ever_kept_ = true;
+            else if (!ever_kept_ && ++misses_ >= kMisses)
+                may_ = false;  // swapped, not copied: drawn whole from now on
+        }
+        return may_ && kept_;
+    }
+    bool wipe_mark() const { return wipe_mark_; }
+
+    // After a frame drawn whole, before it is shown.
+    void drawn_whole()
+    {
+        kept_ = wipe_mark_ = false;
+        if (!may_) return;
+        const std::optional<Uint32> p = corner();
+        if (!p) return;
+        marker_ = *p ^ 1u;
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(renderer_, (marker_ >> 16) & 0xff, (marker_ >> 8) & 0xff,
+                               marker_ & 0xff, 255);
+        SDL_RenderDrawPoint(renderer_, 0, 0);
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+        marked_ = true;
+    }
+
+    // After a frame drawn in part: its parts go from the back buffer to the window.
+    void show_parts(const std::vector<SDL_Rect>& parts, int output_height)
+    {
+        wipe_mark_ = false;
+        SDL_RenderFlush(renderer_);
+        for (const SDL_Rect& part : parts)
+            copy_part_(current_display_(), current_drawable_(), part.x,
+                       output_height - (part.y + part.h), part.w, part.h);
+    }
+
+private:
+    // A renderer whose first few checks all fail is taken to swap its buffers.
+    static constexpr int kMisses = 3;
+    using CurrentDisplay = void* (*)();
+    using CurrentDrawable = unsigned long (*)();
+    using CopyPart = void (*)(void*, unsigned long, int, int, int, int);
+
+    std::optional<Uint32> corner() const
+    {
+        SDL_Rect one{0, 0, 1, 1};
+        Uint32 p = 0;
+        if (SDL_RenderReadPixels(renderer_, &one, SDL_PIXELFORMAT_ARGB8888, &p, 4) != 0)
+            return std::nullopt;
+        return p & 0x00ffffffu;
+    }
+
+    SDL_Renderer* renderer_;
+    bool may_ = false;
+    bool marked_ = false, kept_ = false, wipe_mark_ = false, ever_kept_ = false;
+    int misses_ = 0;
+    Uint32 marker_ = 0;
+    CurrentDisplay current_display_ = nullptr;
+    CurrentDrawable current_drawable_ = nullptr;
+    CopyPart copy_part_ = nullptr;
+};
+
+// The whole output pixels a change covers.
+SDL_Rect covering_pixels(const PixelBox& b)
+{
+    const int x0 = static_cast<int>(std::floor(b.x0)), y0 = static_cast<int>(std::floor(b.y0));
+    const int x1 = static_cast<int>(std::ceil(b.x1)), y1 = static_cast<int>(std::ceil(b.y1));
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
 }  // namespace
 
 SafeInsets insets_outside(const SDL_Rect& window, const SDL_Rect& usable, float scale_x,
@@ -239,6 +355,8 @@ int run_window(Engine& engine, const WindowOptions& options, const WindowHooks& 
 
     Painter painter(renderer.get(), engine.art(),
                     [&engine](const std::string& line) { engine.log().write(line); });
+    PartRedraw part_redraw(renderer.get());
+    std::vector<SDL_Rect> parts;
     if (!options.scene.empty()) engine.start(options.scene);
     if (hooks.opened) hooks.opened(window.get(), renderer.get());
 
@@ -256,8 +374,9 @@ int run_window(Engine& engine, const WindowOptions& options, const WindowHooks& 
     auto seconds_now = [&] {
         return static_cast<double>(SDL_GetPerformanceCounter()) / ticks_per_second;
     };
-    // What the window shows: a frame whose draw list and size are the same draws and shows
-    // nothing (a still page costs no drawing), unless the window system asks for its pixels.
+    // What the window shows: a frame that would look as the last one drawn (the same size, its
+    // list the same or moved by less than shows) draws and shows nothing (a still page costs
+    // no drawing, a pulse's slow end little), unless the window system asks for its pixels.
     DrawList shown;
     int shown_w = -1, shown_h = -1;
     bool must_draw = true;
@@ -363,9 +482,10 @@ int run_window(Engine& engine, const WindowOptions& options, const WindowHooks& 
             lent.cursor_hidden = hide_cursor;
         }
         // A test that watches each drawn frame (the drawn hook) gets every one drawn.
-        const bool same = !must_draw && !hooks.drawn && !turned && out_w == shown_w &&
-                          out_h == shown_h && engine.draw_list() == shown;
-        if (same) {
+        const bool as_shown = !must_draw && !turned && out_w == shown_w && out_h == shown_h;
+        const ScreenChange change =
+            as_shown ? screen_change(shown, engine.draw_list(), out_w, out_h) : ScreenChange{};
+        if (as_shown && !change.shows && !hooks.drawn) {
             if (hooks.idle) hooks.idle();
             if (engine.system().quit_requested()) break;
             // Nothing to show: sleep until the next frame is due or an event comes, as the
@@ -374,12 +494,30 @@ int run_window(Engine& engine, const WindowOptions& options, const WindowHooks& 
             if (wait > 0.001) SDL_WaitEventTimeout(nullptr, static_cast<int>(wait * 1000.0));
             continue;
         }
-        if (turned)
+        const bool in_part = part_redraw.may_draw_part() && as_shown && !change.everywhere;
+        if (turned) {
             painter.draw_turn_picture(out_w, out_h, seconds_now());
-        else
+        } else if (in_part) {
+            parts.clear();
+            ScreenChange redrawn = change;
+            if (part_redraw.wipe_mark()) redrawn.add({0, 0, 1, 1});
+            for (int k = 0; k < redrawn.part_count; ++k) {
+                parts.push_back(covering_pixels(redrawn.parts[k]));
+                painter.draw(engine.draw_list(), out_w, out_h, &parts.back());
+            }
+        } else {
             painter.draw(engine.draw_list(), out_w, out_h);
+        }
+        if (!in_part) part_redraw.drawn_whole();
         if (hooks.drawn) hooks.drawn(renderer.get(), painter);
-        SDL_RenderPresent(renderer.get());
+        if (in_part) {
+            part_redraw.show_parts(parts, out_h);
+            // A copy waits for no refresh of the screen: the frame is paced here.
+            double wait = kIdleFrameSeconds - (seconds_now() - frame_started);
+            if (wait > 0.001) SDL_WaitEventTimeout(nullptr, static_cast<int>(wait * 1000.0));
+        } else {
+            SDL_RenderPresent(renderer.get());
+        }
         shown = engine.draw_list();
         shown_w = out_w;
         shown_h = out_h;
