@@ -155,14 +155,22 @@ void poll_page(Input& input)
 
 // [SECTION] Drawing: the whole draw list goes to the page in one call, as numbers: each name
 // (collection, sprite, text) is sent once and then stands as its number. A frame whose list is
-// the same as the last one's is not sent at all: the page keeps its picture (and paints it
-// again only when its canvas changed size or art it waited for has come).
+// that would look as the last one painted (the same, or moved by less than shows since) is not
+// sent at all: the page keeps its picture (and paints it again only when its canvas changed
+// size or art it waited for has come).
 
 class PageDrawing {
 public:
-    // The page paints into the same safe frame that the input is read through.
-    void paint(const DrawList& list, const SafeFrame& frame)
+    // The page paints into the same safe frame that the input is read through, on a canvas of
+    // width x height pixels.
+    void paint(const DrawList& list, const SafeFrame& frame, int width, int height)
     {
+        const bool same_canvas = painted_ && frame == painted_frame_ && width == painted_w_ &&
+                                 height == painted_h_;
+        if (same_canvas && !screen_change(painted_list_, list, width, height).shows) {
+            EM_ASM({ Module.candyWeb.unchanged(); });
+            return;
+        }
         pack(list, frame);
         if (packed_ == last_) {
             EM_ASM({ Module.candyWeb.unchanged(); });
@@ -171,6 +179,11 @@ public:
         EM_ASM({ Module.candyWeb.paint($0, $1); }, packed_.data(),
                static_cast<int>(packed_.size()));
         last_.swap(packed_);
+        painted_ = true;
+        painted_list_ = list;
+        painted_frame_ = frame;
+        painted_w_ = width;
+        painted_h_ = height;
     }
 
     // A kept candy's picture: painted by the page on a canvas of its own, cut square and
@@ -260,6 +273,11 @@ private:
 
     std::unordered_map<std::string, int> names_;
     std::vector<float> packed_, last_;
+    // What the page was last sent, and for which canvas.
+    bool painted_ = false;
+    DrawList painted_list_;
+    SafeFrame painted_frame_;
+    int painted_w_ = 0, painted_h_ = 0;
 };
 
 // [SECTION] The frame loop
@@ -286,7 +304,8 @@ void frame(void* arg)
     poll_page(engine.input());
     EM_ASM({ Module.candyWeb.setCursor($0); }, engine.input().cursor_visible() ? 1 : 0);
     engine.frame(tick.dt, tick.real_dt);
-    game.drawing.paint(engine.draw_list(), engine.input().safe_frame());
+    game.drawing.paint(engine.draw_list(), engine.input().safe_frame(),
+                       engine.input().screen_width(), engine.input().screen_height());
     EM_ASM({ Module.candyWeb.noteFrameCost($0); }, emscripten_get_now() - started);
 
     if (engine.store().writes() != game.settings_writes ||
