@@ -48,7 +48,10 @@ PixelBox box_of(const Corners& c)
     return b;
 }
 
-bool near(float a, float b) { return std::fabs(a - b) <= kUnseenShift; }
+bool near(float a, float b)
+{
+    return std::fabs(a - b) <= kUnseenShift;
+}
 
 struct Screen {
     int width, height;

@@ -61,7 +61,8 @@ TEST(ScreenChange, AShiftTooSmallToSeeIsNotDrawnButTheShiftSinceTheLastDrawnIs)
 
 TEST(ScreenChange, WhatIsNotAPlaceMustBeTheSame)
 {
-    const DrawList drawn = list_of({sprite_at(0, 0)}, {ui_rect(100, 100, 200, 50, {1, 1, 1, 1}, "bar")});
+    const DrawList drawn =
+        list_of({sprite_at(0, 0)}, {ui_rect(100, 100, 200, 50, {1, 1, 1, 1}, "bar")});
     struct Case {
         const char* what;
         void (*change)(DrawList&);
@@ -71,15 +72,13 @@ TEST(ScreenChange, WhatIsNotAPlaceMustBeTheSame)
         {"alpha", [](DrawList& l) { l.world[0].color.a = 0.99f; }, true, false},
         {"sprite", [](DrawList& l) { l.world[0].sprite = "lid"; }, true, false},
         {"muted", [](DrawList& l) { l.world[0].muted = true; }, true, false},
-        {"a UI rectangle a sixth of a pixel over",
-         [](DrawList& l) { l.ui[0].x += 0.2f; }, false, false},
-        {"a UI rectangle half a pixel over", [](DrawList& l) { l.ui[0].x += 0.7f; }, true,
+        {"a UI rectangle a sixth of a pixel over", [](DrawList& l) { l.ui[0].x += 0.2f; }, false,
          false},
+        {"a UI rectangle half a pixel over", [](DrawList& l) { l.ui[0].x += 0.7f; }, true, false},
         {"a UI rectangle's fill", [](DrawList& l) { l.ui[0].fill = 0.5f; }, true, false},
-        {"moved off the screen",
-         [](DrawList& l) { l.world[0].transform.t.x = 9; }, true, false},
-        {"a text", [](DrawList& l) { l.ui[0].kind = DrawKind::UiText, l.ui[0].text = "1"; },
-         true, true},
+        {"moved off the screen", [](DrawList& l) { l.world[0].transform.t.x = 9; }, true, false},
+        {"a text", [](DrawList& l) { l.ui[0].kind = DrawKind::UiText, l.ui[0].text = "1"; }, true,
+         true},
         {"another item", [](DrawList& l) { l.world.push_back(sprite_at(1, 1)); }, true, true},
         {"the camera", [](DrawList& l) { l.camera_center.x = 0.001f; }, true, true},
         {"the clear colour", [](DrawList& l) { l.clear.r = 0.5f; }, true, true},

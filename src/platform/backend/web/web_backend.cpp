@@ -165,8 +165,8 @@ public:
     // width x height pixels.
     void paint(const DrawList& list, const SafeFrame& frame, int width, int height)
     {
-        const bool same_canvas = painted_ && frame == painted_frame_ && width == painted_w_ &&
-                                 height == painted_h_;
+        const bool same_canvas =
+            painted_ && frame == painted_frame_ && width == painted_w_ && height == painted_h_;
         if (same_canvas && !screen_change(painted_list_, list, width, height).shows) {
             EM_ASM({ Module.candyWeb.unchanged(); });
             return;
