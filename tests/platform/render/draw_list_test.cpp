@@ -89,7 +89,9 @@ TEST(ScreenChange, WhatIsNotAPlaceMustBeTheSame)
         const ScreenChange change = screen_change(drawn, next, kW, kH);
         EXPECT_EQ(change.shows, c.shows) << c.what;
         EXPECT_EQ(change.everywhere, c.everywhere) << c.what;
-        if (change.shows && !change.everywhere) EXPECT_GE(change.part_count, 1) << c.what;
+        if (change.shows && !change.everywhere) {
+            EXPECT_GE(change.part_count, 1) << c.what;
+        }
     }
 
     // Waiting off stage and moving there: nothing to see.
