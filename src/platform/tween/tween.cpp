@@ -423,10 +423,12 @@ struct Tweens::Impl {
                 const float f = along[k];
                 along[k] = f <= 0.0f ? 0.0f : f >= 1.0f ? 1.0f : 1.0f - std::exp2(-10.0f * f);
             }
-            for (std::size_t k = 0; k < run; ++k) {
-                finish(live[i + k], along[k]);
-                settle(i + k, kept);
-            }
+            for (std::size_t k = 0; k < run; ++k) finish(live[i + k], along[k]);
+            // A run's tweens go on: where none has ended before them they stay where they are.
+            if (kept == i)
+                kept += run;
+            else
+                for (std::size_t k = 0; k < run; ++k) settle(i + k, kept);
             i += run;
             if (run == kRun || i == n) continue;
             // The one that ended the run. `live` may grow in `step` (a completion call's
