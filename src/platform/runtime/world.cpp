@@ -718,18 +718,22 @@ void World::frame_posted()
 
 void World::frame_starts()
 {
-    // Starts may add components whose starts also belong to this frame.
+    // One walk: those that start (or are gone, or started already) leave the list, those still
+    // waiting for their object to become active or enabled close up in their order. Starts may
+    // add components whose starts also belong to this frame: the walk reaches them too.
+    std::size_t kept = 0;
     for (std::size_t i = 0; i < pending_start_.size(); ++i) {
-        Component* c = component(pending_start_[i]);
-        if (!c || c->started_ || c->removed_ || !c->active_and_enabled()) continue;
+        const std::uint64_t serial = pending_start_[i];
+        Component* c = component(serial);
+        if (!c || c->started_) continue;
+        if (c->removed_ || !c->active_and_enabled()) {
+            pending_start_[kept++] = serial;
+            continue;
+        }
         c->started_ = true;
         guard(c, "on_start", [&] { c->on_start(); });
     }
-    // Keep those still waiting for their object to become active or enabled.
-    std::vector<std::uint64_t> waiting;
-    for (std::uint64_t serial : pending_start_)
-        if (Component* c = component(serial); c && !c->started_) waiting.push_back(serial);
-    pending_start_.swap(waiting);
+    pending_start_.resize(kept);
 }
 
 void World::frame_updates()
