@@ -7,6 +7,8 @@
 //   - every frame, ten finds by name (obj_j, j = ((frame*10 + k) * 7919) mod N, k = 0..9),
 //     each turning the object found to frame * 0.01 degrees about z;
 //   - 2000 frames at a fixed 1/60 s, timed from the first frame to the last.
+// With --draw-list the draw list is also read after every frame, as a window reads it to
+// paint; by default nothing asks for it (a headless run builds it only for a dump).
 // The last line printed is "us_per_frame=<microseconds>"; the line before it counts the heap
 // allocations made while timing (a steady frame should make none).
 #include "platform/engine/engine.hpp"
@@ -56,10 +58,18 @@ void operator delete[](void* p, std::size_t) noexcept
 
 int main(int argc, char** argv)
 {
-    const long n = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 1000;
-    const int frames = argc > 2 ? std::atoi(argv[2]) : 2000;
-    if (n < 1 || frames < 1) {
-        std::fprintf(stderr, "usage: frame_bench N [FRAMES]   (N >= 1)\n");
+    std::vector<std::string> args;
+    bool read_draw_list = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--draw-list")
+            read_draw_list = true;
+        else
+            args.emplace_back(argv[i]);
+    }
+    const long n = !args.empty() ? std::strtol(args[0].c_str(), nullptr, 10) : 1000;
+    const int frames = args.size() > 1 ? std::atoi(args[1].c_str()) : 2000;
+    if (n < 1 || frames < 1 || args.size() > 2) {
+        std::fprintf(stderr, "usage: frame_bench N [FRAMES] [--draw-list]   (N >= 1)\n");
         return 2;
     }
 
@@ -83,6 +93,7 @@ int main(int argc, char** argv)
 
     constexpr float kDt = 1.0f / 60.0f;
     long missing = 0;
+    std::size_t drawn = 0;  // read, so that asking for the list is not optimised away
     const auto start = std::chrono::steady_clock::now();
     g_counting = true;
     for (int frame = 0; frame < frames; ++frame) {
@@ -94,13 +105,15 @@ int main(int argc, char** argv)
                 ++missing;
         }
         engine.frame(kDt);
+        if (read_draw_list) drawn += engine.draw_list().world.size();
     }
     g_counting = false;
     const auto end = std::chrono::steady_clock::now();
 
     const double us = std::chrono::duration<double, std::micro>(end - start).count();
-    std::printf("objects=%ld frames=%d tweens_left=%zu missing=%ld\n", n, frames,
-                engine.tweens().total(), missing);
+    std::printf("objects=%ld frames=%d tweens_left=%zu missing=%ld%s\n", n, frames,
+                engine.tweens().total(), missing,
+                read_draw_list ? (" draw_list_items=" + std::to_string(drawn)).c_str() : "");
     std::printf("allocations=%ld (%.2f a frame)\n", g_allocations.load(),
                 static_cast<double>(g_allocations.load()) / frames);
     std::printf("us_per_frame=%.3f\n", us / frames);
