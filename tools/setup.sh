@@ -3,7 +3,7 @@
 # Sourced by play.sh and test.sh.
 candy_packages=(
     build-essential cmake ninja-build pkg-config git
-    libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libsdl2-ttf-dev libpng-dev
+    libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libsdl2-ttf-dev zlib1g-dev
     nlohmann-json3-dev libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core
     xvfb xauth python3 fonttools
 )

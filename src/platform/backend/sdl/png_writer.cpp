@@ -1,36 +1,40 @@
 #include "platform/backend/sdl/png_writer.hpp"
 
-#include <png.h>
+#include "platform/backend/sdl/pixel_deflate.hpp"
+
 #include <zlib.h>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 namespace candy::sdl {
 
 namespace {
 
-struct Sink {
-    std::vector<std::uint8_t>* out;
-    std::string message;
-};
-
-void append(png_structp png, png_bytep data, png_size_t size)
+void put32(std::vector<std::uint8_t>& out, std::uint32_t v)
 {
-    auto* sink = static_cast<Sink*>(png_get_io_ptr(png));
-    sink->out->insert(sink->out->end(), data, data + size);
+    for (int shift : {24, 16, 8, 0}) out.push_back(static_cast<std::uint8_t>(v >> shift));
 }
 
-void flush(png_structp) {}
-
-[[noreturn]] void fail(png_structp png, png_const_charp message)
+// Closes the chunk whose length field starts at `start`: its length and its check.
+void close_chunk(std::vector<std::uint8_t>& out, std::size_t start)
 {
-    auto* sink = static_cast<Sink*>(png_get_error_ptr(png));
-    sink->message = message ? message : "?";
-    png_longjmp(png, 1);
+    const std::size_t length = out.size() - start - 8;
+    for (int k = 0; k < 4; ++k)
+        out[start + static_cast<std::size_t>(k)] =
+            static_cast<std::uint8_t>(length >> (24 - 8 * k));
+    const uLong crc = crc32_z(crc32(0, nullptr, 0), out.data() + start + 4, length + 4);
+    put32(out, static_cast<std::uint32_t>(crc));
 }
 
-void warn(png_structp, png_const_charp) {}
+std::size_t open_chunk(std::vector<std::uint8_t>& out, const char (&type)[5])
+{
+    const std::size_t start = out.size();
+    put32(out, 0);
+    out.insert(out.end(), type, type + 4);
+    return start;
+}
 
 }  // namespace
 
@@ -40,42 +44,42 @@ bool encode_png(const SDL_Surface& surface, std::vector<std::uint8_t>& png, std:
         error = "the picture is not 32-bit ARGB";
         return false;
     }
+    const std::size_t w = static_cast<std::size_t>(surface.w),
+                      h = static_cast<std::size_t>(surface.h);
+    // 8-bit RGBA rows, each with the "sub" filter: every byte less the same byte of the pixel
+    // to its left, so that flat colour and soft gradients become runs the deflater packs.
+    const std::size_t row_bytes = 1 + 4 * w;
+    std::vector<std::uint8_t> rows(row_bytes * h);
+    for (std::size_t y = 0; y < h; ++y) {
+        const auto* in = reinterpret_cast<const std::uint32_t*>(
+            static_cast<const std::uint8_t*>(surface.pixels) +
+            y * static_cast<std::size_t>(surface.pitch));
+        std::uint8_t* out = rows.data() + y * row_bytes;
+        *out++ = 1;
+        std::uint32_t left = 0;  // ARGB, clear beyond the row's start
+        for (std::size_t x = 0; x < w; ++x, out += 4) {
+            const std::uint32_t p = in[x];
+            out[0] = static_cast<std::uint8_t>((p >> 16) - (left >> 16));
+            out[1] = static_cast<std::uint8_t>((p >> 8) - (left >> 8));
+            out[2] = static_cast<std::uint8_t>(p - left);
+            out[3] = static_cast<std::uint8_t>((p >> 24) - (left >> 24));
+            left = p;
+        }
+    }
     png.clear();
-    Sink sink{&png, {}};
-    png_structp writer = png_create_write_struct(PNG_LIBPNG_VER_STRING, &sink, fail, warn);
-    png_infop info = writer ? png_create_info_struct(writer) : nullptr;
-    if (!info) {
-        png_destroy_write_struct(&writer, nullptr);
-        error = "out of memory for the PNG encoder";
-        return false;
-    }
-    std::vector<png_bytep> rows(static_cast<std::size_t>(surface.h));
-    if (setjmp(png_jmpbuf(writer))) {
-        png_destroy_write_struct(&writer, &info);
-        error = "cannot encode the PNG: " + sink.message;
-        return false;
-    }
-    png_set_write_fn(writer, &sink, append, flush);
-    png_set_IHDR(writer, info, static_cast<png_uint_32>(surface.w),
-                 static_cast<png_uint_32>(surface.h), 8, PNG_COLOR_TYPE_RGB_ALPHA,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    // Level 1, runs only, with the "sub" filter: the flat colours and soft gradients of the
-    // game's art still pack well, in a fraction of the default's time.
-    png_set_compression_level(writer, 1);
-    png_set_filter(writer, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
-    png_set_compression_strategy(writer, Z_RLE);
-    png_write_info(writer, info);
-    // ARGB8888 words lie in memory as B, G, R, A on a little-endian machine.
-    if (SDL_BYTEORDER == SDL_LIL_ENDIAN)
-        png_set_bgr(writer);
-    else
-        png_set_swap_alpha(writer);
-    for (int y = 0; y < surface.h; ++y)
-        rows[static_cast<std::size_t>(y)] =
-            static_cast<png_bytep>(surface.pixels) + y * surface.pitch;
-    png_write_image(writer, rows.data());
-    png_write_end(writer, nullptr);
-    png_destroy_write_struct(&writer, &info);
+    png.reserve(rows.size() / 8 + 1024);
+    static constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    png.insert(png.end(), kSignature, kSignature + 8);
+    std::size_t chunk = open_chunk(png, "IHDR");
+    put32(png, static_cast<std::uint32_t>(w));
+    put32(png, static_cast<std::uint32_t>(h));
+    // 8 bits a sample, RGBA, deflate, adaptive filters (each row names its own), no interlace.
+    png.insert(png.end(), {8, 6, 0, 0, 0});
+    close_chunk(png, chunk);
+    chunk = open_chunk(png, "IDAT");
+    pixel_deflate(rows.data(), rows.size(), png);
+    close_chunk(png, chunk);
+    close_chunk(png, open_chunk(png, "IEND"));
     return true;
 }
 

@@ -1,6 +1,6 @@
-// PNG files of the software renderer's pictures, written at a fast compression level: a
-// screenshot is taken in the middle of a run, and zlib's default level spends on it several
-// times what drawing the frame cost, to save a fifth of the bytes.
+// PNG files of the software renderer's pictures, written for speed: a screenshot is taken in
+// the middle of a run, and a general deflater spends on it a good part of what drawing the
+// frame cost. Rows go through the "sub" filter and pixel_deflate.hpp's deflater.
 // Private to the SDL backend (it includes SDL).
 #pragma once
 
