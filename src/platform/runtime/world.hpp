@@ -683,8 +683,10 @@ private:
     mutable std::unordered_map<std::string, ParsedScene> parsed_scenes_;
     std::function<void(std::string_view)> log_sink_;
 
+    // By slot, as slots_; made before the objects and so gone after them: a component's
+    // destructor may still read its object's transform.
+    TransformStore transforms_;
     std::vector<Slot> slots_;
-    TransformStore transforms_;  // by slot, as slots_
     std::vector<std::uint32_t> free_slots_;
     std::vector<ObjectId> roots_;
     std::uint64_t next_sibling_order_ = 1;

@@ -409,6 +409,29 @@ TEST_F(RuntimeTest, TransformsStayWithTheirObjectsAsTheWorldGrowsAndSlotsComeBac
     EXPECT_EQ(made[301]->local_scale(), (Vec3{1, 301, 1}));
 }
 
+// Notes its object's position as it goes.
+class LastLook : public Component {
+public:
+    static constexpr const char* kTypeName = "LastLook";
+    Vec3* seen = nullptr;
+    ~LastLook() override
+    {
+        if (seen) *seen = object().local_position();
+    }
+};
+
+TEST(WorldEnd, AComponentGoingWithItsWorldStillReadsItsObjectsTransform)
+{
+    Vec3 seen;
+    {
+        World world;
+        GameObject& o = world.create_object("o");
+        o.set_local_position({1, 2, 3});
+        o.add<LastLook>().seen = &seen;
+    }
+    EXPECT_EQ(seen, (Vec3{1, 2, 3}));
+}
+
 TEST_F(RuntimeTest, MalformedSceneFilesNameTheFileAndThePlace)
 {
     struct Case {
