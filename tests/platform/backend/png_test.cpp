@@ -75,8 +75,9 @@ TEST(PixelDeflate, InflatesToWhatWentIn)
 
 TEST(PngWriter, APictureReadBackIsThePictureWritten)
 {
-    // An odd width, colour gradients, alpha from clear to opaque, and flat runs.
-    for (auto [w, h] : {std::pair{1, 1}, std::pair{37, 23}, std::pair{300, 4}}) {
+    // An odd width, colour gradients, alpha from clear to opaque, and flat runs; in the tall
+    // one, every row the codes are made from is flat and the others are not.
+    for (auto [w, h] : {std::pair{1, 1}, std::pair{37, 23}, std::pair{300, 4}, std::pair{41, 90}}) {
         SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
         SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
         ASSERT_NE(s, nullptr);
@@ -87,9 +88,10 @@ TEST(PngWriter, APictureReadBackIsThePictureWritten)
             for (int x = 0; x < w; ++x) {
                 const std::uint32_t alpha =
                     static_cast<std::uint32_t>(x * 255 / std::max(1, w - 1));
-                row[x] = x > w / 2 ? 0xff336699u
-                                   : alpha << 24 | (x * 7 & 0xff) << 16 | (y * 11 & 0xff) << 8 |
-                                         (next(seed) & 0xff);
+                const bool flat = x > w / 2 || (h >= 64 && y % 4 == 0);
+                row[x] = flat ? 0xff336699u
+                              : alpha << 24 | (x * 7 & 0xff) << 16 | (y * 11 & 0xff) << 8 |
+                                    (next(seed) & 0xff);
             }
         }
         std::vector<std::uint8_t> png;

@@ -136,55 +136,31 @@ std::vector<std::uint16_t> codes(const std::vector<std::uint8_t>& lengths)
     return out;
 }
 
-class BitWriter {
-public:
-    explicit BitWriter(std::vector<std::uint8_t>& out) : out_(out) {}
-    // `count` (at most 32) bits of `bits`, first bit lowest.
-    void put(std::uint32_t bits, int count)
-    {
-        buffer_ |= static_cast<std::uint64_t>(bits) << used_;
-        used_ += count;
-        if (used_ >= 32) {
-            const std::size_t at = out_.size();
-            out_.resize(at + 4);
-            for (int k = 0; k < 4; ++k)
-                out_[at + k] = static_cast<std::uint8_t>(buffer_ >> (8 * k));
-            buffer_ >>= 32;
-            used_ -= 32;
-        }
-    }
-    void finish()
-    {
-        for (; used_ > 0; used_ -= 8, buffer_ >>= 8)
-            out_.push_back(static_cast<std::uint8_t>(buffer_));
-        used_ = 0;
-    }
-
-private:
-    std::vector<std::uint8_t>& out_;
-    std::uint64_t buffer_ = 0;
-    int used_ = 0;
-};
-
 }  // namespace
 
-void pixel_deflate(const std::uint8_t* data, std::size_t size, std::vector<std::uint8_t>& out)
+PixelDeflater::PixelDeflater() : freq_(kLengthSymbols, 0) {}
+
+void PixelDeflater::count(const std::uint8_t* data, std::size_t size)
 {
-    // What the block holds, counted first: its codes are made for it.
-    std::vector<std::uint32_t> freq(kLengthSymbols, 0);
     scan(
-        data, size, [&](std::uint8_t b) { ++freq[b]; },
-        [&](std::size_t n) { ++freq[257 + kLengthCode.code[n]]; });
-    freq[kEnd] = 1;
-    const std::vector<std::uint8_t> lit_len = code_lengths(freq, 15);
-    const std::vector<std::uint16_t> lit_code = codes(lit_len);
-    std::size_t lit_count = kLengthSymbols;
-    while (lit_count > 257 && lit_len[lit_count - 1] == 0) --lit_count;
+        data, size, [&](std::uint8_t b) { ++freq_[b]; },
+        [&](std::size_t n) { ++freq_[257 + kLengthCode.code[n]]; });
+}
+
+void PixelDeflater::begin(std::vector<std::uint8_t>& out)
+{
+    out_ = &out;
+    // Every symbol gets a code, so that bytes the counts missed can still be written.
+    std::vector<std::uint32_t> freq = freq_;
+    for (std::uint32_t& f : freq) ++f;
+    lengths_ = code_lengths(freq, 15);
+    codes_ = codes(lengths_);
+    const std::size_t lit_count = kLengthSymbols;
     constexpr std::size_t kDistCount = kDistanceCode + 1;  // codes 0..2 unused, 3 one bit long
 
     // The code lengths, run-length coded with the code-length alphabet (16: repeat the last
     // 3-6 times, 17: 3-10 zeros, 18: 11-138 zeros).
-    std::vector<std::uint8_t> all(lit_len.begin(), lit_len.begin() + static_cast<long>(lit_count));
+    std::vector<std::uint8_t> all(lengths_.begin(), lengths_.end());
     all.insert(all.end(), {0, 0, 0, 1});
     struct Token {
         std::uint8_t symbol, extra_bits;
@@ -228,31 +204,65 @@ void pixel_deflate(const std::uint8_t* data, std::size_t size, std::vector<std::
 
     out.push_back(0x78);  // deflate, 32 KB window
     out.push_back(0x01);  // no dictionary, fastest; the header's check
-    BitWriter bits(out);
-    bits.put(1, 1);  // the last block
-    bits.put(2, 2);  // with its own codes
-    bits.put(static_cast<std::uint32_t>(lit_count - 257), 5);
-    bits.put(static_cast<std::uint32_t>(kDistCount - 1), 5);
-    bits.put(static_cast<std::uint32_t>(cl_count - 4), 4);
-    for (std::size_t k = 0; k < cl_count; ++k) bits.put(cl_len[kOrder[k]], 3);
+    put(1, 1);            // the last block
+    put(2, 2);            // with its own codes
+    put(static_cast<std::uint32_t>(lit_count - 257), 5);
+    put(static_cast<std::uint32_t>(kDistCount - 1), 5);
+    put(static_cast<std::uint32_t>(cl_count - 4), 4);
+    for (std::size_t k = 0; k < cl_count; ++k) put(cl_len[kOrder[k]], 3);
     for (const Token& t : tokens) {
-        bits.put(cl_code[t.symbol], cl_len[t.symbol]);
-        if (t.extra_bits) bits.put(t.extra, t.extra_bits);
+        put(cl_code[t.symbol], cl_len[t.symbol]);
+        if (t.extra_bits) put(t.extra, t.extra_bits);
     }
+    adler_ = adler32(0, nullptr, 0);
+}
+
+void PixelDeflater::put(const std::uint8_t* data, std::size_t size)
+{
     scan(
-        data, size, [&](std::uint8_t b) { bits.put(lit_code[b], lit_len[b]); },
+        data, size, [&](std::uint8_t b) { put(codes_[b], lengths_[b]); },
         [&](std::size_t n) {
             const int c = kLengthCode.code[n];
-            bits.put(lit_code[257 + c], lit_len[257 + c]);
+            put(codes_[257 + c], lengths_[257 + c]);
             if (kLengthExtra[c])
-                bits.put(static_cast<std::uint32_t>(n - static_cast<std::size_t>(kLengthBase[c])),
-                         kLengthExtra[c]);
-            bits.put(0, 1);  // the one distance code
+                put(static_cast<std::uint32_t>(n - static_cast<std::size_t>(kLengthBase[c])),
+                    kLengthExtra[c]);
+            put(0, 1);  // the one distance code
         });
-    bits.put(lit_code[kEnd], lit_len[kEnd]);
-    bits.finish();
-    const uLong check = adler32_z(adler32(0, nullptr, 0), data, size);
-    for (int shift : {24, 16, 8, 0}) out.push_back(static_cast<std::uint8_t>(check >> shift));
+    adler_ = adler32_z(adler_, data, size);
+}
+
+void PixelDeflater::end()
+{
+    put(codes_[kEnd], lengths_[kEnd]);
+    for (; used_ > 0; used_ -= 8, buffer_ >>= 8)
+        out_->push_back(static_cast<std::uint8_t>(buffer_));
+    used_ = 0;
+    for (int shift : {24, 16, 8, 0}) out_->push_back(static_cast<std::uint8_t>(adler_ >> shift));
+}
+
+void PixelDeflater::put(std::uint32_t bits, int count)
+{
+    buffer_ |= static_cast<std::uint64_t>(bits) << used_;
+    used_ += count;
+    if (used_ >= 32) {
+        const std::size_t at = out_->size();
+        out_->resize(at + 4);
+        for (int k = 0; k < 4; ++k)
+            (*out_)[at + static_cast<std::size_t>(k)] =
+                static_cast<std::uint8_t>(buffer_ >> (8 * k));
+        buffer_ >>= 32;
+        used_ -= 32;
+    }
+}
+
+void pixel_deflate(const std::uint8_t* data, std::size_t size, std::vector<std::uint8_t>& out)
+{
+    PixelDeflater deflater;
+    deflater.count(data, size);
+    deflater.begin(out);
+    deflater.put(data, size);
+    deflater.end();
 }
 
 }  // namespace candy::sdl

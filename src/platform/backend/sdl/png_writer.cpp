@@ -4,6 +4,7 @@
 
 #include <zlib.h>
 
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -49,25 +50,37 @@ bool encode_png(const SDL_Surface& surface, std::vector<std::uint8_t>& png, std:
     // 8-bit RGBA rows, each with the "sub" filter: every byte less the same byte of the pixel
     // to its left, so that flat colour and soft gradients become runs the deflater packs.
     const std::size_t row_bytes = 1 + 4 * w;
-    std::vector<std::uint8_t> rows(row_bytes * h);
-    for (std::size_t y = 0; y < h; ++y) {
+    std::vector<std::uint8_t> row(row_bytes);
+    auto filter = [&](std::size_t y) {
         const auto* in = reinterpret_cast<const std::uint32_t*>(
             static_cast<const std::uint8_t*>(surface.pixels) +
             y * static_cast<std::size_t>(surface.pitch));
-        std::uint8_t* out = rows.data() + y * row_bytes;
+        std::uint8_t* out = row.data();
         *out++ = 1;
-        std::uint32_t left = 0;  // ARGB, clear beyond the row's start
         for (std::size_t x = 0; x < w; ++x, out += 4) {
-            const std::uint32_t p = in[x];
-            out[0] = static_cast<std::uint8_t>((p >> 16) - (left >> 16));
-            out[1] = static_cast<std::uint8_t>((p >> 8) - (left >> 8));
-            out[2] = static_cast<std::uint8_t>(p - left);
-            out[3] = static_cast<std::uint8_t>((p >> 24) - (left >> 24));
-            left = p;
+            const std::uint32_t p = in[x], left = x > 0 ? in[x - 1] : 0;  // clear before the row
+            // Each byte less its left neighbour's, no borrow between bytes.
+            constexpr std::uint32_t kHigh = 0x80808080u;
+            const std::uint32_t d = ((p | kHigh) - (left & ~kHigh)) ^ ((p ^ ~left) & kHigh);
+            // A, R, G, B (high to low) to the file's R, G, B, A.
+            const std::uint32_t rgba =
+                (d >> 16 & 0xffu) | (d & 0xff00u) | (d & 0xffu) << 16 | (d & 0xff000000u);
+            if constexpr (std::endian::native == std::endian::little) {
+                std::memcpy(out, &rgba, 4);
+            } else {
+                for (int k = 0; k < 4; ++k) out[k] = static_cast<std::uint8_t>(rgba >> (8 * k));
+            }
         }
+    };
+    // The codes are made from every fourth row of a tall picture: its rows are much alike.
+    PixelDeflater deflater;
+    const std::size_t step = h >= 64 ? 4 : 1;
+    for (std::size_t y = 0; y < h; y += step) {
+        filter(y);
+        deflater.count(row.data(), row.size());
     }
     png.clear();
-    png.reserve(rows.size() / 8 + 1024);
+    png.reserve(row_bytes * h / 8 + 1024);
     static constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     png.insert(png.end(), kSignature, kSignature + 8);
     std::size_t chunk = open_chunk(png, "IHDR");
@@ -77,7 +90,12 @@ bool encode_png(const SDL_Surface& surface, std::vector<std::uint8_t>& png, std:
     png.insert(png.end(), {8, 6, 0, 0, 0});
     close_chunk(png, chunk);
     chunk = open_chunk(png, "IDAT");
-    pixel_deflate(rows.data(), rows.size(), png);
+    deflater.begin(png);
+    for (std::size_t y = 0; y < h; ++y) {
+        filter(y);
+        deflater.put(row.data(), row.size());
+    }
+    deflater.end();
     close_chunk(png, chunk);
     close_chunk(png, open_chunk(png, "IEND"));
     return true;
