@@ -416,6 +416,14 @@ TEST_F(Window, AFrameDrawnInPartShowsWhatAFrameDrawnWholeShows)
 {
     // Under a mask every change is the whole screen's.
     engine_->world().destroy(*engine_->world().find("bite"));
+    // An opaque backdrop over the whole window: a part it covers is not cleared first.
+    GameObject& backdrop = engine_->world().create_object("backdrop");
+    backdrop.set_local_scale({12, 12, 1});
+    auto& art = backdrop.add<SpriteRenderer>();
+    art.collection = "fix";
+    art.sprite_ = "square";
+    art.color = {0.8f, 0.9f, 1, 1};
+    art.sorting_order = -10;
     std::unique_ptr<sdl::Painter> whole;
     int in_part = 0, unlike = 0;
     sdl::WindowHooks hooks;

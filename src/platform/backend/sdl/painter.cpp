@@ -198,6 +198,31 @@ static void desaturate(SDL_Surface* s)
     SDL_UnlockSurface(s);
 }
 
+// How far in from the raster's edges every texel is opaque, up to two texels; else -1.
+static int opaque_inset(SDL_Surface* s)
+{
+    constexpr int kMostInset = 2;
+    const SDL_PixelFormat* f = s->format;
+    if (f->BytesPerPixel != 4 || f->Amask == 0) return -1;
+    if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return -1;
+    int inset = 0;
+    for (int y = 0; y < s->h && inset >= 0; ++y) {
+        const auto* row = reinterpret_cast<const Uint32*>(
+            static_cast<const Uint8*>(s->pixels) + static_cast<std::ptrdiff_t>(y) * s->pitch);
+        for (int x = 0; x < s->w; ++x) {
+            if ((row[x] & f->Amask) == f->Amask) continue;
+            const int edge = std::min({x, y, s->w - 1 - x, s->h - 1 - y});
+            if (edge >= kMostInset) {
+                inset = -1;
+                break;
+            }
+            inset = std::max(inset, edge + 1);
+        }
+    }
+    if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+    return inset;
+}
+
 // Frees the surface, or keeps it as the raster's pixels where turned art is resampled from them
 // (in the loader's own format: most art never turns, and what does is converted when it first
 // turns, in upright_pixels).
@@ -265,6 +290,7 @@ const Painter::Texture& Painter::sprite_texture(const std::string& collection,
         }
         if (surface) {
             t.texture = SDL_CreateTextureFromSurface(renderer_, surface);
+            if (!software_) t.opaque_inset = opaque_inset(surface);
             keep_pixels(t, surface);
         }
         if (t.texture) {
@@ -572,11 +598,12 @@ void Painter::draw(const DrawList& list, int output_width, int output_height, co
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
     SDL_Color clear = to_sdl(list.clear);
     SDL_SetRenderDrawColor(renderer_, clear.r, clear.g, clear.b, 255);
-    // A clear ignores the clip: a part is cleared by filling it.
-    if (only)
-        SDL_RenderFillRect(renderer_, &clip);
-    else
+    clip_ = clip;
+    // A clear ignores the clip: a part is cleared by filling it, unless the backdrop covers it.
+    if (!only)
         SDL_RenderClear(renderer_);
+    else if (!first_covers(list))
+        SDL_RenderFillRect(renderer_, &clip);
 
     draw_world(list);
     // The UI over the world, and the ads' banners and full-screen ads over everything.
@@ -821,6 +848,42 @@ void Painter::draw_world_item(const DrawItem& item)
     else
         draw_quad(item, placeholder(), SDL_BLENDMODE_BLEND,
                   to_sdl(times(item.color, kPlaceholder)));
+}
+
+bool Painter::opaque_over_clip(const DrawItem& item, const Texture& t) const
+{
+    if (t.opaque_inset < 0 || t.w <= 0 || t.h <= 0) return false;
+    const float hw = item.size.x * 0.5f, hh = item.size.y * 0.5f;
+    const SDL_FPoint a = to_screen(item.transform.apply({-hw, hh, 0}));
+    const SDL_FPoint b = to_screen(item.transform.apply({hw, hh, 0}));
+    const SDL_FPoint d = to_screen(item.transform.apply({-hw, -hh, 0}));
+    // Upright, as draw_quad draws it with a plain copy.
+    constexpr float kAligned = 0.01f;
+    if (!(std::fabs(a.y - b.y) < kAligned && std::fabs(a.x - d.x) < kAligned && b.x > a.x &&
+          d.y > a.y))
+        return false;
+    // The smoothed edge texels, and one more that filtering reaches into, stay outside.
+    const float in_x =
+        static_cast<float>(t.opaque_inset + 1) * (b.x - a.x) / static_cast<float>(t.w);
+    const float in_y =
+        static_cast<float>(t.opaque_inset + 1) * (d.y - a.y) / static_cast<float>(t.h);
+    return a.x + in_x <= static_cast<float>(clip_.x) && a.y + in_y <= static_cast<float>(clip_.y) &&
+           b.x - in_x >= static_cast<float>(clip_.x + clip_.w) &&
+           d.y - in_y >= static_cast<float>(clip_.y + clip_.h);
+}
+
+bool Painter::first_covers(const DrawList& list)
+{
+    for (const DrawItem& item : list.world)
+        if (item.kind == DrawKind::Mask) return false;  // drawn through layers
+    for (const DrawItem& item : list.world) {
+        if (!on_output(item)) continue;
+        if (item.sprite.empty() || item.muted || to_sdl(item.color).a != 255 || part_texture(item))
+            return false;
+        const Texture& t = world_texture(item);
+        return t.texture && opaque_over_clip(item, t);
+    }
+    return false;
 }
 
 void Painter::draw_world(const DrawList& list)

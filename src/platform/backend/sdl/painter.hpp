@@ -64,6 +64,10 @@ private:
         // full_w x full_h texels.
         SDL_Rect strip{0, 0, 0, 0};
         int full_w = 0, full_h = 0;
+        // How far in from its edges every texel's alpha is whole (a backdrop, its last
+        // column smoothed); -1: not so. Where such art covers a part drawn again, nothing
+        // under it shows and the part is not cleared first (GPU renderers).
+        int opaque_inset = -1;
     };
 
     void set_scale(const DrawList& list);
@@ -81,6 +85,10 @@ private:
     const Texture& text_texture(const DrawItem& item, int pixels, int wrap, std::string& key);
 
     void draw_world(const DrawList& list);
+    // Whether the item, upright, draws opaque art over every pixel of this frame's clip.
+    bool opaque_over_clip(const DrawItem& item, const Texture& t) const;
+    // Whether the first world item drawn is such art, so nothing drawn before it shows.
+    bool first_covers(const DrawList& list);
     void draw_world_item(const DrawItem& item);
     void draw_masked_run(const std::vector<const DrawItem*>& run,
                          const std::vector<const DrawItem*>& masks);
@@ -104,6 +112,7 @@ private:
     void note_once(const std::string& line);
 
     SafeFrame viewport_{0, 0, 0, 0};
+    SDL_Rect clip_{0, 0, 0, 0};  // what this frame draws: the output, or a part of it
     int output_w_ = 0, output_h_ = 0;
     float world_ppu_ = 0;          // output pixels per world unit
     float ui_sx_ = 0, ui_sy_ = 0;  // output pixels per reference pixel
