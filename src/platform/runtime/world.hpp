@@ -22,6 +22,7 @@
 #include <string>
 #include <string_view>
 #include <typeindex>
+#include <typeinfo>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -490,13 +491,25 @@ public:
     template <class S>
     void set(S* service)
     {
-        map_[std::type_index(typeid(S))] = service;
+        for (Entry& e : list_)
+            if (*e.type == typeid(S)) {
+                e.service = service;
+                return;
+            }
+        list_.push_back({&typeid(S), service});
     }
     template <class S>
     S* find() const
     {
-        auto it = map_.find(std::type_index(typeid(S)));
-        return it == map_.end() ? nullptr : static_cast<S*>(it->second);
+        // A handful of services, asked for by many components in every frame: the type's own
+        // record is found by its address, with no hashing and no comparing of names; the names
+        // decide only where one type has two records (a type seen from the side module).
+        const std::type_info& type = typeid(S);
+        for (const Entry& e : list_)
+            if (e.type == &type) return static_cast<S*>(e.service);
+        for (const Entry& e : list_)
+            if (*e.type == type) return static_cast<S*>(e.service);
+        return nullptr;
     }
     template <class S>
     S& get() const
@@ -507,7 +520,11 @@ public:
     }
 
 private:
-    std::unordered_map<std::type_index, void*> map_;
+    struct Entry {
+        const std::type_info* type;
+        void* service;
+    };
+    std::vector<Entry> list_;
 };
 
 // Parsed scene file, nothing created yet.
