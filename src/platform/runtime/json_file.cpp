@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <unordered_map>
 #include <vector>
 
@@ -20,7 +21,9 @@ using nlohmann::json;
 struct JsonDoc::Data {
     std::string file;
     json root;
-    std::unordered_map<const json*, std::uint32_t> offsets;
+    // Where each value starts, by the value's address: appended while parsing, sorted once
+    // after (a message is the only reader).
+    std::vector<std::pair<const json*, std::uint32_t>> offsets;
     std::vector<std::uint32_t> line_starts{0};
 };
 
@@ -42,7 +45,7 @@ public:
         skip_space();
         const std::size_t start = pos_;
         value(data_.root, 0);
-        data_.offsets[&data_.root] = static_cast<std::uint32_t>(start);
+        data_.offsets.emplace_back(&data_.root, static_cast<std::uint32_t>(start));
         skip_space();
         if (pos_ != text_.size()) fail("unexpected text after the JSON value");
     }
@@ -142,7 +145,7 @@ private:
             if (!fresh) fail_at(key_at, "the key \"" + it->first + "\" comes twice");
             const std::size_t start = pos_;
             value(it->second, depth + 1);
-            data_.offsets[&it->second] = static_cast<std::uint32_t>(start);
+            data_.offsets.emplace_back(&it->second, static_cast<std::uint32_t>(start));
             skip_space();
             if (peek() == ',') {
                 ++pos_;
@@ -186,7 +189,8 @@ private:
         }
         // Items move while the array grows; their places are recorded where they end up (what
         // they hold lives on the heap and kept its place).
-        for (std::size_t i = 0; i < items.size(); ++i) data_.offsets[&items[i]] = starts[i];
+        for (std::size_t i = 0; i < items.size(); ++i)
+            data_.offsets.emplace_back(&items[i], starts[i]);
     }
 
     unsigned hex4()
@@ -417,7 +421,11 @@ JsonDoc JsonDoc::parse(std::string_view text, std::string shown, const JsonLimit
     if (text.size() > limits.max_bytes || text.size() > std::numeric_limits<std::uint32_t>::max())
         throw InputError(data->file + ": larger than " + std::to_string(limits.max_bytes) +
                          " bytes");
+    // About one value in every ten bytes of a scene file: the places' table is sized once.
+    data->offsets.reserve(text.size() / 10);
     Parser(text, *data, limits.max_depth).run();
+    std::sort(data->offsets.begin(), data->offsets.end(),
+              [](const auto& a, const auto& b) { return std::less<>{}(a.first, b.first); });
     for (std::size_t i = 0; i < text.size(); ++i)
         if (text[i] == '\n') data->line_starts.push_back(static_cast<std::uint32_t>(i + 1));
     JsonDoc doc;
@@ -531,8 +539,11 @@ const std::string& JsonDoc::file() const
 
 std::string JsonDoc::where(const json& value) const
 {
-    auto it = data_->offsets.find(&value);
-    if (it == data_->offsets.end()) return data_->file;
+    const auto& offsets = data_->offsets;
+    auto it = std::lower_bound(
+        offsets.begin(), offsets.end(), &value,
+        [](const auto& entry, const json* v) { return std::less<>{}(entry.first, v); });
+    if (it == offsets.end() || it->first != &value) return data_->file;
     const auto& starts = data_->line_starts;
     const auto line = std::upper_bound(starts.begin(), starts.end(), it->second) - starts.begin();
     const std::uint32_t column = it->second - starts[static_cast<std::size_t>(line - 1)] + 1;
