@@ -378,32 +378,48 @@ GameObject& World::create_object(std::string name, GameObject* parent)
 
 void World::index_add(GameObject& o)
 {
-    name_index_[o.name_].push_back(o.id_);
+    auto [it, made] = name_index_.try_emplace(o.name_);
+    if (made)
+        it->second.first = o.id_;
+    else
+        it->second.more.push_back(o.id_);
 }
 
 void World::index_remove(GameObject& o)
 {
     auto it = name_index_.find(o.name_);
     if (it == name_index_.end()) return;
-    auto& v = it->second;
-    v.erase(std::remove(v.begin(), v.end(), o.id_), v.end());
-    if (v.empty()) name_index_.erase(it);
+    NamedObjects& n = it->second;
+    if (n.first == o.id_) {
+        if (n.more.empty()) {
+            name_index_.erase(it);
+            return;
+        }
+        n.first = n.more.front();
+        n.more.erase(n.more.begin());
+    } else {
+        n.more.erase(std::remove(n.more.begin(), n.more.end(), o.id_), n.more.end());
+    }
 }
 
 GameObject* World::find(std::string_view name) const
 {
-    auto it = name_index_.find(std::string(name));
+    auto it = name_index_.find(name);
     if (it == name_index_.end()) return nullptr;
-    for (ObjectId id : it->second)
+    const NamedObjects& n = it->second;
+    if (GameObject* o = object(n.first); o && o->active_in_hierarchy()) return o;
+    for (ObjectId id : n.more)
         if (GameObject* o = object(id); o && o->active_in_hierarchy()) return o;
     return nullptr;
 }
 
 GameObject* World::find_any(std::string_view name) const
 {
-    auto it = name_index_.find(std::string(name));
+    auto it = name_index_.find(name);
     if (it == name_index_.end()) return nullptr;
-    for (ObjectId id : it->second)
+    const NamedObjects& n = it->second;
+    if (GameObject* o = object(n.first); o && !o->destroyed_) return o;
+    for (ObjectId id : n.more)
         if (GameObject* o = object(id); o && !o->destroyed_) return o;
     return nullptr;
 }

@@ -708,7 +708,20 @@ private:
     std::vector<ObjectId> roots_;
     std::uint64_t next_sibling_order_ = 1;
     std::size_t live_objects_ = 0;
-    std::unordered_map<std::string, std::vector<ObjectId>> name_index_;
+    // The objects of each name in creation order; most names have one, kept in the entry
+    // itself. Looked up by a string_view as it is given, with no string made.
+    struct NamedObjects {
+        ObjectId first;
+        std::vector<ObjectId> more;
+    };
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const
+        {
+            return std::hash<std::string_view>{}(s);
+        }
+    };
+    std::unordered_map<std::string, NamedObjects, NameHash, std::equal_to<>> name_index_;
 
     std::uint64_t next_serial_ = 1;
     std::unordered_map<std::uint64_t, Component*> components_;

@@ -179,6 +179,33 @@ TEST_F(RuntimeTest, FindSkipsInactiveButChildrenByIndexDoNot)
     EXPECT_EQ(world.find("bar"), &hidden);
 }
 
+TEST_F(RuntimeTest, FindTakesTheFirstActiveOfANameInCreationOrderAsTheyComeAndGo)
+{
+    GameObject& a = world.create_object("jar");
+    GameObject& b = world.create_object("jar");
+    GameObject& c = world.create_object("jar");
+    EXPECT_EQ(world.find("jar"), &a);
+    a.set_active(false);
+    EXPECT_EQ(world.find("jar"), &b);
+    EXPECT_EQ(world.find_any("jar"), &a);
+    a.set_active(true);
+    EXPECT_EQ(world.find("jar"), &a);
+    world.destroy(a);
+    frame();
+    EXPECT_EQ(world.find("jar"), &b);
+    GameObject& d = world.create_object("jar");  // after c, whatever slot it takes
+    world.destroy(b);
+    frame();
+    EXPECT_EQ(world.find("jar"), &c);
+    world.destroy(c);
+    frame();
+    EXPECT_EQ(world.find("jar"), &d);
+    world.destroy(d);
+    frame();
+    EXPECT_EQ(world.find("jar"), nullptr);
+    EXPECT_EQ(world.find_any("jar"), nullptr);
+}
+
 TEST_F(RuntimeTest, WorldPositionThroughRotatedScaledParent)
 {
     auto& parent = world.create_object("p");
