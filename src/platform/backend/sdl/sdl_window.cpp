@@ -204,6 +204,11 @@ class PartRedraw {
 public:
     explicit PartRedraw(SDL_Renderer* renderer) : renderer_(renderer)
     {
+        // GLX only: through EGL the names below may come back as stubs that do nothing.
+        const char* driver = SDL_GetCurrentVideoDriver();
+        if (!driver || std::strcmp(driver, "x11") != 0 ||
+            SDL_GetHintBoolean(SDL_HINT_VIDEO_X11_FORCE_EGL, SDL_FALSE))
+            return;
         SDL_RendererInfo info{};
         if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name ||
             std::strcmp(info.name, "opengl") != 0)
