@@ -153,6 +153,15 @@ void decorationscript::hold_draw_list(bool on)
     }
 }
 
+void decorationscript::hold_draw_list_for_a_press()
+{
+    if (!next_offered_) return hold_draw_list(false);
+    const candy::InputState& in = input_of(world()).state();
+    const SpriteButton* next = find("next").get<SpriteButton>();
+    hold_draw_list(in.pointer_down || in.pointer_held || !in.touches.empty() ||
+                   (next && next->buttonDown));
+}
+
 // [SECTION] Panels and selections
 
 void decorationscript::abbutton()
@@ -216,6 +225,7 @@ void decorationscript::homebutton()
 
 void decorationscript::on_update()
 {
+    hold_draw_list_for_a_press();
     stage::leave_on_back(world(), "mouldscene");
     offer_next();
     bite();
@@ -227,7 +237,8 @@ void decorationscript::offer_next()
     GameManager& gm = GameManager::Instance();
     if (!(gm.b_1 && gm.b_2 && gm.b_3)) return;
     sparkle(find("particle"));
-    hold_draw_list(true);
+    next_offered_ = true;
+    hold_draw_list_for_a_press();
     GameObject& next = find("next");
     candy::tween_move(next, {.to = {2.39f, -2.23f, 0}, .axes = Axes::XY});
     stage::pulse(next, kPulse);
@@ -320,6 +331,7 @@ void decorationscript::keep_candy()
 void decorationscript::nextbutton()
 {
     keep_candy();
+    next_offered_ = false;
     hold_draw_list(false);
     for (const char* name : {"funny", "colors", "abc"})
         candy::tween_move(find(name), {.to = {-8, 0, 0}, .axes = Axes::X});

@@ -43,11 +43,14 @@ public:
     std::optional<HintStep> next_step() const override;
 
 private:
-    // From the moment Next is offered until it is pressed the engine builds its draw list at
-    // the end of every frame: the candy's picture is painted, in the middle of the frame of
-    // the press, from what the last frame showed.
+    // The candy's picture is painted in the middle of the frame Next's press ends in, from
+    // what the last frame showed: once Next is offered, the engine builds its draw list at the
+    // end of every frame in which a press may be under way (a finger or the pointer down, or
+    // Next's press still running), as that frame's list may be the one the picture needs.
+    bool next_offered_ = false;
     candy::Engine* holding_draw_list_ = nullptr;
     void hold_draw_list(bool on);
+    void hold_draw_list_for_a_press();
     void keep_candy();
     void crumbs_at(candy::Vec3 where);
     // family: 0 letters, 1 fun shapes, 2 colours.
