@@ -349,6 +349,25 @@ std::optional<std::size_t> plain_root_end(const std::string& text, Vec2 native)
 
 }  // namespace
 
+// Where a quad with these corners (top-left, top-right, bottom-left) lies on the output when it
+// stands upright and unflipped: the rectangle a plain copy draws. Nothing when it is turned.
+static std::optional<PixelBox> upright_box(SDL_FPoint a, SDL_FPoint b, SDL_FPoint d)
+{
+    constexpr float kAligned = 0.01f;
+    if (std::fabs(a.y - b.y) < kAligned && std::fabs(a.x - d.x) < kAligned && b.x > a.x &&
+        d.y > a.y)
+        return PixelBox{a.x, a.y, b.x, d.y};
+    return std::nullopt;
+}
+
+std::optional<PixelBox> Painter::upright_rect(const DrawItem& item) const
+{
+    const float hw = item.size.x * 0.5f, hh = item.size.y * 0.5f;
+    return upright_box(to_screen(item.transform.apply({-hw, hh, 0})),
+                       to_screen(item.transform.apply({hw, hh, 0})),
+                       to_screen(item.transform.apply({-hw, -hh, 0})));
+}
+
 // A large sprite of which only a strip shows (the backdrop's edge pieces on a screen of the
 // game's own shape show a hair of each): only the strip's pixels, and a margin, are
 // rasterised, at the scale and on the pixel grid of the whole raster, into a texture of the
@@ -362,17 +381,13 @@ const Painter::Texture* Painter::part_texture(const DrawItem& item)
     auto native_size = art_.pixel_size(item.collection, item.sprite);
     if (!native_size) return nullptr;
     const Vec2 native = *native_size;
-    float hw = item.size.x * 0.5f, hh = item.size.y * 0.5f;
-    const SDL_FPoint a = to_screen(item.transform.apply({-hw, hh, 0}));
-    const SDL_FPoint b = to_screen(item.transform.apply({hw, hh, 0}));
-    const SDL_FPoint d = to_screen(item.transform.apply({-hw, -hh, 0}));
-    constexpr float kAligned = 0.01f;
-    if (!(std::fabs(a.y - b.y) < kAligned && std::fabs(a.x - d.x) < kAligned && b.x > a.x &&
-          d.y > a.y))
-        return nullptr;
-    const float qw = b.x - a.x, qh = d.y - a.y;
-    const float vx0 = std::max(a.x, 0.0f), vx1 = std::min(b.x, static_cast<float>(output_w_));
-    const float vy0 = std::max(a.y, 0.0f), vy1 = std::min(d.y, static_cast<float>(output_h_));
+    const std::optional<PixelBox> at = upright_rect(item);
+    if (!at) return nullptr;
+    const float qw = at->x1 - at->x0, qh = at->y1 - at->y0;
+    const float vx0 = std::max(at->x0, 0.0f);
+    const float vx1 = std::min(at->x1, static_cast<float>(output_w_));
+    const float vy0 = std::max(at->y0, 0.0f);
+    const float vy1 = std::min(at->y1, static_cast<float>(output_h_));
     // Worth it only where most of the raster would be wasted.
     if ((vx1 - vx0) * (vy1 - vy0) > 0.25f * qw * qh) return nullptr;
 
@@ -392,8 +407,8 @@ const Painter::Texture* Painter::part_texture(const DrawItem& item)
     auto high = [&](float v, float origin, float texel, int most) {
         return std::clamp(static_cast<int>(std::ceil((v - origin) / texel)) + kMargin, 0, most);
     };
-    const int x0 = low(vx0, a.x, texel_x, full_w), x1 = high(vx1, a.x, texel_x, full_w);
-    const int y0 = low(vy0, a.y, texel_y, full_h), y1 = high(vy1, a.y, texel_y, full_h);
+    const int x0 = low(vx0, at->x0, texel_x, full_w), x1 = high(vx1, at->x0, texel_x, full_w);
+    const int y0 = low(vy0, at->y0, texel_y, full_h), y1 = high(vy1, at->y0, texel_y, full_h);
     if (x1 <= x0 || y1 <= y0) return nullptr;
 
     std::string key = item.collection + "/" + item.sprite + "@" + std::to_string(w) + "x" +
@@ -718,11 +733,9 @@ void Painter::draw_quad(const DrawItem& item, SDL_Texture* texture, SDL_BlendMod
 
     // Most of the game's art stands upright and unflipped: a plain copy is the same picture,
     // and on the software renderer (screenshots) it is several times faster than triangles.
-    constexpr float kAligned = 0.01f;
-    const SDL_FPoint a = v[0].position, b = v[1].position, d = v[3].position;
-    if (std::fabs(a.y - b.y) < kAligned && std::fabs(a.x - d.x) < kAligned && b.x > a.x &&
-        d.y > a.y) {
-        SDL_FRect dst{a.x, a.y, b.x - a.x, d.y - a.y};
+    if (const std::optional<PixelBox> at =
+            upright_box(v[0].position, v[1].position, v[3].position)) {
+        SDL_FRect dst{at->x0, at->y0, at->x1 - at->x0, at->y1 - at->y0};
         if (texture) {
             SDL_SetTextureColorMod(texture, color.r, color.g, color.b);
             SDL_SetTextureAlphaMod(texture, color.a);
@@ -784,10 +797,7 @@ bool Painter::draw_turned(const DrawItem& item, const Texture& upright, SDL_Colo
     const SDL_FPoint p1 = to_screen(item.transform.apply({hw, hh, 0}));
     const SDL_FPoint p2 = to_screen(item.transform.apply({hw, -hh, 0}));
     const SDL_FPoint p3 = to_screen(item.transform.apply({-hw, -hh, 0}));
-    constexpr float kAligned = 0.01f;
-    if (std::fabs(p0.y - p1.y) < kAligned && std::fabs(p0.x - p3.x) < kAligned && p1.x > p0.x &&
-        p3.y > p0.y)
-        return false;                                // upright: a plain copy
+    if (upright_box(p0, p1, p3)) return false;       // upright: a plain copy
     const float ux = p1.x - p0.x, uy = p1.y - p0.y;  // along the raster's rows
     const float vx = p3.x - p0.x, vy = p3.y - p0.y;  // down its columns
     const float det = ux * vy - uy * vx;
@@ -853,23 +863,18 @@ void Painter::draw_world_item(const DrawItem& item)
 bool Painter::opaque_over_clip(const DrawItem& item, const Texture& t) const
 {
     if (t.opaque_inset < 0 || t.w <= 0 || t.h <= 0) return false;
-    const float hw = item.size.x * 0.5f, hh = item.size.y * 0.5f;
-    const SDL_FPoint a = to_screen(item.transform.apply({-hw, hh, 0}));
-    const SDL_FPoint b = to_screen(item.transform.apply({hw, hh, 0}));
-    const SDL_FPoint d = to_screen(item.transform.apply({-hw, -hh, 0}));
     // Upright, as draw_quad draws it with a plain copy.
-    constexpr float kAligned = 0.01f;
-    if (!(std::fabs(a.y - b.y) < kAligned && std::fabs(a.x - d.x) < kAligned && b.x > a.x &&
-          d.y > a.y))
-        return false;
+    const std::optional<PixelBox> at = upright_rect(item);
+    if (!at) return false;
     // The smoothed edge texels, and one more that filtering reaches into, stay outside.
     const float in_x =
-        static_cast<float>(t.opaque_inset + 1) * (b.x - a.x) / static_cast<float>(t.w);
+        static_cast<float>(t.opaque_inset + 1) * (at->x1 - at->x0) / static_cast<float>(t.w);
     const float in_y =
-        static_cast<float>(t.opaque_inset + 1) * (d.y - a.y) / static_cast<float>(t.h);
-    return a.x + in_x <= static_cast<float>(clip_.x) && a.y + in_y <= static_cast<float>(clip_.y) &&
-           b.x - in_x >= static_cast<float>(clip_.x + clip_.w) &&
-           d.y - in_y >= static_cast<float>(clip_.y + clip_.h);
+        static_cast<float>(t.opaque_inset + 1) * (at->y1 - at->y0) / static_cast<float>(t.h);
+    return at->x0 + in_x <= static_cast<float>(clip_.x) &&
+           at->y0 + in_y <= static_cast<float>(clip_.y) &&
+           at->x1 - in_x >= static_cast<float>(clip_.x + clip_.w) &&
+           at->y1 - in_y >= static_cast<float>(clip_.y + clip_.h);
 }
 
 bool Painter::first_covers(const DrawList& list)

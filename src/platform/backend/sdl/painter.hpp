@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -95,6 +96,9 @@ private:
     void erase_on_cpu(const std::vector<const DrawItem*>& masks);
     bool on_output(const SDL_Vertex (&v)[4]) const;
     bool on_output(const DrawItem& item) const;
+    // Where a world item standing upright and unflipped lies on the output (what draw_quad
+    // draws with a plain copy); nothing for a turned one.
+    std::optional<PixelBox> upright_rect(const DrawItem& item) const;
     void draw_quad(const DrawItem& item, SDL_Texture* texture, SDL_BlendMode blend,
                    SDL_Color color);
     void draw_strip(const DrawItem& item, const Texture& strip, SDL_Color color);
