@@ -53,6 +53,11 @@ protected:
         std::ofstream(root_ / "art" / "fix" / "square.svg")
             << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100\" height=\"100\">"
                "<rect width=\"100\" height=\"100\" fill=\"#ffffff\"/></svg>\n";
+        // Red on its left half, blue on its right: a mirrored copy shows which way it faces.
+        std::ofstream(root_ / "art" / "fix" / "halves.svg")
+            << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100\" height=\"100\">"
+               "<rect width=\"50\" height=\"100\" fill=\"#ff0000\"/>"
+               "<rect x=\"50\" width=\"50\" height=\"100\" fill=\"#0000ff\"/></svg>\n";
         register_render_components(registry_);
         register_input_components(registry_);
         registry_.add<Probe>();
@@ -453,6 +458,34 @@ TEST_F(Window, AFrameDrawnInPartShowsWhatAFrameDrawnWholeShows)
     if (in_part == 0) GTEST_SKIP() << "this renderer draws every frame whole";
     EXPECT_GE(in_part, 10);
     EXPECT_EQ(unlike, 0) << "of " << in_part << " frames drawn in part";
+}
+
+// A sprite mirrored by a negative scale faces the other way in the window, as in a screenshot.
+TEST_F(Window, AMirroredSpriteFacesTheOtherWay)
+{
+    GameObject& mirrored = engine_->world().create_object("mirrored");
+    mirrored.set_local_position({-1, -2, 0});
+    mirrored.set_local_scale({-1, 1, 1});
+    auto& art = mirrored.add<SpriteRenderer>();
+    art.collection = "fix";
+    art.sprite_ = "halves";
+    SDL_Color left{}, right{};
+    sdl::WindowHooks hooks;
+    hooks.drawn = [&](SDL_Renderer* r, const sdl::Painter&) {
+        if (engine_->world().frame_count() != 2) return;
+        // The sprite's 96 px square around window point (270 - 96, 480 + 192).
+        left = pixel(r, 270 - 96 - 24, 480 + 192);
+        right = pixel(r, 270 - 96 + 24, 480 + 192);
+        push_quit();
+    };
+    engine_->add_frame_hook([&](float) {
+        if (engine_->world().frame_count() > 600) push_quit();
+    });
+    EXPECT_EQ(sdl::run_window(*engine_, {}, hooks), 0);
+    EXPECT_GT(left.b, 200) << "its blue half on the left";
+    EXPECT_LT(left.r, 60);
+    EXPECT_GT(right.r, 200) << "its red half on the right";
+    EXPECT_LT(right.b, 60);
 }
 
 TEST(WindowWithoutDisplay, SaysSoAndFails)

@@ -717,6 +717,10 @@ void Painter::draw_quad(const DrawItem& item, SDL_Texture* texture, SDL_BlendMod
     SDL_Vertex v[4];
     for (int i = 0; i < 4; ++i) v[i] = {to_screen(item.transform.apply(corners[i])), color, uv[i]};
     if (!on_output(v)) return;
+    // Most of the game's art stands upright and unflipped: a plain copy is the same picture,
+    // and on the software renderer (screenshots) it is several times faster than triangles.
+    // Asked before the corners of a mirrored one are put in order: a copy would unmirror it.
+    const std::optional<PixelBox> at = upright_box(v[0].position, v[1].position, v[3].position);
     // A mirrored sprite (a flipped backdrop copy) comes out wound the other way round; the
     // software renderer draws only one winding where a triangle crosses the output's edge, so
     // its corners are given in the usual order.
@@ -731,10 +735,7 @@ void Painter::draw_quad(const DrawItem& item, SDL_Texture* texture, SDL_BlendMod
     else
         SDL_SetRenderDrawBlendMode(renderer_, blend);
 
-    // Most of the game's art stands upright and unflipped: a plain copy is the same picture,
-    // and on the software renderer (screenshots) it is several times faster than triangles.
-    if (const std::optional<PixelBox> at =
-            upright_box(v[0].position, v[1].position, v[3].position)) {
+    if (at) {
         SDL_FRect dst{at->x0, at->y0, at->x1 - at->x0, at->y1 - at->y0};
         if (texture) {
             SDL_SetTextureColorMod(texture, color.r, color.g, color.b);
