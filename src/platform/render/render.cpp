@@ -6,11 +6,16 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <unordered_map>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace candy {
 
@@ -117,18 +122,26 @@ std::optional<Vec2> svg_header_size(std::string_view head, std::string& problem)
 
 namespace {
 
-// Every sprite's header is read once at start-up, so this is a plain C read into a buffer on
-// the stack: a stream object per file cost more than the parsing on a phone.
-std::optional<Vec2> svg_size(const std::filesystem::path& file, std::string& problem)
+// Every sprite's header is read once at start-up, so this is a plain read into a buffer on the
+// stack, of a file opened by its name in its collection's folder (already open): a stream
+// object per file cost more than the parsing on a phone, and the kernel's walk of each whole
+// path about as much as the reading.
+std::optional<Vec2> svg_size(int folder, const std::filesystem::path& file, std::string& problem)
 {
-    std::FILE* in = std::fopen(file.c_str(), "rb");
-    if (!in) {
+    const int in = ::openat(folder, file.filename().c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
         problem = "cannot open it";
         return std::nullopt;
     }
     std::array<char, kSvgHeaderBytes> head;
-    std::size_t got = std::fread(head.data(), 1, head.size(), in);
-    std::fclose(in);
+    std::size_t got = 0;
+    while (got < head.size()) {
+        const ssize_t n = ::read(in, head.data() + got, head.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(in);
     return svg_header_size(std::string_view(head.data(), got), problem);
 }
 
@@ -146,10 +159,18 @@ ArtLibrary::ArtLibrary(const std::filesystem::path& art_folder) : folder_(art_fo
     for (const auto& dir : fs::directory_iterator(art_folder)) {
         if (!dir.is_directory()) continue;
         auto& sprites = sizes_[dir.path().filename().string()];
+        const int folder = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folder < 0)
+            throw InputError(dir.path().string() + ": cannot open the art folder (" +
+                             std::strerror(errno) + ")");
+        struct Closer {
+            int fd;
+            ~Closer() { ::close(fd); }
+        } closer{folder};
         for (const auto& f : fs::directory_iterator(dir.path())) {
             if (!f.is_regular_file() || f.path().extension() != ".svg") continue;
             std::string problem;
-            auto size = svg_size(f.path(), problem);
+            auto size = svg_size(folder, f.path(), problem);
             if (!size)
                 throw InputError(f.path().string() + ": the SVG has no usable size: " + problem);
             sprites[f.path().stem().string()] = *size;
