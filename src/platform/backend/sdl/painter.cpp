@@ -593,7 +593,8 @@ SDL_Texture* Painter::layer(SDL_Texture*& slot, SDL_TextureAccess access)
 
 // [SECTION] The frame
 
-void Painter::draw(const DrawList& list, int output_width, int output_height, const SDL_Rect* only)
+void Painter::draw(const DrawList& list, int output_width, int output_height,
+                   std::span<const SDL_Rect> parts)
 {
     ++frame_;
     output_w_ = output_width;
@@ -603,11 +604,37 @@ void Painter::draw(const DrawList& list, int output_width, int output_height, co
     // when it comes back.
     if (viewport_.w <= 0 || viewport_.h <= 0) return;
     set_scale(list);
+    if (parts.empty()) {
+        draw_part(list, nullptr);
+    } else {
+        for (const SDL_Rect& part : parts) draw_part(list, &part);
+    }
+    // Art not drawn for a while is let go, counted in frames shown, however many parts each.
+    for (auto it = turned_.begin(); it != turned_.end();) {
+        if (it->second.used + kTurnedKeepFrames < frame_) {
+            if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+            if (it->second.pixels) SDL_FreeSurface(it->second.pixels);
+            it = turned_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = texts_.begin(); it != texts_.end();) {
+        if (it->second.used + kTextKeepFrames < frame_) {
+            if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+            it = texts_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
 
+void Painter::draw_part(const DrawList& list, const SDL_Rect* only)
+{
     // No bars: the camera shows the world on the whole screen, around the 9:16 safe frame the
     // game is laid out in, on the scene's own background colour.
     drew_part_ = only != nullptr;
-    SDL_Rect clip{0, 0, output_width, output_height};
+    SDL_Rect clip{0, 0, output_w_, output_h_};
     if (only && !SDL_IntersectRect(only, &clip, &clip)) return;
     SDL_RenderSetClipRect(renderer_, &clip);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
@@ -627,24 +654,6 @@ void Painter::draw(const DrawList& list, int output_width, int output_height, co
 
     SDL_RenderSetClipRect(renderer_, nullptr);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-
-    for (auto it = turned_.begin(); it != turned_.end();) {
-        if (it->second.used + kTurnedKeepFrames < frame_) {
-            if (it->second.texture) SDL_DestroyTexture(it->second.texture);
-            if (it->second.pixels) SDL_FreeSurface(it->second.pixels);
-            it = turned_.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    for (auto it = texts_.begin(); it != texts_.end();) {
-        if (it->second.used + kTextKeepFrames < frame_) {
-            if (it->second.texture) SDL_DestroyTexture(it->second.texture);
-            it = texts_.erase(it);
-        } else {
-            ++it;
-        }
-    }
 }
 
 void Painter::draw_turn_picture(int output_width, int output_height, double seconds)

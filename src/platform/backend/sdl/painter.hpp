@@ -15,6 +15,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -31,10 +32,10 @@ public:
     Painter& operator=(const Painter&) = delete;
 
     // Draws the whole frame into the renderer's current target of that pixel size; with
-    // `only`, just that part of it, the rest of the target left as it stands (a window whose
+    // `parts`, just those parts of it, the rest of the target left as it stands (a window whose
     // back buffer still holds the frame before).
     void draw(const DrawList& list, int output_width, int output_height,
-              const SDL_Rect* only = nullptr);
+              std::span<const SDL_Rect> parts = {});
 
     // A phone held sideways: instead of the game, a picture of the phone turning upright (no
     // words, for a child who cannot read) on the page's plum, the phone's turn `seconds` into
@@ -85,6 +86,8 @@ private:
     TTF_Font* font(int pixels);
     const Texture& text_texture(const DrawItem& item, int pixels, int wrap, std::string& key);
 
+    // One part of the frame (`only`), or all of it (null).
+    void draw_part(const DrawList& list, const SDL_Rect* only);
     void draw_world(const DrawList& list);
     // Whether the item, upright, draws opaque art over every pixel of this frame's clip.
     bool opaque_over_clip(const DrawItem& item, const Texture& t) const;

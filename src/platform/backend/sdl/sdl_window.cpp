@@ -506,10 +506,9 @@ int run_window(Engine& engine, const WindowOptions& options, const WindowHooks& 
             parts.clear();
             ScreenChange redrawn = change;
             if (part_redraw.wipe_mark()) redrawn.add({0, 0, 1, 1});
-            for (int k = 0; k < redrawn.part_count; ++k) {
+            for (int k = 0; k < redrawn.part_count; ++k)
                 parts.push_back(covering_pixels(redrawn.parts[k]));
-                painter.draw(engine.draw_list(), out_w, out_h, &parts.back());
-            }
+            painter.draw(engine.draw_list(), out_w, out_h, parts);
         } else {
             painter.draw(engine.draw_list(), out_w, out_h);
         }
