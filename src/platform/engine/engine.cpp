@@ -127,6 +127,9 @@ bool Engine::keep_picture(const DrawList& list, Vec2 centre, float half, int siz
 
 void Engine::apply_sound_switches()
 {
+    // Twice a frame: the settings are looked up only when one of them has changed.
+    if (sound_switches_seen_ == store_->changes()) return;
+    sound_switches_seen_ = store_->changes();
     audio_->set_switches(store_->get_int(kMusicOffSetting) == 0,
                          store_->get_int(kSoundsOffSetting) == 0);
 }

@@ -153,6 +153,8 @@ private:
     std::pair<double, double> picture_times_{0, 0};
     std::pair<Vec2, float> picture_view_{{0, 0}, 0};
     bool back_blocked_ = false;  // the back key is held across a scene switch
+    // The settings' change count the sound switches were last applied at (none yet).
+    std::optional<std::uint64_t> sound_switches_seen_;
     std::vector<std::function<void(float)>> frame_hooks_;
     std::vector<std::function<void(DrawList&)>> overlay_hooks_;
     std::vector<std::pair<std::string, std::function<nlohmann::json()>>> dump_hooks_;

@@ -75,6 +75,7 @@ void Store::set_int(const std::string& key, int value)
     // A missing key reads 0, so storing 0 there changes nothing either.
     if (get_int(key) == value) return;
     values_[key] = value;
+    ++changes_;
     dirty_ = true;
     changed_since_failure_ = true;
 }
@@ -83,6 +84,7 @@ void Store::clear()
 {
     if (values_.empty()) return;
     values_.clear();
+    ++changes_;
     dirty_ = true;
     changed_since_failure_ = true;
 }

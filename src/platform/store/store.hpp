@@ -9,6 +9,7 @@
 // value changes or after kRetrySeconds, never every frame.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -35,6 +36,8 @@ public:
     void clear();
     bool has(const std::string& key) const { return values_.count(key) != 0; }
     const std::map<std::string, int>& values() const { return values_; }
+    // Counts the changes of any value: a reader that saw this count has seen every value.
+    std::uint64_t changes() const { return changes_; }
 
     // Writes the file if something changed since the last write, unless the last try failed
     // less than kRetrySeconds before `now` (seconds of real time) and nothing changed since.
@@ -57,6 +60,7 @@ private:
     // What the file holds (read at the start or last written); none while unknown. A value
     // changed and changed back before the frame's end rewrites nothing.
     std::optional<std::map<std::string, int>> on_disk_;
+    std::uint64_t changes_ = 0;
     bool dirty_ = false;
     bool changed_since_failure_ = false;
     std::optional<double> failed_at_;
