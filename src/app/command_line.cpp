@@ -35,19 +35,22 @@ CLI::Validator number(std::function<bool(T)> fits, std::string needs)
         "");
 }
 
+// A whole count of pixels from `lo` to `hi` (at most four digits), written in digits only.
+std::optional<int> read_pixels(const std::string& s, int lo, int hi)
+{
+    if (s.empty() || s.size() > 4 || s.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    const int v = std::stoi(s);
+    if (v < lo || v > hi) return std::nullopt;
+    return v;
+}
+
 // "390x844": a screen of 1 to 8192 pixels each way.
 std::optional<std::pair<int, int>> read_size(const std::string& text)
 {
-    auto part = [](const std::string& s) -> std::optional<int> {
-        if (s.empty() || s.size() > 4 || s.find_first_not_of("0123456789") != std::string::npos)
-            return std::nullopt;
-        int v = std::stoi(s);
-        if (v < 1 || v > 8192) return std::nullopt;
-        return v;
-    };
     auto x = text.find('x');
     if (x == std::string::npos) return std::nullopt;
-    auto w = part(text.substr(0, x)), h = part(text.substr(x + 1));
+    auto w = read_pixels(text.substr(0, x), 1, 8192), h = read_pixels(text.substr(x + 1), 1, 8192);
     if (!w || !h) return std::nullopt;
     return std::pair{*w, *h};
 }
@@ -64,14 +67,12 @@ std::optional<std::array<int, 4>> read_insets(const std::string& text)
 {
     std::array<int, 4> v{};
     std::size_t at = 0;
-    for (int i = 0; i < 4; ++i) {
-        std::size_t end = text.find(',', at);
-        if ((i < 3) != (end != std::string::npos)) return std::nullopt;
-        std::string s = text.substr(at, end == std::string::npos ? end : end - at);
-        if (s.empty() || s.size() > 4 || s.find_first_not_of("0123456789") != std::string::npos)
-            return std::nullopt;
-        v[static_cast<std::size_t>(i)] = std::stoi(s);
-        if (v[static_cast<std::size_t>(i)] > 4096) return std::nullopt;
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        const std::size_t end = text.find(',', at);
+        if ((i + 1 < v.size()) != (end != std::string::npos)) return std::nullopt;
+        const std::optional<int> n = read_pixels(text.substr(at, end - at), 0, 4096);
+        if (!n) return std::nullopt;
+        v[i] = *n;
         at = end + 1;
     }
     return v;
