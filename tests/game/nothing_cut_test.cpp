@@ -157,10 +157,8 @@ TEST_P(NothingCut, EveryTargetAtRestLiesInTheFrameInsideTheClearAreaAndOffTheBan
         const std::string scene = dump["scene"];
         scenes.insert(scene);
         const auto& s = dump["screen"];
-        const Box clear_ref =
-            reference_of({s["clear_area"][0], s["clear_area"][1],
-                          s["clear_area"][2].get<float>() - s["clear_area"][0].get<float>(),
-                          s["clear_area"][3].get<float>() - s["clear_area"][1].get<float>()});
+        const auto& clear = s["clear_area"];  // corner to corner, reference pixels
+        const Box clear_ref{clear[0], clear[1], clear[2], clear[3]};
         const Box clear_world = world_of(
             {clear_ref.x0, clear_ref.y0, clear_ref.x1 - clear_ref.x0, clear_ref.y1 - clear_ref.y0});
         const Box shown{s["world"][0], s["world"][1], s["world"][2], s["world"][3]};
