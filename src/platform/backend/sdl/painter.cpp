@@ -90,8 +90,7 @@ Painter::Painter(SDL_Renderer* renderer, const ArtLibrary& art,
 Painter::~Painter()
 {
     clear_sprites();
-    for (auto& [key, t] : texts_)
-        if (t.texture) SDL_DestroyTexture(t.texture);
+    for (auto& [key, t] : texts_) t.release();
     for (auto& [size, f] : fonts_) TTF_CloseFont(f);
     for (SDL_Texture* t : {placeholder_, layer_, mask_layer_, composite_})
         if (t) SDL_DestroyTexture(t);
@@ -120,14 +119,32 @@ void Painter::set_scale(const DrawList& list)
     ui_sy_ = sy;
 }
 
+void Painter::Texture::release()
+{
+    if (texture) SDL_DestroyTexture(texture);
+    if (pixels) SDL_FreeSurface(pixels);
+    texture = nullptr;
+    pixels = nullptr;
+}
+
 void Painter::clear_sprites()
 {
     for (auto* cache : {&sprites_, &turned_}) {
-        for (auto& [key, t] : *cache) {
-            if (t.texture) SDL_DestroyTexture(t.texture);
-            if (t.pixels) SDL_FreeSurface(t.pixels);
-        }
+        for (auto& [key, t] : *cache) t.release();
         cache->clear();
+    }
+}
+
+void Painter::let_go_unused(std::unordered_map<std::string, Texture>& cache,
+                            std::uint64_t keep_frames)
+{
+    for (auto it = cache.begin(); it != cache.end();) {
+        if (it->second.used + keep_frames < frame_) {
+            it->second.release();
+            it = cache.erase(it);
+        } else {
+            ++it;
+        }
     }
 }
 
@@ -610,23 +627,8 @@ void Painter::draw(const DrawList& list, int output_width, int output_height,
         for (const SDL_Rect& part : parts) draw_part(list, &part);
     }
     // Art not drawn for a while is let go, counted in frames shown, however many parts each.
-    for (auto it = turned_.begin(); it != turned_.end();) {
-        if (it->second.used + kTurnedKeepFrames < frame_) {
-            if (it->second.texture) SDL_DestroyTexture(it->second.texture);
-            if (it->second.pixels) SDL_FreeSurface(it->second.pixels);
-            it = turned_.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    for (auto it = texts_.begin(); it != texts_.end();) {
-        if (it->second.used + kTextKeepFrames < frame_) {
-            if (it->second.texture) SDL_DestroyTexture(it->second.texture);
-            it = texts_.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    let_go_unused(turned_, kTurnedKeepFrames);
+    let_go_unused(texts_, kTextKeepFrames);
 }
 
 void Painter::draw_part(const DrawList& list, const SDL_Rect* only)

@@ -70,9 +70,13 @@ private:
         // column smoothed); -1: not so. Where such art covers a part drawn again, nothing
         // under it shows and the part is not cleared first (GPU renderers).
         int opaque_inset = -1;
+        // Gives back the texture and the kept pixels.
+        void release();
     };
 
     void set_scale(const DrawList& list);
+    // Lets go of the cache's textures not drawn in the last `keep_frames` frames.
+    void let_go_unused(std::unordered_map<std::string, Texture>& cache, std::uint64_t keep_frames);
     void clear_sprites();
     // The sprite rasterised at w x h output pixels, once per size.
     const Texture& sprite_texture(const std::string& collection, const std::string& sprite, int w,
