@@ -767,24 +767,23 @@ void Painter::draw_quad(const DrawItem& item, SDL_Texture* texture, SDL_BlendMod
 // An upright sprite's strip (part_texture): its texels go where the whole raster's would.
 void Painter::draw_strip(const DrawItem& item, const Texture& strip, SDL_Color color)
 {
-    float hw = item.size.x * 0.5f, hh = item.size.y * 0.5f;
-    const SDL_FPoint a = to_screen(item.transform.apply({-hw, hh, 0}));
-    const SDL_FPoint b = to_screen(item.transform.apply({hw, hh, 0}));
-    const SDL_FPoint d = to_screen(item.transform.apply({-hw, -hh, 0}));
+    // Upright: part_texture makes strips of upright art only.
+    const std::optional<PixelBox> whole = upright_rect(item);
+    if (!whole) return;
     const SDL_Rect& at = strip.strip;
-    SDL_FRect dst{a.x, a.y, b.x - a.x, d.y - a.y};  // the whole raster's place
+    SDL_FRect dst{whole->x0, whole->y0, whole->x1 - whole->x0, whole->y1 - whole->y0};
     if (at.w != strip.full_w || at.h != strip.full_h) {
         if (software_) {
             // Texel for pixel from the whole raster's corner, as the renderer would place it.
-            dst = {std::trunc(a.x) + static_cast<float>(at.x),
-                   std::trunc(a.y) + static_cast<float>(at.y), static_cast<float>(at.w),
+            dst = {std::trunc(whole->x0) + static_cast<float>(at.x),
+                   std::trunc(whole->y0) + static_cast<float>(at.y), static_cast<float>(at.w),
                    static_cast<float>(at.h)};
         } else {
             const float texel_x = dst.w / static_cast<float>(strip.full_w);
             const float texel_y = dst.h / static_cast<float>(strip.full_h);
-            dst = {a.x + static_cast<float>(at.x) * texel_x,
-                   a.y + static_cast<float>(at.y) * texel_y, static_cast<float>(at.w) * texel_x,
-                   static_cast<float>(at.h) * texel_y};
+            dst = {whole->x0 + static_cast<float>(at.x) * texel_x,
+                   whole->y0 + static_cast<float>(at.y) * texel_y,
+                   static_cast<float>(at.w) * texel_x, static_cast<float>(at.h) * texel_y};
         }
     }
     SDL_SetTextureBlendMode(strip.texture, SDL_BLENDMODE_BLEND);
