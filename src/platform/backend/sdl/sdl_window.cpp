@@ -386,6 +386,11 @@ int run_window(Engine& engine, const WindowOptions& options, const WindowHooks& 
     int shown_w = -1, shown_h = -1;
     bool must_draw = true;
     double frame_started = seconds_now();
+    // Sleeps until the next frame is due or an event comes.
+    auto wait_for_next_frame = [&] {
+        const double wait = kIdleFrameSeconds - (seconds_now() - frame_started);
+        if (wait > 0.001) SDL_WaitEventTimeout(nullptr, static_cast<int>(wait * 1000.0));
+    };
     while (running) {
         // Output pixels differ from window points on a high-DPI screen; the game's screen is
         // the whole output, and its safe frame is found from it like every backend's.
@@ -493,10 +498,8 @@ int run_window(Engine& engine, const WindowOptions& options, const WindowHooks& 
         if (as_shown && !change.shows && !hooks.drawn) {
             if (hooks.idle) hooks.idle();
             if (engine.system().quit_requested()) break;
-            // Nothing to show: sleep until the next frame is due or an event comes, as the
-            // screen's refresh would have paced a drawn frame.
-            double wait = kIdleFrameSeconds - (seconds_now() - frame_started);
-            if (wait > 0.001) SDL_WaitEventTimeout(nullptr, static_cast<int>(wait * 1000.0));
+            // Nothing to show: paced as the screen's refresh would have paced a drawn frame.
+            wait_for_next_frame();
             continue;
         }
         const bool in_part = part_redraw.may_draw_part() && as_shown && !change.everywhere;
@@ -517,8 +520,7 @@ int run_window(Engine& engine, const WindowOptions& options, const WindowHooks& 
         if (in_part) {
             part_redraw.show_parts(parts, out_h);
             // A copy waits for no refresh of the screen: the frame is paced here.
-            double wait = kIdleFrameSeconds - (seconds_now() - frame_started);
-            if (wait > 0.001) SDL_WaitEventTimeout(nullptr, static_cast<int>(wait * 1000.0));
+            wait_for_next_frame();
         } else {
             SDL_RenderPresent(renderer.get());
         }
