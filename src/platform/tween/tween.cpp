@@ -419,10 +419,7 @@ struct Tweens::Impl {
         for (std::size_t i = 0; i < n;) {
             std::size_t run = 0;
             while (i + run < n && run < kRun && prepare(live[i + run], dt, along[run])) ++run;
-            for (std::size_t k = 0; k < run; ++k) {
-                const float f = along[k];
-                along[k] = f <= 0.0f ? 0.0f : f >= 1.0f ? 1.0f : 1.0f - std::exp2(-10.0f * f);
-            }
+            for (std::size_t k = 0; k < run; ++k) along[k] = ease_out_expo(along[k]);
             for (std::size_t k = 0; k < run; ++k) finish(live[i + k], along[k]);
             // A run's tweens go on: where none has ended before them they stay where they are.
             if (kept == i)
