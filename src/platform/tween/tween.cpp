@@ -320,6 +320,17 @@ struct Tweens::Impl {
         put(t, at, t.from + (t.to - t.from) * eased(t, f));
     }
 
+    // Turns a swinging tween's legs until `elapsed` (time > 0) lies within the current one.
+    // Each leg ends on its end exactly; what a frame overshoots runs on the next leg.
+    static void swing(Live& t, double& elapsed, double time)
+    {
+        while (elapsed + kTimeSlack >= time) {
+            elapsed = std::max(0.0, elapsed - time);
+            std::swap(t.from, t.to);
+            t.flags ^= Live::kBackward;
+        }
+    }
+
     // Moves a running tween to its `elapsed`; true when it has finished (landed).
     bool place(Live& t, ObjectTransform& at) const
     {
@@ -329,12 +340,7 @@ struct Tweens::Impl {
                 put(t, at, t.backward() ? t.from : t.to);
                 return false;
             }
-            // Each leg ends on its end exactly; what a frame overshoots runs on the next leg.
-            while (t.elapsed + kTimeSlack >= time) {
-                t.elapsed = std::max(0.0, t.elapsed - time);
-                std::swap(t.from, t.to);
-                t.flags ^= Live::kBackward;
-            }
+            swing(t, t.elapsed, time);
             put_eased(t, at);
             return false;
         }
@@ -391,11 +397,7 @@ struct Tweens::Impl {
         if (t.at->live != t.generation || !(time > 0)) return false;
         double elapsed = t.elapsed + dt;
         if (t.ping_pong()) {
-            while (elapsed + kTimeSlack >= time) {
-                elapsed = std::max(0.0, elapsed - time);
-                std::swap(t.from, t.to);
-                t.flags ^= Live::kBackward;
-            }
+            swing(t, elapsed, time);
         } else if (elapsed + kTimeSlack >= time) {
             return false;
         }
