@@ -33,6 +33,8 @@ public:
     void on_enable() override;
     void on_disable() override;
     void on_update() override;
+    // Switched off, it is not there for a finger: a tap goes to what lies under it.
+    bool lets_rays_through() const override { return !enabled(); }
     nlohmann::json dump_state() const override;
 
 private:

@@ -280,6 +280,24 @@ TEST(SpriteButton, CoveredOnlyByANearerCollider)
     }
 }
 
+TEST(SpriteButton, ASwitchedOffButtonInFrontCoversNothing)
+{
+    ButtonScene s;
+    GameObject& front = s.engine->world().create_object("front");
+    front.set_position({0, 0, -1});
+    front.add<BoxCollider>().size = {4, 4, 0.2f};
+    SpriteButton& other = front.add<SpriteButton>();
+    other.set_enabled(false);
+    s.headless->tap({0, 0});
+    s.steps(20);
+    EXPECT_EQ(s.calls(), (std::vector<std::string>{"down", "up"})) << "the tap passes it";
+
+    other.set_enabled(true);  // switched on, it covers the button behind it again
+    s.headless->tap({0, 0});
+    s.steps(20);
+    EXPECT_EQ(s.calls().size(), 2u);
+}
+
 TEST(SpriteButton, SwitchedOffIgnoresPressesAndSwitchingOnClearsIt)
 {
     ButtonScene s;

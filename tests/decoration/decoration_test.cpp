@@ -3,6 +3,7 @@
 #include "app/scene_checker.hpp"
 #include "core/DragClamp.hpp"
 #include "core/GameManager.hpp"
+#include "core/SpriteButton.hpp"
 #include "decoration/Drag1.hpp"
 #include "decoration/EatScript.hpp"
 #include "platform/audio/audio.hpp"
@@ -237,6 +238,44 @@ TEST_F(DecorationStage, ADoubleTapOnATileChoosesOneItemAsTheGridCloses)
     // Opened again, the grid takes its taps as before.
     place(Family::Letters, 16);
     EXPECT_TRUE(shown(item(Family::Letters, 16)));
+}
+
+TEST_F(DecorationStage, ATileTappedAsItsGridGrowsOverTheClosingOneIsChosen)
+{
+    // The letters open, then the fun shapes: for a moment the letter grid shrinks under the
+    // growing fun shapes, its tiles switched off but standing a little nearer the camera (it
+    // closes to a depth of 1, the fun shapes open from 0). A tap on a fun shape where it
+    // shows then is the fun shape's.
+    open(Family::Letters);
+    auto under_a_letter = [&](GameObject& fun) {
+        Vec3 at = fun.position();
+        float face = fun.require<candy::BoxCollider>().world_bounds().first.z;
+        GameObject& letters = find("ab_grid");
+        for (std::size_t i = 1; i < letters.child_count(); ++i) {
+            auto [lo, hi] = letters.child(i).require<candy::BoxCollider>().world_bounds();
+            if (at.x > lo.x && at.x < hi.x && at.y > lo.y && at.y < hi.y && lo.z < face - 0.01f)
+                return true;
+        }
+        return false;
+    };
+    game.tap(kFunButton);
+    int chosen = 0;
+    Vec2 at;
+    ASSERT_TRUE(game.run_until(
+        [&] {
+            GameObject& fun = find("e_grid");
+            for (std::size_t i = 1; i < fun.child_count() && !chosen; ++i)
+                if (under_a_letter(fun.child(i))) {
+                    chosen = fun.child(i).require<SpriteButton>().itemNumber;
+                    at = {fun.child(i).position().x, fun.child(i).position().y};
+                }
+            return chosen != 0;
+        },
+        1.0f))
+        << "a switched-off letter comes to lie over a fun shape";
+    tap(at, 1.2f);
+    EXPECT_TRUE(shown(item(Family::Fun, chosen))) << chosen;
+    for (int n = 1; n <= 26; ++n) EXPECT_FALSE(shown(item(Family::Letters, n))) << n;
 }
 
 TEST_F(DecorationStage, SelectingTwiceAddsASecondHandlerAndLeavesTheItemWhereItIs)

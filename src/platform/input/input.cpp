@@ -149,12 +149,31 @@ std::optional<float> BoxCollider::raycast(const Ray& ray, float max_distance) co
     return enter;
 }
 
+namespace {
+
+// A collider whose object's only use of it is a button switched off neither takes a tap nor
+// covers what lies under it: a closing grid's tiles, shrinking past the tiles of the grid that
+// opens, would otherwise swallow the taps meant for those.
+bool lets_rays_through(const GameObject& o)
+{
+    bool through = false;
+    for (const auto& c : o.components()) {
+        if (c->removed()) continue;
+        if (c->wants_pointer() && c->active_and_enabled()) return false;
+        through = through || c->lets_rays_through();
+    }
+    return through;
+}
+
+}  // namespace
+
 std::optional<RayHit> raycast_all(const World& world, const Ray& ray, float max_distance)
 {
     std::optional<RayHit> best;
     world.for_each_component<BoxCollider>([&](BoxCollider& c) {
         if (!c.active_and_enabled()) return;
         auto d = c.raycast(ray, max_distance);
+        if (d && lets_rays_through(c.object())) return;
         // At equal distance the later collider wins: it belongs to what is drawn over.
         if (d && (!best || *d <= best->distance)) best = RayHit{&c, *d};
     });

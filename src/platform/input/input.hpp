@@ -102,7 +102,8 @@ struct RayHit {
     float distance = 0;
 };
 
-// The nearest enabled collider on an active object that the ray hits within max_distance.
+// The nearest enabled collider on an active object that the ray hits within max_distance,
+// leaving out those that their object lets rays through (Component::lets_rays_through).
 std::optional<RayHit> raycast_all(const World& world, const Ray& ray, float max_distance);
 
 // A control on the screen-space UI layer that takes the primary pointer before the world's

@@ -290,6 +290,10 @@ public:
     virtual void on_release() {}
     // Whether this component takes pointer events at all (saves the input module a walk).
     virtual bool wants_pointer() const { return false; }
+    // Whether, for this component, the object's collider lets rays through now: a button that
+    // is switched off is not there for a finger. Asked of enabled and disabled components
+    // alike; a component on the same object that wants the pointer keeps the collider there.
+    virtual bool lets_rays_through() const { return false; }
     // The visible state for the dump (sprite, colour, text, ...). Fields by default.
     virtual nlohmann::json dump_state() const;
 

@@ -226,6 +226,35 @@ TEST_F(Pointer, RayCastsHitMissAndFindTheNearestEnabledCollider)
     EXPECT_FALSE(near.require<BoxCollider>().raycast({{0.4f, 0, -9.7f}, {0, 0, 1}}, 8.0f));
 }
 
+// Stands for a button switched off: its object's collider lets rays through.
+class LetsThrough : public Component {
+public:
+    static constexpr const char* kTypeName = "LetsThrough";
+    bool lets_rays_through() const override { return true; }
+};
+
+TEST_F(Pointer, AColliderLetThroughIsPassedUnlessSomethingOnItWantsThePointer)
+{
+    GameObject& back = box("back", {0, 0, 0});
+    GameObject& front = box("front", {0, 0, -1});
+    front.add<LetsThrough>();
+    auto cast = [&] {
+        return &raycast_all(world(), {{0, 0, -9.7f}, {0, 0, 1}}, 100)->collider->object();
+    };
+    // The front one's Recorder takes pointer events: the collider is there for it.
+    EXPECT_EQ(cast(), &front);
+    headless.press({0, 0});
+    EXPECT_EQ(frame(), (Strings{"front press"}));
+    headless.release();
+    frame();
+
+    // With nothing on it that wants the pointer, the ray and the press go through to the back.
+    front.require<Recorder>().set_enabled(false);
+    EXPECT_EQ(cast(), &back);
+    headless.press({0, 0});
+    EXPECT_EQ(frame(), (Strings{"back press"}));
+}
+
 // [SECTION] Pointer dispatch
 
 TEST_F(Pointer, PressDragEveryHeldFrameAndReleaseWhereverItComesUp)
