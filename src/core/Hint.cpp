@@ -1,6 +1,5 @@
 #include "core/Hint.hpp"
 
-#include "platform/ads/ads.hpp"
 #include "platform/input/input.hpp"
 #include "platform/render/render.hpp"
 #include "platform/runtime/math_json.hpp"
@@ -87,14 +86,14 @@ bool Hint::touched() const
     return false;
 }
 
-bool Hint::full_screen_ad() const
-{
-    auto* p = world().services().find<candy::ads::Providers>();
-    return p && p->full_screen_showing && p->full_screen_showing();
-}
-
 void Hint::on_update()
 {
+    // An ad, the gate or the shelf over the game, or the moment after one: a tap would do
+    // nothing now, and the time under the panel is no time the child spent stuck.
+    if (world().services().get<candy::Input>().state().kept_from_game) {
+        set_visible(false);
+        return;
+    }
     if (touched()) {
         idle_ = 0;
         set_visible(false);
@@ -103,7 +102,7 @@ void Hint::on_update()
     idle_ += delta_time();
     const HintSource* src = find_source();
     std::optional<HintStep> step = src ? src->next_step() : std::nullopt;
-    if (!step || full_screen_ad() || idle_ < idleSeconds) {
+    if (!step || idle_ < idleSeconds) {
         set_visible(false);
         return;
     }

@@ -2,10 +2,12 @@
 // next, a tap on the button to press or a drag from an item to where it goes. The stage
 // controller says what the next step is (HintSource); this component only draws it.
 //
-//   frame state                         hand
-//   no step, or a full-screen ad        hidden; the idle clock keeps running
-//   a touch (down or held)              hidden; the idle clock restarts
-//   idle >= idleSeconds and a step      shown, repeating its gesture until the next touch
+//   frame state                            hand
+//   an ad, the gate or the shelf up, or    hidden; the idle clock stands still, so the hand
+//     the moment after one (no tap taken)    waits until a tap would be taken again
+//   a touch (down or held)                 hidden; the idle clock restarts
+//   no step                                hidden; the idle clock keeps running
+//   idle >= idleSeconds and a step         shown, repeating its gesture until the next touch
 //
 // The idle clock starts full, so the very first step of a stage is shown at once.
 #pragma once
@@ -56,7 +58,6 @@ public:
 private:
     const HintSource* find_source() const;
     bool touched() const;
-    bool full_screen_ad() const;
     void place(const HintStep& step, float t);
     void set_visible(bool on);
 

@@ -5,11 +5,13 @@
 #include "core/GameManager.hpp"
 #include "kitchen/Drag.hpp"
 #include "platform/ads/simulation/simulation.hpp"
+#include "platform/input/input.hpp"
 #include "platform/render/render.hpp"
 #include "support/game.hpp"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -91,6 +93,75 @@ TEST_F(HintInStages, NeverOverAFullScreenAd)
     ASSERT_TRUE(game->run_until([&] { return sim->showing().has_value(); }, 3.0f));
     game->run_seconds(2.0f);
     EXPECT_FALSE(showing()) << "the spoon waits, but the ad covers the game";
+}
+
+TEST_F(HintInStages, AfterAnAdTheHandWaitsUntilATapIsTakenAndWhereItPointsATapIsTaken)
+{
+    // Next in the mould: the interstitial comes up and stays over the decoration's start.
+    start("mouldscene", {{"primary", {{"interstitial", {{"latency", 0.1}, {"fill", true}}}}},
+                         {"close_button", 0.5},
+                         {"close_after", nullptr}});
+    auto* sim = candy::ads::Simulation::of(game->engine());
+    ASSERT_NE(sim, nullptr);
+    game->run_seconds(0.5f);
+    game->find("Mouldobject").send("nextbutton");
+    ASSERT_TRUE(game->run_until([&] { return sim->showing().has_value(); }, 2.0f));
+    ASSERT_TRUE(game->run_until_scene("decoration", 6.0f));
+    game->run_seconds(1.0f);
+    EXPECT_FALSE(showing());
+    float idle = hint()["idle"].get<float>();
+    game->run_seconds(2.0f);
+    EXPECT_EQ(hint()["idle"].get<float>(), idle) << "the idle clock stands still under the ad";
+
+    ASSERT_TRUE(sim->close_shown());
+    double closed = game->engine().world().time();
+    ASSERT_TRUE(shows_within(1.0f));
+    EXPECT_GE(game->engine().world().time() - closed, candy::ModalInput::kQuietAfterClose - 0.02);
+    // A child who taps where the hand points, the moment it shows, opens the letters.
+    expect_near(from(), at("abc"), "the letters' panel button");
+    game->tap(from());
+    game->run_seconds(1.2f);
+    EXPECT_EQ(game->find("ab_grid").local_scale().x, 1.0f);
+}
+
+TEST_F(HintInStages, TheIdleClockStandsStillUnderTheGateAndTheShelf)
+{
+    struct Case {
+        const char* what;
+        std::function<bool(candy::Engine&)> open;  // false: not in this build
+        std::function<void(candy::Engine&)> close;
+    };
+    const Case cases[] = {
+        {"the gate",
+         [](candy::Engine& e) {
+             if (e.gate()) e.gate()->ask("a test", [] {});
+             return e.gate() != nullptr;
+         },
+         [](candy::Engine& e) { e.gate()->close(); }},
+        {"the shelf",
+         [](candy::Engine& e) {
+             e.shelf().open();
+             return true;
+         },
+         [](candy::Engine& e) { e.shelf().close(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        start("kitchenScene");
+        ASSERT_TRUE(shows_within(2.0f));
+        game->tap({-1.0f, -4.0f});  // on the empty cabinet: the clock starts again
+        game->run_seconds(1.0f);
+        if (!c.open(game->engine())) continue;
+        game->step();
+        float idle = hint()["idle"].get<float>();
+        game->run_seconds(5.0f);
+        EXPECT_FALSE(showing());
+        EXPECT_EQ(hint()["idle"].get<float>(), idle);
+        c.close(game->engine());
+        game->run_seconds(0.3f + 3.8f - idle);
+        EXPECT_FALSE(showing()) << "four seconds of the child's own, not counting the panel's";
+        EXPECT_TRUE(shows_within(0.5f));
+    }
 }
 
 TEST_F(HintInStages, MouldPointsAtTheButtonThatAnswersThenAtTheOpenPanel)

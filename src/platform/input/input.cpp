@@ -292,6 +292,7 @@ PanelInput ModalInput::take(InputState& in, bool up, double now)
     back_was_held_ = in.back_held;
     if (!in.back_held) back_kept_ = false;
     auto keep_pointer = [&] {
+        in.kept_from_game = true;
         in.pointer_down = false;
         in.pointer_up = false;
         in.touches.clear();

@@ -142,8 +142,9 @@ class ModalInput {
 public:
     static constexpr double kQuietAfterClose = 0.3;  // seconds
 
-    // Takes this frame's input from the game when `up` (and for a moment after it), and says
-    // what the panel got. `now`: the game's clock, seconds.
+    // Takes this frame's input from the game when `up` (and for a moment after it), marks the
+    // frame `kept_from_game` then, and says what the panel got. `now`: the game's clock,
+    // seconds.
     PanelInput take(InputState& in, bool up, double now);
 
 private:

@@ -39,6 +39,9 @@ struct InputState {
     bool pointer_up = false;    // came up this frame
     std::vector<Touch> touches;
     bool multi_touch = false;  // the device reports touches
+    // A panel over the game (an ad, the grown-up gate, the shelf), or the moment after one has
+    // gone, keeps this frame's taps from the game: a tap now would do nothing (see ModalInput).
+    bool kept_from_game = false;
 };
 
 struct RawEvent {
