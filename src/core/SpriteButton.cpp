@@ -98,9 +98,15 @@ void SpriteButton::on_disable()
     show_answering(false);
 }
 
+void SpriteButton::set_muted_when_off(bool muted)
+{
+    muted_when_off_ = muted;
+    show_answering(enabled());
+}
+
 void SpriteButton::show_answering(bool answers)
 {
-    if (auto* sprite = object().get<SpriteRenderer>()) sprite->muted = !answers;
+    if (auto* sprite = object().get<SpriteRenderer>()) sprite->muted = !answers && muted_when_off_;
 }
 
 // [SECTION] Press detection

@@ -32,6 +32,10 @@ public:
     // A button that does not answer is drawn muted, so a locked or used-up one looks it.
     void on_enable() override;
     void on_disable() override;
+    // Whether it is drawn muted while switched off (the default). A button switched off only
+    // while it does its work (the oven knob as it cooks) or on its way out of sight (the tiles
+    // of a grid that closes) keeps its look instead.
+    void set_muted_when_off(bool muted);
     void on_update() override;
     // Switched off, it is not there for a finger: a tap goes to what lies under it.
     bool lets_rays_through() const override { return !enabled(); }
@@ -52,4 +56,5 @@ private:
     void show_answering(bool answers);
 
     bool held_over_ = false;
+    bool muted_when_off_ = true;
 };

@@ -89,6 +89,7 @@ void kitchenscript::run_clock()
     bubbles(false);
     gm.i_time = true;
     find("of").require<candy::SpriteRenderer>().set_sprite("off");
+    find("of").require<SpriteButton>().set_muted_when_off(true);
     find("burner").require<candy::SpriteRenderer>().set_sprite("1");
     stop(find("gasburn"));
     sparkle(find("particle"));
@@ -131,7 +132,10 @@ void kitchenscript::onbutton()
     play(find("oventin"));
     // A different scale request replaces the pulse that the juice started.
     candy::tween_scale(oven, {.to = {1, 1, 1}});
-    oven.require<SpriteButton>().set_enabled(false);
+    // Off while it cooks, but lit: the knob that is on does not look like one still waiting.
+    auto& knob = oven.require<SpriteButton>();
+    knob.set_muted_when_off(false);
+    knob.set_enabled(false);
     play(find("clock"));
     bubbles(true);
 }

@@ -248,6 +248,38 @@ TEST(Sprites, TheKitchensLiquidsAtRestAreWhollyInTheFrame)
     }
 }
 
+// The oven knob is drawn greyed while it waits and once it has cooked, in its own colours when
+// it is ready, and lit when it is on. A grey knob looks the same greyed or not, so the ready one
+// must be coloured, and the lit one of another colour.
+TEST(Sprites, TheOvenKnobReadsReadyAndOnAtAGlance)
+{
+    struct Mean {
+        double r = 0, g = 0, b = 0, saturation = 0;
+    };
+    auto mean_of_opaque = [](const char* sprite) {
+        Surface s = rasterise(sprite_file("kitchen", sprite));
+        Mean m;
+        int n = 0;
+        if (!s) return m;
+        for (int y = 0; y < s->h; ++y)
+            for (int x = 0; x < s->w; ++x) {
+                if (alpha_at(*s, x, y) < 255) continue;
+                const auto* px = static_cast<const std::uint8_t*>(s->pixels) + y * s->pitch + x * 4;
+                int hi = std::max({px[0], px[1], px[2]}), lo = std::min({px[0], px[1], px[2]});
+                m.r += px[0], m.g += px[1], m.b += px[2];
+                m.saturation += hi ? (hi - lo) / static_cast<double>(hi) : 0;
+                ++n;
+            }
+        if (n) m.r /= n, m.g /= n, m.b /= n, m.saturation /= n;
+        return m;
+    };
+    Mean ready = mean_of_opaque("off"), on = mean_of_opaque("On");
+    EXPECT_GT(ready.saturation, 0.35) << "the knob that waits to be turned is grey";
+    EXPECT_GT(on.saturation, 0.35) << "the lit knob is grey";
+    EXPECT_GT(std::hypot(ready.r - on.r, ready.g - on.g, ready.b - on.b), 100)
+        << "ready and on look alike";
+}
+
 TEST(Sprites, EverySpriteTheScenesNameExists)
 {
     std::size_t named = 0;

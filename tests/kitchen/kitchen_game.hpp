@@ -101,6 +101,11 @@ public:
     {
         return obj(name).require<candy::SpriteRenderer>().sprite();
     }
+    // Drawn greyed, as a button that does not answer.
+    bool greyed(const std::string& name)
+    {
+        return obj(name).require<candy::SpriteRenderer>().muted;
+    }
     bool playing(const std::string& name)
     {
         return obj(name).require<candy::AudioSource>().is_playing();

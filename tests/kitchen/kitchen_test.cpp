@@ -24,6 +24,7 @@ TEST_F(KitchenGame, PlaysFromTheSugarToTheMouldStage)
         EXPECT_FALSE(obj(stream).require<candy::MeshRenderer>().enabled()) << stream;
     EXPECT_EQ(clock_text(), "00 : 10");
     EXPECT_FALSE(button_on("of"));
+    EXPECT_TRUE(greyed("of")) << "the oven knob waits, greyed";
     EXPECT_EQ(obj("s_sugar").require<candy::ParticleSystem>().sorting_order, 12);
     EXPECT_EQ(obj("star").require<candy::ParticleSystem>().sorting_order, 20);
     EXPECT_EQ(obj("particle").require<candy::ParticleSystem>().sorting_order, 20);
@@ -117,6 +118,7 @@ TEST_F(KitchenGame, PlaysFromTheSugarToTheMouldStage)
     EXPECT_EQ(sprite("burner"), "burn");
     EXPECT_TRUE(playing("gasburn"));
     EXPECT_TRUE(game().engine().tweens().running(obj("of"), candy::TweenKind::Scale));
+    EXPECT_FALSE(greyed("of")) << "ready: the knob in its colours, pulsing";
     EXPECT_EQ(clock_text(), "00 : 10");
 
     // The oven: ten seconds on the clock, shown in whole seconds, out after about nine.
@@ -125,6 +127,7 @@ TEST_F(KitchenGame, PlaysFromTheSugarToTheMouldStage)
     // The button's call comes after this frame's clock step: the count starts next frame.
     float clock_started = world().time();
     EXPECT_EQ(sprite("of"), "On");
+    EXPECT_FALSE(greyed("of")) << "on: it takes no tap, yet it glows";
     EXPECT_EQ(plays("oventin"), 1);
     EXPECT_TRUE(playing("clock"));
     auto& bubbles = obj("bubbles").require<candy::ParticleSystem>();
@@ -140,6 +143,7 @@ TEST_F(KitchenGame, PlaysFromTheSugarToTheMouldStage)
     EXPECT_NEAR(world().time() - clock_started, 9.0f, 0.05f);
     EXPECT_FALSE(button_on("of")) << "one cooking per visit";
     EXPECT_EQ(sprite("of"), "off");
+    EXPECT_TRUE(greyed("of")) << "cooked: off again, and greyed";
     EXPECT_EQ(sprite("burner"), "1");
     EXPECT_FALSE(playing("gasburn"));
     EXPECT_FALSE(playing("clock"));

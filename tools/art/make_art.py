@@ -1291,7 +1291,9 @@ def knob(on):
         cx, cy = w / 2, h / 2
         if on:
             s.circle(cx, cy, w / 2, fill=s.rad([(0.55, "#FFB347", 0.9), (1, "#FFB347", 0)]))
-        col = "#FF7A45" if on else "#B3B9C6"
+        # Cold blue while it waits to be turned, glowing orange once it is on: greyed (while the
+        # pan is not yet full, and once it has cooked) the blue one reads as switched off too.
+        col = "#FF7A45" if on else P["blueberry"]
         s.circle(cx, cy, 38, fill=dark(col, 0.25), stroke=dark(col), stroke_width=o)
         s.circle(cx, cy - 2, 32, fill=body_fill(s, col))
         angle = 90 if on else 0
