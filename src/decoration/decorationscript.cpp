@@ -63,11 +63,15 @@ constexpr float kOnTheCandy = 1.0f;
 constexpr float kPulse = 1.1f;
 
 // A grid's tiles answer only while it is open: as a closing grid shrinks towards its centre,
-// other tiles pass under the finger, and the second tap of a double tap would choose one.
+// other tiles pass under the finger, and the second tap of a double tap would choose one. They
+// shrink away as they are, not greyed: they are closing, not locked.
 void tiles_on(GameObject& grid, bool on)
 {
     for (std::size_t i = 0; i < grid.child_count(); ++i)
-        if (auto* tile = grid.child(i).get<SpriteButton>()) tile->set_enabled(on);
+        if (auto* tile = grid.child(i).get<SpriteButton>()) {
+            tile->set_muted_when_off(false);
+            tile->set_enabled(on);
+        }
 }
 
 // Opens one grid (its tiles answer) and closes the two others to the given scales.

@@ -278,6 +278,31 @@ TEST_F(DecorationStage, ATileTappedAsItsGridGrowsOverTheClosingOneIsChosen)
     for (int n = 1; n <= 26; ++n) EXPECT_FALSE(shown(item(Family::Letters, n))) << n;
 }
 
+// Every grid shrinks away as the scene opens, another as a panel button opens its own, and
+// one after each choice. Its tiles take no tap meanwhile, yet they are closing, not locked:
+// none is drawn greyed.
+TEST_F(DecorationStage, ClosingGridsShrinkAwayInTheirOwnColours)
+{
+    auto greyed_tiles = [&] {
+        int n = 0;
+        for (const char* grid : {"ab_grid", "e_grid", "colorgrid"}) {
+            const GameObject& g = find(grid);
+            for (std::size_t i = 0; i < g.child_count(); ++i)
+                if (const auto* r = g.child(i).get<candy::SpriteRenderer>(); r && r->muted) ++n;
+        }
+        return n;
+    };
+    game.start("decoration");
+    for (int frame = 0; frame < 60; frame += 5, game.run_frames(5))
+        EXPECT_EQ(greyed_tiles(), 0) << "frame " << frame << " of the opening";
+    open(Family::Letters);
+    open(Family::Fun);  // the letters close
+    EXPECT_EQ(greyed_tiles(), 0);
+    game.tap(grid_button(Family::Fun, 2));
+    game.run_seconds(0.3f);  // the fun shapes close
+    EXPECT_EQ(greyed_tiles(), 0);
+}
+
 TEST_F(DecorationStage, SelectingTwiceAddsASecondHandlerAndLeavesTheItemWhereItIs)
 {
     place(Family::Letters, 3);
