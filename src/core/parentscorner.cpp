@@ -17,10 +17,10 @@ namespace {
 // The corner's texts are a few pages; anything far bigger is not one of them.
 constexpr std::size_t kTextBytes = 256 * 1024;
 
-const char* const kLineNames[] = {
-    "line0",  "line1",  "line2",  "line3",  "line4",  "line5",  "line6",  "line7",  "line8",
-    "line9",  "line10", "line11", "line12", "line13", "line14", "line15", "line16", "line17",
-    "line18", "line19", "line20", "line21", "line22", "line23", "line24", "line25"};
+const char* const kLineNames[] = {"line0",  "line1",  "line2",  "line3",  "line4",  "line5",
+                                  "line6",  "line7",  "line8",  "line9",  "line10", "line11",
+                                  "line12", "line13", "line14", "line15", "line16", "line17",
+                                  "line18", "line19", "line20", "line21"};
 static_assert(sizeof kLineNames / sizeof kLineNames[0] == parentscorner::kPageLines);
 
 }  // namespace

@@ -14,8 +14,9 @@ public:
     static constexpr const char* kTypeName = "parentscorner";
     static void reflect(candy::Reflect<parentscorner>& r);
 
-    // The text pages: this many lines of about this many letters each.
-    static constexpr int kPageLines = 26;
+    // The text pages: this many lines of about this many letters each. The scene spaces the
+    // lines about twice the letters' height apart, so a line's tails stand clear of the next.
+    static constexpr int kPageLines = 22;
     static constexpr std::size_t kLineLetters = 40;
 
     void on_start() override;
