@@ -1,11 +1,14 @@
 #include "core/Hint.hpp"
 
+#include "core/SpriteButton.hpp"
 #include "platform/input/input.hpp"
 #include "platform/render/render.hpp"
 #include "platform/runtime/math_json.hpp"
 #include "platform/tween/tween.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 using candy::Vec2;
 using candy::Vec3;
@@ -18,6 +21,18 @@ constexpr float kTurnOverX = 1.2f;
 // Lifted, the hand stands this far along the arm (down and to the side) from the point.
 constexpr Vec2 kLift{0.22f, -0.22f};
 constexpr float kPressedScale = 0.85f;
+// A target that moves less than this in a frame stands still for the hand: a button sliding
+// in has nearly come to rest by then.
+constexpr float kStill = 0.01f;
+
+bool near(Vec2 a, Vec2 b)
+{
+    return std::hypot(a.x - b.x, a.y - b.y) < kStill;
+}
+bool same_gesture(const HintStep& a, const HintStep& b)
+{
+    return a.kind == b.kind && near(a.from, b.from) && near(a.to, b.to);
+}
 
 float smooth(float t)
 {
@@ -34,7 +49,52 @@ float press_depth(float u)
     return 0;
 }
 
+// The screen point of an object's middle, when it is drawn there: active, its sprite shown, and
+// its middle inside the screen.
+std::optional<Vec2> drawn_at(const candy::GameObject& o)
+{
+    if (!o.active_in_hierarchy()) return std::nullopt;
+    const auto* sprite = o.get<candy::SpriteRenderer>();
+    if (!sprite || !sprite->enabled()) return std::nullopt;
+    const candy::Camera* camera = candy::main_camera(o.world());
+    if (!camera) return std::nullopt;
+    Vec2 at = camera->world_to_screen(o.position());
+    const candy::Input& input = o.world().services().get<candy::Input>();
+    if (at.x < 0 || at.y < 0 || at.x > static_cast<float>(input.screen_width()) ||
+        at.y > static_cast<float>(input.screen_height()))
+        return std::nullopt;
+    return at;
+}
+
 }  // namespace
+
+// [SECTION] What the hand may point at
+
+Vec2 place_of(const candy::GameObject& o)
+{
+    return {o.position().x, o.position().y};
+}
+
+std::optional<HintStep> tap_on(const candy::GameObject* button)
+{
+    if (!button) return std::nullopt;
+    const auto* b = button->get<SpriteButton>();
+    std::optional<Vec2> at = drawn_at(*button);
+    if (!b || !at || !b->would_take(*at)) return std::nullopt;
+    return HintStep::tap(place_of(*button));
+}
+
+std::optional<HintStep> drag_from(const candy::GameObject* item, Vec2 to)
+{
+    if (!item) return std::nullopt;
+    std::optional<Vec2> at = drawn_at(*item);
+    const candy::Camera* camera = candy::main_camera(item->world());
+    if (!at || !camera) return std::nullopt;
+    auto hit = candy::raycast_all(item->world(), camera->screen_ray(*at),
+                                  std::numeric_limits<float>::infinity());
+    if (!hit || &hit->collider->object() != item) return std::nullopt;
+    return HintStep::drag(place_of(*item), to);
+}
 
 bool panel_open(const candy::GameObject& panel, float at_least)
 {
@@ -45,11 +105,14 @@ bool panel_open(const candy::GameObject& panel, float at_least)
     return !to || to->x > 0;
 }
 
+// [SECTION] The hand
+
 void Hint::reflect(candy::Reflect<Hint>& r)
 {
     r.field("source", &Hint::source)
         .field("idleSeconds", &Hint::idleSeconds)
         .field("gestureSeconds", &Hint::gestureSeconds)
+        .field("firstAtOnce", &Hint::firstAtOnce)
         .check([](const Hint& h, candy::SceneCheck& s) {
             if (!h.object().get<candy::SpriteRenderer>())
                 s.problem("Hint on \"" + h.object().name() + "\" has no SpriteRenderer to draw");
@@ -72,7 +135,7 @@ const HintSource* Hint::find_source() const
 void Hint::on_start()
 {
     rest_scale_ = object().local_scale();
-    idle_ = idleSeconds;
+    idle_ = firstAtOnce ? idleSeconds : 0;
     set_visible(false);
 }
 
@@ -102,11 +165,14 @@ void Hint::on_update()
     idle_ += delta_time();
     const HintSource* src = find_source();
     std::optional<HintStep> step = src ? src->next_step() : std::nullopt;
-    if (!step || idle_ < idleSeconds) {
+    // A target sliding in waits: where the step begins moved less than kStill since last frame.
+    bool still = step && last_from_ && near(step->from, *last_from_);
+    last_from_ = step ? std::optional<Vec2>(step->from) : std::nullopt;
+    if (!still || idle_ < idleSeconds) {
         set_visible(false);
         return;
     }
-    if (!showing_ || step != step_) gesture_clock_ = 0;
+    if (!showing_ || !same_gesture(*step, *step_)) gesture_clock_ = 0;
     step_ = step;
     set_visible(true);
     place(*step, gesture_clock_);

@@ -7,9 +7,15 @@
 //     the moment after one (no tap taken)    waits until a tap would be taken again
 //   a touch (down or held)                 hidden; the idle clock restarts
 //   no step                                hidden; the idle clock keeps running
+//   a step whose target is still moving    hidden (a button sliding in would run from under
+//                                            the finger); the idle clock keeps running
 //   idle >= idleSeconds and a step         shown, repeating its gesture until the next touch
 //
-// The idle clock starts full, so the very first step of a stage is shown at once.
+// The idle clock starts full (unless `firstAtOnce` is off), so the very first step of a stage
+// is shown at once.
+//
+// A stage offers only a step a child could take now: tap_on and drag_from below give one only
+// for a target that is drawn on the screen and would take the finger there.
 #pragma once
 
 #include "platform/runtime/math.hpp"
@@ -40,6 +46,16 @@ public:
 // of its x scale and not on its way to closed.
 bool panel_open(const candy::GameObject& panel, float at_least);
 
+// A tap on this button, when a tap at its middle would press it now: it is drawn on the screen,
+// switched on, done with its last press, and nothing nearer covers it there. Nothing otherwise
+// (or for no object).
+std::optional<HintStep> tap_on(const candy::GameObject* button);
+// A drag of this item to `to`, when a press at its middle would pick it up now: it is drawn on
+// the screen and its collider is the nearest there. Nothing otherwise (or for no object).
+std::optional<HintStep> drag_from(const candy::GameObject* item, candy::Vec2 to);
+// An object's place on the picture (its world x and y).
+candy::Vec2 place_of(const candy::GameObject& o);
+
 class Hint : public candy::Component {
 public:
     static constexpr const char* kTypeName = "Hint";
@@ -48,6 +64,7 @@ public:
     candy::ObjectRef source;      // the object whose controller is a HintSource
     float idleSeconds = 4.0f;     // game seconds without a touch before the hand shows
     float gestureSeconds = 1.6f;  // one tap or one drag, then it starts again
+    bool firstAtOnce = true;      // the scene's first step without the idle wait
 
     void on_start() override;
     void on_update() override;
@@ -63,6 +80,7 @@ private:
 
     float idle_ = 0;
     float gesture_clock_ = 0;
+    std::optional<candy::Vec2> last_from_;  // where the source's step began last frame
     bool showing_ = false;
     std::optional<HintStep> step_;
     candy::Vec3 rest_scale_{1, 1, 1};

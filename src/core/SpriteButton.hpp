@@ -39,6 +39,9 @@ public:
     void on_update() override;
     // Switched off, it is not there for a finger: a tap goes to what lies under it.
     bool lets_rays_through() const override { return !enabled(); }
+    // Whether a tap beginning now at this screen point would press it: switched on, done with
+    // its last press, and the point on it with nothing nearer covering it there.
+    bool would_take(candy::Vec2 screen) const { return enabled() && !buttonDown && tapped(screen); }
     nlohmann::json dump_state() const override;
 
 private:

@@ -86,3 +86,10 @@ void mainscript::shelf()
 {
     world().services().get<Engine>().shelf().open();
 }
+
+std::optional<HintStep> mainscript::next_step() const
+{
+    if (object().child(1).active_self()) return std::nullopt;  // on the way to the kitchen
+    // The exit dialog switches Play off while it is open.
+    return tap_on(find_or_null("Play"));
+}

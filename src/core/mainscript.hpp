@@ -2,9 +2,10 @@
 // into the kitchen through the loading panel (the second child of this object).
 #pragma once
 
+#include "core/Hint.hpp"
 #include "platform/runtime/world.hpp"
 
-class mainscript : public candy::Component {
+class mainscript : public candy::Component, public HintSource {
 public:
     static constexpr const char* kTypeName = "mainscript";
     static void reflect(candy::Reflect<mainscript>& r);
@@ -18,4 +19,7 @@ public:
     void PrivacyPolicy();
     void shelf();    // the jar: the candies made
     void parents();  // the quiet button: the parents' corner, behind the grown-up gate
+
+    // The hand's step: Play, once it has come in, while nothing is over the page.
+    std::optional<HintStep> next_step() const override;
 };

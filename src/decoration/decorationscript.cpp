@@ -56,9 +56,9 @@ bool in_bite_area(Vec3 p)
 }
 
 constexpr Vec3 kOpen{1, 1, 1};
-// How near the candy's middle an item counts as put on it, for the helping hand: inside its
-// round face, nearer than where any family's chosen items show up beside it.
-constexpr float kOnTheCandy = 1.0f;
+// How far from where it showed up a chosen item counts as put somewhere by the child, for the
+// helping hand (a press that barely moves it leaves it waiting).
+constexpr float kMoved = 0.1f;
 // The decoration stage's buttons swell less than the others: they sit close to the candy.
 constexpr float kPulse = 1.1f;
 
@@ -124,6 +124,8 @@ void decorationscript::on_start()
     }
     // A family's items wait for their turn together at one place by the candy: a hidden one
     // keeps its collider off there, so it takes no press meant for an item already shown.
+    for (std::size_t i = 0; i < kFamilies.size(); ++i)
+        waiting_[i] = place_of(find(item_name(*kFamilies[i], 1)));
     for (const Family* f : kFamilies)
         for (int n = 1; n <= f->count; ++n) {
             GameObject& item = find(item_name(*f, n));
@@ -358,55 +360,49 @@ void decorationscript::nextbutton()
 
 std::optional<HintStep> decorationscript::next_step() const
 {
-    auto at = [](const GameObject& o) { return candy::Vec2{o.position().x, o.position().y}; };
-    auto on_screen = [&](const char* name) -> const GameObject* {
-        const GameObject* o = find_or_null(name);
-        return o && std::abs(o->position().x) < 2.8f ? o : nullptr;
-    };
     const GameManager& gm = GameManager::Instance();
     const GameObject* candy = find_or_null("fillcandy");
     if (!candy) return std::nullopt;
     if (gm.b_eat) {
-        if (gm.eat < 4) return HintStep::tap(at(*candy));
-        if (const GameObject* home = on_screen("home")) return HintStep::tap(at(*home));
-        return std::nullopt;
+        if (gm.eat < 4) return HintStep::tap(place_of(*candy));
+        return tap_on(find_or_null("home"));
     }
-    if (const GameObject* next = on_screen("next")) return HintStep::tap(at(*next));
 
-    // A chosen item still beside the candy, where it showed up: onto the candy with it.
-    auto shown = [&](const GameObject& o) {
-        const auto* r = o.get<candy::SpriteRenderer>();
-        return r && r->enabled();
-    };
-    const Vec3 middle = candy->position();
-    auto placed = [&](const GameObject& o) {
-        Vec3 p = o.position();
-        return std::hypot(p.x - middle.x, p.y - middle.y) < kOnTheCandy;
-    };
-    std::array<bool, 3> family_shown{};
-    for (std::size_t f = 0; f < kFamilies.size(); ++f)
-        for (int n = 1; n <= kFamilies[f]->count; ++n) {
-            const GameObject* item = find_or_null(item_name(*kFamilies[f], n));
-            if (!item || !shown(*item)) continue;
-            family_shown[f] = true;
-            if (item->get<Drag1>() && !placed(*item)) return HintStep::drag(at(*item), at(*candy));
-        }
-
-    // An open grid: one of its items. A grid that is closing has shrunk below half.
-    const GameObject* open_item = nullptr;
+    // An open grid: one of its tiles. A grid that is closing has shrunk below half.
+    const GameObject* open = nullptr;
     float widest = 0.4f;
     for (const Family* f : kFamilies)
         if (const GameObject* grid = find_or_null(f->grid);
             grid && panel_open(*grid, 0.4f) && grid->local_scale().x > widest) {
             widest = grid->local_scale().x;
-            open_item = grid->child_count() > 1 ? &grid->child(1) : nullptr;
+            open = grid;
         }
-    if (open_item) return HintStep::tap(at(*open_item));
+    if (open) {
+        for (std::size_t i = 0; i < open->child_count(); ++i)
+            if (auto tile = tap_on(&open->child(i))) return tile;
+        return std::nullopt;
+    }
 
+    // A chosen item still where it showed up: onto the candy with it. One the child has put
+    // somewhere is placed, wherever that is: a choice, not a mistake.
+    std::array<bool, 3> chosen{};
+    for (std::size_t f = 0; f < kFamilies.size(); ++f)
+        for (int n = 1; n <= kFamilies[f]->count; ++n) {
+            const GameObject* item = find_or_null(item_name(*kFamilies[f], n));
+            const auto* sprite = item ? item->get<candy::SpriteRenderer>() : nullptr;
+            if (!sprite || !sprite->enabled()) continue;
+            chosen[f] = true;
+            candy::Vec2 at = place_of(*item);
+            bool waiting = std::hypot(at.x - waiting_[f].x, at.y - waiting_[f].y) < kMoved;
+            if (waiting)
+                if (auto drag = drag_from(item, place_of(*candy))) return drag;
+        }
+
+    if (auto next = tap_on(find_or_null("next"))) return next;
     const char* const panel_buttons[] = {"abc", "funny", "colors"};
     for (std::size_t f = 0; f < kFamilies.size(); ++f)
-        if (!family_shown[f])
-            if (const GameObject* b = on_screen(panel_buttons[f])) return HintStep::tap(at(*b));
+        if (!chosen[f])
+            if (auto button = tap_on(find_or_null(panel_buttons[f]))) return button;
     return std::nullopt;
 }
 

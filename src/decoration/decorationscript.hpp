@@ -6,6 +6,7 @@
 #include "core/Hint.hpp"
 #include "platform/runtime/world.hpp"
 
+#include <array>
 #include <string>
 
 namespace candy {
@@ -38,8 +39,8 @@ public:
     // The kept candy's picture: this many pixels a side.
     static constexpr int kPictureSize = 512;
 
-    // The hand's next step: a panel button, an item of the open grid, a chosen item onto the
-    // candy, Next, a bite, then home.
+    // The hand's next step: a tile of the open grid, a chosen item not yet moved onto the
+    // candy, Next, the panel button of a family not yet chosen; then a bite, then home.
     std::optional<HintStep> next_step() const override;
 
 private:
@@ -48,6 +49,8 @@ private:
     // end of every frame in which a press may be under way (a finger or the pointer down, or
     // Next's press still running), as that frame's list may be the one the picture needs.
     bool next_offered_ = false;
+    // Where each family's chosen items show up (letters, fun shapes, colours), for the hand.
+    std::array<candy::Vec2, 3> waiting_{};
     candy::Engine* holding_draw_list_ = nullptr;
     void hold_draw_list(bool on);
     void hold_draw_list_for_a_press();

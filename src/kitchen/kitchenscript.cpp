@@ -296,22 +296,16 @@ void kitchenscript::light_burner()
 std::optional<HintStep> kitchenscript::next_step() const
 {
     if (object().child_count() > 1 && object().child(1).active_self()) return std::nullopt;
-    auto at = [](const candy::GameObject& o) {
-        return candy::Vec2{o.position().x, o.position().y};
-    };
     for (const char* item : {"spoon", "milk", "water", "juice"}) {
         candy::GameObject* o = find_or_null(item);
         if (!o || !o->get<Drag>()) continue;
         auto* box = o->get<candy::BoxCollider>();
         if (!box || !box->enabled()) continue;
-        if (auto drop = pan_drop_point(item)) return HintStep::drag(at(*o), *drop);
+        if (auto drop = pan_drop_point(item)) return drag_from(o, *drop);
     }
-    if (candy::GameObject* oven = find_or_null("of"))
-        if (auto* b = oven->get<SpriteButton>(); b && b->enabled()) return HintStep::tap(at(*oven));
+    if (auto oven = tap_on(find_or_null("of"))) return oven;
     const GameManager& gm = GameManager::Instance();
-    if (gm.i_time && gm.i_timer < 1)
-        if (candy::GameObject* next = find_or_null("Next"); next && next->position().x < 2.8f)
-            return HintStep::tap(at(*next));
+    if (gm.i_time && gm.i_timer < 1) return tap_on(find_or_null("Next"));
     return std::nullopt;
 }
 

@@ -223,31 +223,26 @@ Sequence mouldscript::mask()
 std::optional<HintStep> mouldscript::next_step() const
 {
     if (object().child_count() > 1 && object().child(1).active_self()) return std::nullopt;
-    auto at = [](const GameObject& o) { return candy::Vec2{o.position().x, o.position().y}; };
-    auto answers = [&](const std::string& name) -> const GameObject* {
-        const GameObject* o = find_or_null(name);
-        const SpriteButton* b = o ? o->get<SpriteButton>() : nullptr;
-        return b && b->enabled() ? o : nullptr;
-    };
     // Pressed: the mask shrinks to nothing and stays so; Next follows the unmoulding.
-    if (const GameObject* mask = find_or_null("DepthMask"); mask && mask->local_scale().y < 0.99f) {
-        const GameObject* next = find_or_null("next");
-        if (next && next->position().x < 2.8f) return HintStep::tap(at(*next));
-        return std::nullopt;
-    }
-    if (const GameObject* press = answers("button")) return HintStep::tap(at(*press));
+    if (const GameObject* mask = find_or_null("DepthMask"); mask && mask->local_scale().y < 0.99f)
+        return tap_on(find_or_null("next"));
+    if (auto press = tap_on(find_or_null("button"))) return press;
     // An open panel: one of its items. The panel that is closing has shrunk below half.
-    const GameObject* open_item = nullptr;
+    const Choice* open = nullptr;
     float widest = 0.4f;
     for (const Choice* c : kChoices)
         if (const GameObject* o = find_or_null(c->panel);
             o && panel_open(*o, 0.4f) && o->local_scale().x > widest) {
             widest = o->local_scale().x;
-            open_item = answers(item_name(c->item, 1));
+            open = c;
         }
-    if (open_item) return HintStep::tap(at(*open_item));
+    if (open) {
+        for (int n = 1; n <= open->count; ++n)
+            if (auto item = tap_on(find_or_null(item_name(open->item, n)))) return item;
+        return std::nullopt;
+    }
     for (const Choice* c : kChoices)
-        if (const GameObject* b = answers(c->button)) return HintStep::tap(at(*b));
+        if (auto button = tap_on(find_or_null(c->button))) return button;
     return std::nullopt;
 }
 

@@ -3,6 +3,7 @@
 // controller says comes next.
 #include "core/Hint.hpp"
 #include "core/GameManager.hpp"
+#include "core/SpriteButton.hpp"
 #include "kitchen/Drag.hpp"
 #include "platform/ads/simulation/simulation.hpp"
 #include "platform/input/input.hpp"
@@ -11,9 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -199,6 +202,102 @@ TEST_F(HintInStages, DecorationLeadsFromPanelToItemToCandyThenTheBite)
     ASSERT_TRUE(shows_within(4.5f));
     EXPECT_EQ(hint()["kind"], "tap");
     expect_near(from(), at("fillcandy"), "a bite on the candy");
+}
+
+TEST_F(HintInStages, DecorationTakesAPlacedItemAsPlacedAndShowsTheNextPanelAndTheOpenGrid)
+{
+    start("decoration");
+    game->run_seconds(1.2f);
+    game->find("Decoration").send("s_ab", 3);
+    game->run_seconds(1.2f);
+    // The child puts the letter at the top of the candy, not in its middle.
+    game->drag(at("a3"), {0.30f, 2.60f});
+    ASSERT_TRUE(shows_within(4.5f));
+    EXPECT_EQ(hint()["kind"], "tap");
+    expect_near(from(), at("funny"), "the fun shapes' panel button, not the letter again");
+
+    // With a grid open the hand shows one of its tiles: a tap there chooses that tile's item.
+    struct Case {
+        const char* button;
+        const char* grid;
+        const char* item_prefix;
+    };
+    for (Case c : {Case{"funny", "e_grid", "fe_"}, Case{"colors", "colorgrid", "co_"}}) {
+        SCOPED_TRACE(c.grid);
+        game->tap(at(c.button));
+        game->run_seconds(1.2f);
+        ASSERT_TRUE(shows_within(4.5f));
+        EXPECT_EQ(hint()["kind"], "tap");
+        candy::GameObject* tile = nullptr;
+        candy::GameObject& grid = game->find(c.grid);
+        for (std::size_t i = 0; i < grid.child_count(); ++i) {
+            candy::Vec3 p = grid.child(i).position();
+            if (std::hypot(p.x - from().x, p.y - from().y) < 0.02f) tile = &grid.child(i);
+        }
+        ASSERT_NE(tile, nullptr) << "a tile of the open grid";
+        int n = tile->require<SpriteButton>().itemNumber;
+        game->tap(from());
+        game->run_seconds(1.2f);
+        EXPECT_TRUE(game->find(c.item_prefix + std::to_string(n))
+                        .require<candy::SpriteRenderer>()
+                        .enabled());
+    }
+    // The colour chosen last still waits beside the candy: onto the candy with it, before Next.
+    ASSERT_TRUE(shows_within(4.5f));
+    EXPECT_EQ(hint()["kind"], "drag");
+    expect_near(to(), at("fillcandy"), "onto the candy");
+}
+
+TEST_F(HintInStages, TheMainPageShowsPlayAfterTheIdleTimeButNotPastTheExitDialog)
+{
+    game = std::make_unique<candy::test::GameFixture>();
+    candy::test::open_main_page(*game);
+    game->run_seconds(2.5f);
+    EXPECT_FALSE(showing()) << "no hand at once on the main page";
+    ASSERT_TRUE(shows_within(1.0f));
+    expect_near(from(), at("Play"), "Play");
+
+    game->back_key();  // the exit dialog comes in
+    game->run_seconds(5.0f);
+    EXPECT_FALSE(showing());
+}
+
+// A child who does nothing but what the hand shows makes a whole candy, eats it and comes
+// home: every step the stages show can be taken where it is shown, and leads on.
+TEST(HintAlone, LeadsAChildThroughTheWholeGame)
+{
+    candy::test::GameOptions options;
+    options.ads = {{"primary",
+                    {{"banner", {{"latency", 0.5}, {"fill", true}}},
+                     {"interstitial", {{"latency", 0.5}, {"fill", true}}}}},
+                   {"close_button", 0.5},
+                   {"close_after", 1.0}};
+    candy::test::GameFixture game(options);
+    candy::test::open_main_page(game);
+    auto hint = [&] { return game.find("hint").require<Hint>().dump_state(); };
+    auto point = [](const nlohmann::json& p) { return Vec2{p[0].get<float>(), p[1].get<float>()}; };
+    std::vector<std::string> scenes = {"mainpage"};
+    bool ate = false;
+    for (int steps = 0; steps < 80 && !(ate && game.scene() == "mainpage"); ++steps) {
+        ASSERT_TRUE(game.run_until(
+            [&] {
+                if (game.scene() != scenes.back()) scenes.push_back(game.scene());
+                candy::GameObject* h = game.find_or_null("hint");
+                return (ate && game.scene() == "mainpage") || (h && h->require<Hint>().showing());
+            },
+            20.0f))
+            << "the hand shows nothing in " << game.scene() << " after step " << steps;
+        if (ate && game.scene() == "mainpage") break;
+        nlohmann::json h = hint();
+        if (h["kind"] == "tap")
+            game.tap(point(h["from"]));
+        else
+            game.drag(point(h["from"]), point(h["to"]));
+        ate = ate || GameManager::Instance().eat > 0;
+    }
+    EXPECT_EQ(scenes, (std::vector<std::string>{"mainpage", "kitchenScene", "mouldscene",
+                                                "decoration", "mainpage"}));
+    EXPECT_TRUE(ate);
 }
 
 }  // namespace
