@@ -1,8 +1,10 @@
 #include "kitchen/Drag.hpp"
 
 #include "core/GameManager.hpp"
+#include "core/stage.hpp"
 #include "kitchen/kitchenscript.hpp"
 #include "platform/input/input.hpp"
+#include "platform/render/render.hpp"
 #include "platform/tween/tween.hpp"
 
 #include <array>
@@ -47,7 +49,24 @@ std::optional<Vec3> lid_aside_for(const std::string& name)
     return std::nullopt;
 }
 
+// How much the pan's lit rim swells and shrinks while an ingredient is carried.
+constexpr float kGlowPulse = 1.08f;
+
 }  // namespace
+
+// The pan's rim lights up while an ingredient is carried, where the scene has the light: it is
+// where the item goes in (for the spoon, the place its bowl must reach).
+void Drag::light_the_pan(bool on)
+{
+    candy::GameObject* glow = find_or_null("panglow");
+    auto* sprite = glow ? glow->get<candy::SpriteRenderer>() : nullptr;
+    if (!sprite) return;
+    sprite->set_enabled(on);
+    if (on)
+        stage::pulse(*glow, kGlowPulse);
+    else
+        stage::scale_to(*glow, {1, 1, 1});
+}
 
 std::optional<candy::Vec2> pan_drop_point(const std::string& item)
 {
@@ -62,6 +81,7 @@ void Drag::picked_up()
     GameManager::Instance().is_old_position = object().position();
     if (auto aside = lid_aside_for(object().name()))
         candy::tween_move(find("panlid"), {.to = *aside, .axes = candy::Axes::XY});
+    light_the_pan(true);
 }
 
 void Drag::moved()
@@ -77,6 +97,7 @@ void Drag::moved()
         // pointer again, so the drop shows it; otherwise the cursor would stay hidden for the
         // rest of the game.
         show_cursor(true);
+        light_the_pan(false);
         (find("Candyobject").require<kitchenscript>().*area.start)();
     }
 }
@@ -84,6 +105,7 @@ void Drag::moved()
 void Drag::let_go()
 {
     object().set_position(GameManager::Instance().is_old_position);
+    light_the_pan(false);
 }
 
 // [SECTION] Scene check

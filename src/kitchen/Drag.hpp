@@ -26,6 +26,7 @@ private:
     void moved() override;
     // Let go anywhere but over the pan: back to where it stood.
     void let_go() override;
+    void light_the_pan(bool on);
 };
 
 // The middle of the item's area over the pan: where a drag of it ends. Nothing for an object

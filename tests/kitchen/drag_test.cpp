@@ -3,7 +3,10 @@
 #include "kitchen_game.hpp"
 
 #include "core/DragClamp.hpp"
+#include "support/picture.hpp"
 
+#include <algorithm>
+#include <filesystem>
 #include <vector>
 
 namespace kitchen_test {
@@ -32,6 +35,68 @@ TEST_F(KitchenGame, SpoonLetGoOutsideItsAreaJumpsBackAndInsideSnaps)
     EXPECT_EQ(obj("spoon").get<Drag>(), nullptr);
     let_go();
     EXPECT_TRUE(game().run_until([&] { return gm().p_sugar; }, 1.0f));
+}
+
+// What a child sees decides where the spoon goes in: its bowl over any part of the pan's picture
+// (the body, read from its art where the scene puts it) takes it in; beside the pan it comes
+// back. While it is carried the pan's rim is lit, and the light goes with the spoon's drop or
+// its return.
+TEST_F(KitchenGame, TheSpoonGoesInWhereverItsBowlIsOverThePansPicture)
+{
+    namespace fs = std::filesystem;
+    const fs::path art = fs::path(CANDY_SOURCE_ASSETS) / "art" / "kitchen";
+    auto pan = candy::test::read_picture(art / "pan.svg");
+    auto spoon = candy::test::read_picture(art / "spoon.svg");
+    ASSERT_TRUE(pan && spoon);
+    // The pan's opaque columns and rows (100 SVG pixels a unit) about where its body stands.
+    int left = pan->width, right = -1, top = pan->height, bottom = -1;
+    for (int y = 0; y < pan->height; ++y)
+        for (int x = 0; x < pan->width; ++x)
+            if (pan->at(x, y)[3] > 0)
+                left = std::min(left, x), right = std::max(right, x), top = std::min(top, y),
+                bottom = std::max(bottom, y);
+    const Vec3 body = pos("panbody");
+    auto world_x = [&](int x) { return body.x + (x - pan->width / 2.0f) / 100; };
+    auto world_y = [&](int y) { return body.y + (pan->height / 2.0f - y) / 100; };
+    // The bowl: the spoon's widest row in its lower half, below the spoon's middle.
+    int bowl_row = spoon->height / 2, widest = 0;
+    for (int y = spoon->height / 2; y < spoon->height; ++y) {
+        int n = 0;
+        for (int x = 0; x < spoon->width; ++x) n += spoon->at(x, y)[3] > 128;
+        if (n > widest) widest = n, bowl_row = y;
+    }
+    const float bowl_below = (bowl_row - spoon->height / 2.0f) / 100;
+
+    const float l = world_x(left), r = world_x(right + 1);
+    const float rim = world_y(top) - 0.15f, middle = (world_y(top) + world_y(bottom + 1)) / 2;
+    struct Case {
+        Vec2 bowl;
+        bool goes_in;
+    };
+    const Case cases[] = {
+        {{r - 0.05f, rim}, true},    {{r - 0.05f, middle}, true}, {{(l + r) / 2, rim}, true},
+        {{l + 0.05f, rim}, true},    {{l + 0.05f, middle}, true}, {{r + 0.3f, rim}, false},
+        {{r + 0.3f, middle}, false},
+    };
+    auto lit = [&] { return obj("panglow").require<candy::SpriteRenderer>().enabled(); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("bowl at " + std::to_string(c.bowl.x) + ", " + std::to_string(c.bowl.y));
+        restart();
+        run_until_draggable("spoon", 2.0f);
+        EXPECT_FALSE(lit());
+        const Vec3 from = pos("spoon");
+        game().press({from.x, from.y});
+        game().step();
+        EXPECT_TRUE(lit()) << "the rim lights up as the spoon is picked up";
+        // Round the right of the pan, then in from where the case stands.
+        game().move({c.bowl.x + 0.6f, c.bowl.y + bowl_below});
+        game().step();
+        game().move({c.bowl.x, c.bowl.y + bowl_below});
+        game().step();
+        let_go();
+        EXPECT_EQ(obj("spoon").get<Drag>() == nullptr, c.goes_in);
+        EXPECT_FALSE(lit()) << "the light goes with the drop or the return";
+    }
 }
 
 TEST_F(KitchenGame, MilkLetGoBesideThePanGoesBackAndTheLidStaysRight)

@@ -1007,39 +1007,68 @@ def kitchen_stove(s, w, h):
     s.rect(20, 96, w - 40, 8, 4, fill="#FFFFFF", opacity=0.6)
 
 
-@sprite("kitchen", "pan", 340, 140)
+# The pan is as wide as the place the spoon's bowl must reach to go in (x -0.91 to 0.83 in the
+# kitchen, 174 px): a bowl over any part of the pan's picture goes in, and one beside it does
+# not. The sprite's middle stands at the middle of that place; the rim's middle is 0.42 above it.
+PAN_W, PAN_H, PAN_MARGIN, PAN_RIM_Y, PAN_RIM_RY = 180, 140, 3, 28, 16
+
+
+@sprite("kitchen", "pan", PAN_W, PAN_H)
 def kitchen_pan(s, w, h):
     o = s.ow
     col = "#FF6B7F"
-    # handle to the left
-    s.rect(4, 40, 120, 26, 13, fill=body_fill(s, P["choco"]), stroke=dark(P["choco"]),
-           stroke_width=o)
-    s.circle(24, 53, 5, fill=dark(P["choco"], 0.7))
-    x0, x1, top, bot = 100, 335, 28, 134
-    d = "M%d %d L%d %d Q%d %d %d %d L%d %d Q%d %d %d %d Z" % (
+    x0, x1, top, bot = PAN_MARGIN + o / 2, w - PAN_MARGIN - o / 2, PAN_RIM_Y, 134
+    d = "M%s %s L%s %s Q%s %s %s %s L%s %s Q%s %s %s %s L%s %s Z" % tuple(num(v) for v in (
         x0, top, x0 + 8, bot - 26, x0 + 12, bot, x0 + 40, bot, x1 - 40, bot, x1 - 12, bot,
-        x1 - 8, bot - 26)
-    d = d.replace("Z", "L%d %d Z" % (x1, top))
+        x1 - 8, bot - 26, x1, top))
     s.path(d, fill=s.lin([(0, light(col, 0.3)), (0.5, col), (1, shade(col, 0.25))], 0, 0, 0,
                          1), stroke=dark(col), stroke_width=o)
     cx = (x0 + x1) / 2
-    s.ellipse(cx, top, (x1 - x0) / 2, 16, fill="#E9EDF5", stroke=dark(P["steel"]),
+    s.ellipse(cx, top, (x1 - x0) / 2, PAN_RIM_RY, fill="#E9EDF5", stroke=dark(P["steel"]),
               stroke_width=o)
     s.ellipse(cx, top + 2, (x1 - x0) / 2 - 10, 10, fill="#5C6680")
-    s.rect(x0 + 28, top + 26, 14, 64, 7, fill="#FFFFFF", opacity=0.45)
-    s.rect(x0 + 50, top + 30, 7, 44, 3.5, fill="#FFFFFF", opacity=0.35)
+    s.rect(x0 + 24, top + 26, 14, 64, 7, fill="#FFFFFF", opacity=0.45)
+    s.rect(x0 + 44, top + 30, 7, 44, 3.5, fill="#FFFFFF", opacity=0.35)
+
+
+# The pan's handle, a piece of its own behind the pan, to the left.
+@sprite("kitchen", "panhandle", 110, 36)
+def kitchen_panhandle(s, w, h):
+    o = s.ow
+    s.rect(o / 2 + 1, 5, w - o - 2, 26, 13, fill=body_fill(s, P["choco"]), stroke=dark(P["choco"]),
+           stroke_width=o)
+    s.circle(20, 18, 5, fill=dark(P["choco"], 0.7))
+
+
+# Where a carried ingredient goes: the pan's rim lit while one is held.
+@sprite("kitchen", "panglow", PAN_W + 30, 2 * PAN_RIM_RY + 40)
+def kitchen_panglow(s, w, h):
+    cx, cy, rx, ry = w / 2, h / 2, PAN_W / 2 - PAN_MARGIN - 2, PAN_RIM_RY
+    s.ellipse(cx, cy, rx + 6, ry + 6, fill="none", stroke="#FFF3A6", stroke_width=18,
+              opacity=0.35)
+    s.ellipse(cx, cy, rx, ry, fill="none", stroke="#FFE45C", stroke_width=7, opacity=0.95)
+    s.ellipse(cx, cy, rx - 6, ry - 4, fill="none", stroke="#FFFFFF", stroke_width=2.5,
+              opacity=0.8)
+
+
+# The lid rests a little right of the pan's middle (its places on the pan are the kitchen's), so
+# it is drawn that much to the left of its own middle; it is a hair wider than the pan's rim.
+PANLID_SHIFT = -11
 
 
 @sprite("kitchen", "panlid", 240, 70)
 def kitchen_panlid(s, w, h):
     o = s.ow
     col = "#FF6B7F"
-    s.rect(w / 2 - 22, o / 2 + 1, 44, 24, 12, fill=body_fill(s, P["choco"]),
+    cx, half = w / 2 + PANLID_SHIFT, PAN_W / 2
+    s.rect(cx - 22, o / 2 + 1, 44, 24, 12, fill=body_fill(s, P["choco"]),
            stroke=dark(P["choco"]), stroke_width=o)
-    d = "M8 60 Q12 18 120 18 Q228 18 232 60 Z"
+    d = "M%s 60 Q%s 18 %s 18 Q%s 18 %s 60 Z" % tuple(num(v) for v in (
+        cx - half + 5, cx - half + 9, cx, cx + half - 9, cx + half - 5))
     s.path(d, fill=body_fill(s, col), stroke=dark(col), stroke_width=o)
-    s.rect(3, 54, w - 6, 13, 6.5, fill="#E9EDF5", stroke=dark(P["steel"]), stroke_width=o)
-    gloss(s, 70, 34, 30, 6, angle=-8)
+    s.rect(cx - half, 54, 2 * half, 13, 6.5, fill="#E9EDF5", stroke=dark(P["steel"]),
+           stroke_width=o)
+    gloss(s, cx - 44, 34, 24, 6, angle=-8)
 
 
 def flame(s, x, base, fw, fh):
