@@ -1,8 +1,9 @@
 // A benchmark of the web build's drawing in Chromium on a 390x844 phone screen at device pixel
 // ratios 1, 2 and 3: frames a second and the main thread's busy share on the main page standing
-// still and in the kitchen, and the time from the interstitial closing to the kitchen's first
-// frame with all its art. Figures, not a test: it prints them and fails only if the game
-// does not get that far.
+// still and in the kitchen, the time from the interstitial closing to the kitchen's first
+// frame with all its art, and the frames of the decoration stage while a grid closes (its
+// tiles greyed as they shrink away). Figures, not a test: it prints them and fails only if the
+// game does not get that far.
 //
 //   node tests/web/bench.mjs <web build folder> [seconds per figure, default 3]
 //                            [--painter=webgl|2d] [--gpu]
@@ -72,6 +73,49 @@ async function measure(page, cdp) {
     return {fps: r.frames * 1000 / r.ms, busy: (b1 - b0) * 1000 / r.ms};
 }
 
+// The decoration stage: the letter grid opened, a letter chosen, and the frames of the next
+// three seconds while the grid closes: the mean time between frames and the longest.
+async function gridClosing(page) {
+    const until = async (fn, ms) => page.waitForFunction(fn, null, {timeout: ms, polling: 100}).then(() => true, () => false);
+    await page.goto(origin + '/index.html?scene=decoration' + (painter ? '&painter=' + painter : ''));
+    if (!await until(() => { try { return Module.candyWeb.dump().scene === 'decoration'; } catch (_) { return false; } }, 30000)) return null;
+    await page.waitForTimeout(1500);  // the stage's own grids shrink away as it starts
+    const tap = async (name) => {
+        const at = await page.evaluate((n) => {
+            const find = (objs) => {
+                for (const o of objs || []) {
+                    if (o.name === n && o.active) return o;
+                    const c = find(o.children);
+                    if (c) return c;
+                }
+                return null;
+            };
+            const o = find(Module.candyWeb.dump().objects);
+            return o && Module.candyWeb.worldToPage(o.position[0], o.position[1]);
+        }, name);
+        if (!at) return false;
+        await page.mouse.move(at[0], at[1]);
+        await page.mouse.down();
+        await page.waitForTimeout(80);
+        await page.mouse.up();
+        return true;
+    };
+    if (!await tap('abc')) return null;
+    await page.waitForTimeout(1000);  // the grid grows open
+    await page.evaluate(() => {
+        window.candyFrames = [];
+        const tick = (t) => { window.candyFrames.push(t); requestAnimationFrame(tick); };
+        requestAnimationFrame(tick);
+    });
+    if (!await tap('ba_1')) return null;
+    await page.waitForTimeout(3000);
+    return page.evaluate(() => {
+        const t = window.candyFrames;
+        const gaps = t.slice(1).map((v, i) => v - t[i]);
+        return {mean: gaps.reduce((a, b) => a + b, 0) / Math.max(1, gaps.length), longest: Math.max(...gaps)};
+    });
+}
+
 const rows = [];
 let failed = false;
 for (const dpr of [1, 2, 3]) {
@@ -112,8 +156,9 @@ for (const dpr of [1, 2, 3]) {
     const adToKitchen = ready ? await page.evaluate(() => (candyBench.readyAt - candyBench.closedAt) / 1000) : NaN;
     await page.waitForTimeout(3000);  // the sugar slides into the pan
     const kitchen = await measure(page, cdp);
-    rows.push({dpr, still, kitchen, adToKitchen});
-    if (!ready) failed = true;
+    const closing = await gridClosing(page);
+    rows.push({dpr, still, kitchen, adToKitchen, closing: closing || {mean: NaN, longest: NaN}});
+    if (!ready || !closing) failed = true;
     await context.close();
 }
 await browser.close();
@@ -127,4 +172,6 @@ console.log('| main page still: main thread busy | ' + rows.map((r) => f(r.still
 console.log('| kitchen: frames a second | ' + rows.map((r) => f(r.kitchen.fps)).join(' | ') + ' |');
 console.log('| kitchen: main thread busy | ' + rows.map((r) => f(r.kitchen.busy * 100) + '%').join(' | ') + ' |');
 console.log('| ad closed to kitchen drawn | ' + rows.map((r) => f(r.adToKitchen, 2) + ' s').join(' | ') + ' |');
+console.log('| decoration, a grid closing: mean frame | ' + rows.map((r) => f(r.closing.mean) + ' ms').join(' | ') + ' |');
+console.log('| decoration, a grid closing: longest frame | ' + rows.map((r) => f(r.closing.longest) + ' ms').join(' | ') + ' |');
 process.exit(failed ? 1 : 0);

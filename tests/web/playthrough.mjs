@@ -26,6 +26,15 @@ const browser = await chromium.launch({executablePath: findChromium(), args: chr
 const context = await browser.newContext({
     viewport: {width: 390, height: 844}, deviceScaleFactor: 2, isMobile: true, hasTouch: true,
 });
+// The page must draw without the canvas's filter, which WebKit does not have: here it is taken
+// away as there, and every use of it counted.
+function noCanvasFilter() {
+    window.candyFilterUses = 0;
+    Object.defineProperty(CanvasRenderingContext2D.prototype, 'filter', {
+        configurable: true, get: () => 'none', set: () => { ++window.candyFilterUses; },
+    });
+}
+await context.addInitScript(noCanvasFilter);
 const page = await context.newPage();
 const log = [];
 const foreign = [];
@@ -123,6 +132,46 @@ async function samePictures(where, masked = false) {
               `of ${r.width}x${r.height} pixels apart, mean ${r.mean.toFixed(2)})`);
 }
 
+// Greyed art (a button that does not answer now) looks as the window's painter draws it, in
+// both painters: each colour pulled 80% of the way to its grey, then a quarter of the way to
+// white, drawn at 70%. A letter tile painted plain over black and over white shows where it is
+// opaque; there, painted greyed over black, it must be that colour to within 3 of 255.
+async function greyedArt() {
+    const paint = async (kind, muted, clear) => {
+        for (let i = 0; i < 50; ++i) {
+            const px = await page.evaluate(([k, m, c]) => Module.candyWeb.paintSprite(k, 'decor', 'ba_1', m, c), [kind, muted, clear]);
+            if (px) return px;
+            await page.waitForTimeout(100);
+        }
+        return null;
+    };
+    for (const kind of ['2d', 'webgl']) {
+        const [onBlack, onWhite, greyed] = [await paint(kind, false, [0, 0, 0]), await paint(kind, false, [1, 1, 1]),
+                                            await paint(kind, true, [0, 0, 0])];
+        if (!onBlack || !greyed) {
+            check(kind === 'webgl', `the ${kind} painter paints a tile`);
+            continue;
+        }
+        let opaque = 0, off = 0, colour = 0, left = 0;
+        for (let i = 0; i < onBlack.length; i += 4) {
+            if ([0, 1, 2].some((c) => Math.abs(onBlack[i + c] - onWhite[i + c]) > 1)) continue;
+            ++opaque;
+            const [r, g, b] = [onBlack[i], onBlack[i + 1], onBlack[i + 2]];
+            const grey = 0.3 * r + 0.59 * g + 0.11 * b;
+            for (const [c, v] of [r, g, b].entries()) {
+                const pulled = grey + (v - grey) * 0.2;
+                off += Math.abs(greyed[i + c] - 0.7 * (pulled + (255 - pulled) * 0.25));
+            }
+            colour += Math.max(r, g, b) - Math.min(r, g, b);
+            left += Math.max(...greyed.slice(i, i + 3)) - Math.min(...greyed.slice(i, i + 3));
+        }
+        const mean = off / Math.max(1, opaque * 3);
+        check(opaque > 2000 && mean < 3, `${kind}: greyed art is drawn as the window draws it (${opaque} opaque pixels, ` +
+                                         `mean ${mean.toFixed(2)} of 255 apart; colour ${(colour / opaque).toFixed(0)} -> ${(left / opaque).toFixed(0)})`);
+    }
+    check(await page.evaluate(() => window.candyFilterUses) === 0, 'the painters use no canvas filter');
+}
+
 check(await logged('web: first frame drawn'), 'the page draws its first frame');
 const firstFrameMs = Date.now() - started;
 check(await waitFor('main page', `Module.candyWeb && Module.candyWeb.dump().scene === 'mainpage'`), 'the splash leads to the main page');
@@ -130,6 +179,7 @@ await page.waitForTimeout(1500);  // Play slides into place
 await page.screenshot({path: path.join(shots, 'mainpage.png')});
 await samePictures('the main page');
 await samePictures('the main page under a mask', true);
+await greyedArt();
 const play = await object('Play');
 check(!!play, 'the main page shows Play');
 if (play) await tap(play.position);
@@ -236,6 +286,7 @@ if (failures.length) console.log('console:\n  ' + log.slice(-40).join('\n  '));
 // shows it on the shelf. Then fifty-nine more pictures: the shelf's opening time with sixty.
 async function candiesKept() {
     const c = await browser.newContext({viewport: {width: 390, height: 844}, deviceScaleFactor: 2, isMobile: true, hasTouch: true});
+    await c.addInitScript(noCanvasFilter);
     const p = await c.newPage();
     const lines = [];
     p.on('console', (m) => lines.push(m.text()));
@@ -291,6 +342,7 @@ async function candiesKept() {
         const next = await dumped(() => { const f = (objs) => { for (const o of objs || []) { if (o.name === 'next') return o; const x = f(o.children); if (x) return x; } return null; };
                                            const n = f(Module.candyWeb.dump().objects); return n && Math.abs(n.position[0] - 2.39) < 0.05 && n.position; }, 5000);
         if (!check(!!next, 'with one item of each family on the candy, Next comes')) return;
+        check(await p.evaluate(() => window.candyFilterUses) === 0, 'the grids greyed as they close use no canvas filter');
         await press(next);
         const kept = await dumped(() => Module.candyWeb.pictureCost().stored !== null && Module.candyWeb.pictureCost(), 10000);
         check(!!kept && lines.some((l) => l.startsWith('candies: kept candy-')), 'Next keeps the candy\'s picture ("candies: kept" in the log)');

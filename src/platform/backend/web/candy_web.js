@@ -241,8 +241,22 @@ Module.candyWeb = (() => {
             }
             return [x, y, w, h];
         },
-        // A button that does not answer now: greyed, lighter, a little see-through.
-        mutedFilter: 'grayscale(0.8) brightness(1.15)',
+        // A button that does not answer now: its colours pulled most of the way to grey and a
+        // little lighter, as the window's painter greys them, and drawn a little see-through.
+        // The painters grey a raster's own pixels once, when they make it: a canvas filter on
+        // every drawing held the decoration stage to a few frames a second while a grid of
+        // greyed tiles closed, and WebKit's canvas has no filter at all.
+        greyed(pixels) {
+            const p = pixels.data;
+            for (let i = 0; i < p.length; i += 4) {
+                const grey = 0.3 * p[i] + 0.59 * p[i + 1] + 0.11 * p[i + 2];
+                for (let c = i; c < i + 3; ++c) {
+                    const v = grey + (p[c] - grey) * 0.2;
+                    p[c] = v + (255 - v) * 0.25;
+                }
+            }
+            return pixels;
+        },
         mutedAlpha: 0.7,
     };
 
@@ -553,6 +567,24 @@ Module.candyWeb = (() => {
             return {painter: gl.kind, width: canvas.width, height: canvas.height,
                     mean: sum / (pixels * 3), off: off / pixels,
                     pictures: pictures ? [png(a), png(b)] : undefined};
+        },
+        // For the browser test: one sprite, muted or not, painted by the WebGL painter (in
+        // software too) or the Canvas 2D one over the colour `clear` on a small canvas of its
+        // own, filling most of it: its RGBA bytes, top row first. Null while the art is still
+        // on its way (ask again), or where there is no WebGL.
+        paintSprite(kind, collection, sprite, muted, clear) {
+            if (!image(collection, sprite)) return null;
+            const c = document.createElement('canvas');
+            c.width = c.height = 96;
+            const p = kind === 'webgl' ? candyGlPainter(c, art, true) : candyCanvas2dPainter(c, art);
+            if (!p) return null;
+            const f = new Float32Array(kItemFloats - 4);
+            f.set([1, 1, 1, 1, 1, 0, 0, 1, 0, 0, 8, 8]);  // white, upright, in the middle, 8 units
+            f[22] = muted ? 1 : 0;
+            const item = {kind: 0, collection: collection, sprite: sprite, text: '', f: f};
+            p.paint({clear: clear, camera: {cx: 0, cy: 0, half: 5}, world: [item], ui: [], overlay: []},
+                    {x: 0, y: 0, w: c.width, h: c.height}, true);
+            return Array.from(p.pixels());
         },
         dump() { return JSON.parse(UTF8ToString(Module._candy_web_dump())); },
         // The game's own share of a frame (input, the frame, handing the list to the canvas),

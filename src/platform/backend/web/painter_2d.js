@@ -10,8 +10,9 @@ function candyCanvas2dPainter(canvas, art) {
     const rgb = art.rgb;
 
     // Art rasterised once for each size it is drawn at (sizes rounded up as the WebGL
-    // painter rounds them), tinted where its colour is not white: drawing an SVG image itself
-    // would rasterise it again on every frame.
+    // painter rounds them), greyed where it is muted and then tinted where its colour is not
+    // white, as the window's painter does: drawing an SVG image itself would rasterise it
+    // again on every frame.
     const kRasterBudget = 96 * 1024 * 1024;
     const rasters = new Map();  // in order of use, the least recent first
     let rasterBytes = 0;
@@ -19,9 +20,10 @@ function candyCanvas2dPainter(canvas, art) {
         const img = art.image(it.collection, it.sprite);
         if (!img) return null;
         const r = it.f[0], gg = it.f[1], b = it.f[2];
-        const white = r >= 1 && gg >= 1 && b >= 1;
+        const white = r >= 1 && gg >= 1 && b >= 1, muted = !!it.f[22];
         const w = art.bucket(pw, 2048), h = art.bucket(ph, 2048);
-        const k = it.collection + '/' + it.sprite + '|' + (white ? '' : r + ',' + gg + ',' + b) + '|' + w + 'x' + h;
+        const k = it.collection + '/' + it.sprite + '|' + (white ? '' : r + ',' + gg + ',' + b) + '|' + w + 'x' + h +
+                  (muted ? '|muted' : '');
         let c = rasters.get(k);
         if (c) {
             rasters.delete(k);
@@ -33,6 +35,7 @@ function candyCanvas2dPainter(canvas, art) {
         c.height = h;
         const t = c.getContext('2d');
         t.drawImage(img, 0, 0, w, h);
+        if (muted) t.putImageData(art.greyed(t.getImageData(0, 0, w, h)), 0, 0);
         if (!white) {
             t.globalCompositeOperation = 'multiply';
             t.fillStyle = rgb(r, gg, b);
@@ -67,12 +70,8 @@ function candyCanvas2dPainter(canvas, art) {
         const px = Math.abs(w * s * Math.hypot(m00, m10)), py = Math.abs(h * s * Math.hypot(m01, m11));
         const src = raster(it, px, py);
         if (!src) return;
-        if (it.f[22]) {
-            ctx.filter = art.mutedFilter;
-            ctx.globalAlpha *= art.mutedAlpha;
-        }
+        if (it.f[22]) ctx.globalAlpha *= art.mutedAlpha;
         ctx.drawImage(src, -w / 2, -h / 2, w, h);
-        if (it.f[22]) ctx.filter = 'none';
     }
     function drawUi(ctx, it, vp) {
         const k = vp.w / art.refWidth();

@@ -30,6 +30,9 @@ function candyGlPainter(canvas, art, anyGpu) {
     let count = 0, bound = null;
     const scratch = document.createElement('canvas');
     const sg = scratch.getContext('2d', {willReadFrequently: false});
+    // Where greyed art is drawn to be read back (a canvas kept in memory, made for reading).
+    const readable = document.createElement('canvas');
+    const rg = readable.getContext('2d', {willReadFrequently: true});
 
     function shader(type, source) {
         const s = gl.createShader(type);
@@ -127,12 +130,13 @@ function candyGlPainter(canvas, art, anyGpu) {
         if (!img) return null;
         const w = bucket(pw), h = bucket(ph);
         const e = keep(collection + '/' + sprite + '|' + w + 'x' + h + (muted ? '|muted' : ''), () => {
-            scratch.width = w;
-            scratch.height = h;
-            if (muted) sg.filter = art.mutedFilter;
-            sg.drawImage(img, 0, 0, w, h);
-            sg.filter = 'none';
-            return {texture: upload(scratch), bytes: w * h * 4};
+            const c = muted ? rg : sg;
+            c.canvas.width = w;
+            c.canvas.height = h;
+            c.drawImage(img, 0, 0, w, h);
+            // Greyed in the texture's own pixels; the shader tints it afterwards, as the
+            // window's painter tints greyed art.
+            return {texture: upload(muted ? art.greyed(rg.getImageData(0, 0, w, h)) : scratch), bytes: w * h * 4};
         });
         return e && e.texture;
     }
