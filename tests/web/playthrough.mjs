@@ -4,11 +4,15 @@
 //
 //   node tests/web/playthrough.mjs <web build folder> [screenshot folder]
 import {chromium} from 'playwright-core';
+import {execFileSync} from 'node:child_process';
 import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
+import {fileURLToPath} from 'node:url';
 import {chromiumArgs, findChromium, serve} from './serve.mjs';
 
 const root = path.resolve(process.argv[2] || 'build-web/src/app/web');
+const repository = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const shots = path.resolve(process.argv[3] || path.join(root, 'shots'));
 fs.mkdirSync(shots, {recursive: true});
 
@@ -174,6 +178,9 @@ async function greyedArt() {
 
 check(await logged('web: first frame drawn'), 'the page draws its first frame');
 const firstFrameMs = Date.now() - started;
+// The canvas is the whole game: a screen reader names it.
+const named = () => page.getByRole('application', {name: 'Candy maker: the game'}).count();
+check(await named() === 1, 'the game\'s canvas has an accessible name');
 check(await waitFor('main page', `Module.candyWeb && Module.candyWeb.dump().scene === 'mainpage'`), 'the splash leads to the main page');
 await page.waitForTimeout(1500);  // Play slides into place
 await page.screenshot({path: path.join(shots, 'mainpage.png')});
@@ -266,6 +273,7 @@ log.length = 0;
 await page.goto(origin + '/index.html?painter=webgl');
 check(await logged('web: painting with webgl', 10000) && await logged('web: first frame drawn', 20000),
       'asked to, the page paints with WebGL');
+check(await named() === 1, 'the GPU\'s canvas has the accessible name too');
 if (await waitFor('main page on the GPU', `Module.candyWeb && Module.candyWeb.dump().scene === 'mainpage'`)) {
     await page.waitForTimeout(1500);
     await page.screenshot({path: path.join(shots, 'mainpage-webgl.png')});
@@ -385,6 +393,77 @@ async function candiesKept() {
         await c.close();
     }
 }
+// What a visit downloads, counted by the server: the first fetches each file once (the service
+// worker keeps what the page fetched, and fetches only what the page did not need: the other
+// icons and the screenshots), and the worker then keeps every file the manifest names. A new
+// build where only candy.js changed (made here from a copy of this one) fetches the page, the
+// worker and candy.js alone, and offline the next start plays the new build.
+async function fetchedOnce() {
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'candy-web-'));
+    for (const f of fs.readdirSync(root)) if (fs.statSync(path.join(root, f)).isFile()) fs.copyFileSync(path.join(root, f), path.join(dir, f));
+    const s = await serve(dir);
+    const at = `http://127.0.0.1:${s.address().port}/index.html`;
+    const c = await browser.newContext({viewport: {width: 390, height: 844}, deviceScaleFactor: 3, isMobile: true, hasTouch: true});
+    const p = await c.newPage();
+    const quiet = async () => {  // until the server has had nothing asked of it for a second
+        for (let n = -1; n !== s.answers.length;) { n = s.answers.length; await p.waitForTimeout(1000); }
+    };
+    const tally = (what) => {
+        const times = new Map();
+        for (const a of s.answers) times.set(a.path, (times.get(a.path) || 0) + 1);
+        const kib = s.answers.reduce((sum, a) => sum + a.bytes, 0) / 1024;
+        console.log(`web: ${what}: ${s.answers.length} requests, ${kib.toFixed(0)} KiB (` +
+                    [...times].map(([f, n]) => (f === '/' ? '/' : f.slice(1)) + (n > 1 ? ' x' + n : '')).join(', ') + ')');
+        return times;
+    };
+    const cacheName = () => /const kCache = '([^']+)'/.exec(fs.readFileSync(path.join(dir, 'sw.js'), 'utf8'))[1];
+    const onlyCache = async (name) => {  // the worker of build `name` in charge, its cache the only one
+        for (const until = Date.now() + 20000; Date.now() < until; await p.waitForTimeout(200)) {
+            const k = await p.evaluate(async () => navigator.serviceWorker.controller && await caches.keys()).catch(() => null);
+            if (k && k.length === 1 && k[0] === name) return true;
+        }
+        return false;
+    };
+    try {
+        await p.goto(at);
+        if (!check(await onlyCache(cacheName()), 'a first visit installs the service worker')) return;
+        await quiet();
+        const first = tally('a first visit');
+        const twice = [...first].filter(([, n]) => n > 1).map(([f]) => f);
+        check(twice.length === 0, 'a first visit fetches each file once' + (twice.length ? ': not ' + twice.join(', ') : ''));
+        const manifest = JSON.parse(fs.readFileSync(path.join(dir, 'manifest.webmanifest'), 'utf8'));
+        const wanted = ['index.html', 'candy.js', 'candy.wasm', 'candy.data', 'manifest.webmanifest',
+                        ...manifest.icons.map((i) => i.src), ...manifest.screenshots.map((i) => i.src)];
+        const keptFiles = await p.evaluate(async (n) => (await (await caches.open(n)).keys()).map((r) => new URL(r.url).pathname.slice(1)), cacheName());
+        const missing = wanted.filter((f) => !keptFiles.includes(f));
+        check(missing.length === 0, 'the service worker keeps every file of the game and every icon and screenshot of the manifest' +
+                                    (missing.length ? ': not ' + missing.join(', ') : ''));
+
+        fs.appendFileSync(path.join(dir, 'candy.js'), '\nwindow.candyNewBuild = true;\n');
+        const web = path.join(repository, 'src/platform/backend/web');
+        execFileSync('cmake', [`-DWEB_DIR=${dir}`, `-DPAGE=${web}/page/index.html`, `-DTEMPLATE=${web}/sw.js.in`,
+                               `-DSPLASH=${repository}/assets/art/splash`, '-P', `${web}/finish_page.cmake`]);
+        s.answers.length = 0;
+        await p.reload();
+        if (!check(await onlyCache(cacheName()), 'a new build installs in the background')) return;
+        await quiet();
+        const update = tally('a new build with candy.js changed');
+        const other = [...update.keys()].filter((f) => !['/index.html', '/sw.js', '/candy.js'].includes(f));
+        check(update.get('/candy.js') === 1 && other.length === 0,
+              'a new build fetches only the page, the worker and the changed file' + (other.length ? ': not ' + other.join(', ') : ''));
+        await c.setOffline(true);
+        await p.reload({waitUntil: 'commit'}).catch(() => {});
+        check(await p.waitForFunction(() => window.candyNewBuild === true && Module.candyWeb.dump().scene === 'mainpage', null,
+                                      {timeout: 20000, polling: 200}).then(() => true, () => false),
+              'offline, the next start plays the new build to the main page');
+    } finally {
+        await c.close();
+        s.close();
+        fs.rmSync(dir, {recursive: true, force: true});
+    }
+}
+await fetchedOnce();
+
 const candiesAt = Date.now();
 await candiesKept();
 console.log(`web: the candies' checks took ${((Date.now() - candiesAt) / 1000).toFixed(1)} s`);

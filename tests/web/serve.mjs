@@ -13,9 +13,11 @@ const types = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'applica
 // request first asks `hold(pathname)`: a promise it returns is waited on before the answer (a
 // network that stalls), `'stall'` leaves the request open without an answer (a connection that
 // opens and never answers). Files go out with `Cache-Control: no-cache`, and gzipped to a
-// browser that takes it, as a plain host sends them.
+// browser that takes it, as a plain host sends them. `server.answers` lists every file sent,
+// as {path, bytes} (the bytes on the wire, gzipped or not).
 export function serve(root, {hold = () => null} = {}) {
     const open = new Set();
+    const answers = [];
     const zipped = new Map();  // file -> [modified time, gzipped bytes]
     const gzip = (file) => {
         const t = fs.statSync(file).mtimeMs;
@@ -43,13 +45,16 @@ export function serve(root, {hold = () => null} = {}) {
                          'Cache-Control': 'no-cache'};
         if (/\bgzip\b/.test(req.headers['accept-encoding'] || '') && path.extname(file) !== '.png') {
             const bytes = gzip(file);
+            answers.push({path: url.pathname, bytes: bytes.length});
             res.writeHead(200, {...headers, 'Content-Encoding': 'gzip', 'Content-Length': bytes.length});
             res.end(bytes);
             return;
         }
+        answers.push({path: url.pathname, bytes: fs.statSync(file).size});
         res.writeHead(200, headers);
         fs.createReadStream(file).pipe(res);
     });
+    server.answers = answers;
     server.dropStalled = () => { for (const r of open) r.destroy(); open.clear(); };
     return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
 }

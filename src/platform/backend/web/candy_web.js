@@ -355,7 +355,16 @@ Module.candyWeb = (() => {
             document.body.classList.add('running');
             console.log('web: first frame drawn at ' + Math.round(performance.now()) + ' ms');
             if (asked !== 'webgl' && asked !== '2d') setTimeout(chooseGpu, 0);
+            keepForOffline();
         }
+    }
+
+    // The service worker that keeps the game for playing offline is asked for once the game has
+    // all its files: it fills its cache from what this visit has fetched, where asked for at
+    // the start it fetched the whole game a second time beside the page.
+    function keepForOffline() {
+        if (!('serviceWorker' in navigator) || location.protocol === 'file:') return;
+        navigator.serviceWorker.register('sw.js').catch(() => { /* plays online only */ });
     }
 
     const asked = new URLSearchParams(location.search).get('painter');

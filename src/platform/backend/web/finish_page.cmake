@@ -1,8 +1,9 @@
 # Finishes the page in the web build folder once the program is linked:
 # - the loading screen's splash art goes into index.html itself (data: addresses), so the
 #   first picture a child sees needs no request of its own behind the program's big files;
-# - the service worker gets the build's name in its cache: a hash of the files it keeps, so any
-#   change to the program, its data or the page makes a new cache.
+# - the service worker gets the files it keeps, each with its SHA-256 (the page, the program,
+#   its data, the manifest and every icon and screenshot the manifest names), and the build's
+#   name for its cache: a hash of those, so any change to one of them makes a new cache.
 #   cmake -DWEB_DIR=<web build folder> -DPAGE=<index.html> -DTEMPLATE=<sw.js.in>
 #         -DSPLASH=<folder of the splash art> -P finish_page.cmake
 file(READ ${PAGE} page)
@@ -17,11 +18,31 @@ foreach(art bg logo)
 endforeach()
 file(WRITE ${WEB_DIR}/index.html "${page}")
 
+set(kept index.html candy.js candy.wasm candy.data manifest.webmanifest)
+file(READ ${WEB_DIR}/manifest.webmanifest manifest)
+foreach(list icons screenshots)
+  string(JSON n ERROR_VARIABLE missing LENGTH "${manifest}" ${list})
+  if(NOT missing AND n GREATER 0)
+    math(EXPR last "${n} - 1")
+    foreach(i RANGE ${last})
+      string(JSON src GET "${manifest}" ${list} ${i} src)
+      list(APPEND kept ${src})
+    endforeach()
+  endif()
+endforeach()
+list(REMOVE_DUPLICATES kept)
 set(content "")
-foreach(f index.html candy.js candy.wasm candy.data manifest.webmanifest)
+set(entries "")
+foreach(f ${kept})
+  if(NOT EXISTS ${WEB_DIR}/${f})
+    message(FATAL_ERROR "${WEB_DIR}/${f}: named by the manifest for the service worker to keep, "
+                        "but the build has no such file")
+  endif()
   file(SHA256 ${WEB_DIR}/${f} h)
   string(APPEND content "${h}")
+  list(APPEND entries "    '${f}': '${h}'")
 endforeach()
+string(JOIN ",\n" CANDY_FILES ${entries})
 string(SHA256 build "${content}")
 string(SUBSTRING ${build} 0 16 CANDY_BUILD)
 configure_file(${TEMPLATE} ${WEB_DIR}/sw.js @ONLY)
