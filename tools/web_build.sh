@@ -11,6 +11,14 @@ if ! command -v em++ >/dev/null; then
     exit 1
 fi
 dir=${1:-build-web}
+# A folder once configured without emcmake keeps this machine's own compiler whatever emcmake
+# says after: it is configured afresh.
+cache="$dir/CMakeCache.txt"
+if [ -f "$cache" ] && grep -q '^CMAKE_CXX_COMPILER:' "$cache" &&
+   ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*em++$' "$cache"; then
+    echo "web build: $dir was configured for this machine's compiler, not Emscripten's; configuring it afresh" >&2
+    rm -rf "$cache" "$dir/CMakeFiles"
+fi
 emcmake cmake --preset web -B "$dir" >/dev/null
 cmake --build "$dir" --target candy_web -j"$(nproc)"
 out="$dir/src/app/web"
