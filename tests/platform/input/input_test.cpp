@@ -319,6 +319,29 @@ TEST_F(Pointer, ScriptedTapReachesTheColliderThroughTheCamera)
     EXPECT_EQ(all.back(), "sugar release");
 }
 
+TEST_F(Pointer, ScriptedFingersTapTogetherAsTouchesAndLeaveThePointerAlone)
+{
+    headless.schedule(
+        parse_input_script(nlohmann::json::parse(R"([{"at": 0.05, "tap": [0.04, 0.29], "finger": 1},
+                                  {"at": 0.05, "tap": [100, 200], "screen": true, "finger": 2}])"),
+                           "script"));
+    std::vector<std::vector<Touch>> frames;
+    for (int i = 0; i < 8; ++i) {
+        headless.step();
+        const InputState& in = engine().input().state();
+        EXPECT_FALSE(in.pointer_down || in.pointer_held);
+        if (!in.touches.empty()) frames.push_back(in.touches);
+    }
+    ASSERT_GE(frames.size(), 2u);
+    ASSERT_EQ(frames.front().size(), 2u);  // both fingers down in one frame
+    const Vec2 first = headless.world_to_screen({0.04f, 0.29f});
+    for (const Touch& t : frames.front()) EXPECT_EQ(t.phase, TouchPhase::Began);
+    EXPECT_EQ(frames.front()[0].position, first);
+    EXPECT_EQ(frames.front()[1].position, (Vec2{100, 200}));
+    ASSERT_EQ(frames.back().size(), 2u);  // and up in one frame, a tap's hold later
+    for (const Touch& t : frames.back()) EXPECT_EQ(t.phase, TouchPhase::Ended);
+}
+
 TEST_F(Pointer, ComponentsThatGoMidDragGetNothingMore)
 {
     GameObject& a = box("a", {-1, 0, 0});
@@ -497,6 +520,10 @@ TEST(InputScript, BadEventsNameTheirKey)
         {R"([{"at": 1, "tap": [0, 0], "move": [1, 1]}])",
          "event 0.tap: has both \"move\" and \"tap\""},
         {R"([{"at": 1, "key": 3}])", "s.json:1:19: event 0.key: expected a string, got 3"},
+        {R"([{"at": 1, "key": "back", "finger": 1}])",
+         "event 0.finger: belongs to a tap, press, move or release"},
+        {R"([{"at": 1, "tap": [0, 0], "finger": -1}])",
+         "event 0.finger: expected a whole number from 0 to 99, got -1"},
         {R"({"at": 1})", "s.json:1:1: expected a JSON array of events"},
     };
     for (const auto& c : cases) {

@@ -62,18 +62,29 @@ void Headless::back_key(float hold)
     back_until_ = engine_.world().time_exact() + dt_ + std::max(hold, 0.0f);
 }
 
+void Headless::begin_finger(int finger, Vec2 screen, std::optional<double> release_at)
+{
+    std::erase_if(fingers_, [&](const FingerPlan& f) { return f.id == finger && !f.sent; });
+    fingers_.push_back({finger, screen, TouchPhase::Began, false, release_at});
+}
+
+void Headless::move_finger(int finger, Vec2 screen)
+{
+    for (auto& f : fingers_)
+        if (f.id == finger) {
+            f.position = screen;
+            f.phase = TouchPhase::Moved;
+        }
+}
+
 void Headless::touch_begin(int finger, Vec2 world)
 {
-    fingers_.push_back({finger, world_to_screen(world), TouchPhase::Began});
+    begin_finger(finger, world_to_screen(world), std::nullopt);
 }
 
 void Headless::touch_move(int finger, Vec2 world)
 {
-    for (auto& f : fingers_)
-        if (f.id == finger) {
-            f.position = world_to_screen(world);
-            f.phase = TouchPhase::Moved;
-        }
+    move_finger(finger, world_to_screen(world));
 }
 
 void Headless::touch_end(int finger)
@@ -107,6 +118,23 @@ bool is_output(const ScriptEvent& e)
 
 void Headless::apply(const ScriptEvent& e)
 {
+    if (e.finger) {
+        const Vec2 at = e.screen ? e.position : world_to_screen(e.position);
+        switch (e.type) {
+            case ScriptEvent::Type::Tap:
+                return begin_finger(*e.finger, at,
+                                    engine_.world().time_exact() + dt_ + std::max(e.hold, 0.0f));
+            case ScriptEvent::Type::Press:
+                return begin_finger(*e.finger, at, std::nullopt);
+            case ScriptEvent::Type::Move:
+                return move_finger(*e.finger, at);
+            case ScriptEvent::Type::Release:
+                if (e.has_position) move_finger(*e.finger, at);
+                return touch_end(*e.finger);
+            default:
+                break;
+        }
+    }
     switch (e.type) {
         case ScriptEvent::Type::Tap:
             if (e.screen) {
@@ -201,6 +229,8 @@ void Headless::step()
     if (back != back_sent_) input.push(RawEvent::back(back));
     back_sent_ = back;
     for (FingerPlan& plan : fingers_) {
+        if (plan.release_at && plan.sent && next_time + kTimeSlack >= *plan.release_at)
+            plan.phase = TouchPhase::Ended;
         auto finger = [&](RawEvent::Type type) {
             input.push({type, plan.id, plan.position, /*pointer=*/false, /*touch=*/true});
         };

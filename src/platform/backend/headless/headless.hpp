@@ -26,6 +26,7 @@ struct ScriptEvent {
     Vec2 position;                       // tap / press / move / release
     bool screen = false;                 // position in screen pixels instead of world units
     bool has_position = false;           // release: move there first
+    std::optional<int> finger;           // tap / press / move / release: a touch of this finger
     std::string key = "back";
     float hold = 0.05f;    // key hold, tap hold
     std::string file;      // dump / screenshot
@@ -69,7 +70,8 @@ public:
     void press_screen(Vec2 screen);
     void move_screen(Vec2 screen);
     void back_key(float hold = 0.05f);
-    // Touch with a finger id (phases follow from press/move/release calls).
+    // Touch with a finger id (phases follow from press/move/release calls); it goes down at the
+    // next frame. A script's finger tap lifts it `hold` seconds later (at least a frame apart).
     void touch_begin(int finger, Vec2 world);
     void touch_move(int finger, Vec2 world);
     void touch_end(int finger);
@@ -109,8 +111,11 @@ private:
         int id;
         Vec2 position;
         TouchPhase phase;
-        bool sent = false;  // its down went to the input queue
+        bool sent = false;                 // its down went to the input queue
+        std::optional<double> release_at;  // a tap's finger lifts then
     };
+    void begin_finger(int finger, Vec2 screen, std::optional<double> release_at);
+    void move_finger(int finger, Vec2 screen);
     std::vector<FingerPlan> fingers_;
     // Script events wait in two queues, one by seconds and one by frame number, since game
     // time and the frame count need not agree (a run started at a later scene has the

@@ -9,6 +9,9 @@
 //    {"at": 17.0, "gate": "answer"}]   the grown-up gate: "answer", "wrong", "close" or digits (42)
 //
 // Positions are world units unless the event says "screen": true (pixels, top-left origin).
+// A tap, press, move or release with "finger": N is a touch of that finger instead of the
+// pointer, so two fingers can tap at once: [{"at": 2, "tap": [0, 0], "finger": 1},
+// {"at": 2, "tap": [1, 1], "finger": 2}].
 #include "platform/backend/headless/headless.hpp"
 
 #include "platform/runtime/json_file.hpp"
@@ -29,6 +32,7 @@ constexpr double kLastSecond = 86400;
 constexpr long long kLastFrame = 86400LL * 60;
 constexpr double kLongestHold = 3600;
 constexpr float kFarthest = 1e6f;
+constexpr long long kMostFingers = 99;  // far past any hand
 
 }  // namespace
 
@@ -65,6 +69,11 @@ std::vector<ScriptEvent> parse_input_script(const JsonDoc& doc)
             ev.frame = static_cast<std::uint64_t>(f.integer("frame", 0, 0, kLastFrame));
         ev.hold = static_cast<float>(f.number("hold", ev.hold, 0, kLongestHold));
         ev.screen = f.boolean("screen", false);
+        if (f.find("finger")) {
+            if (action != "tap" && action != "press" && action != "move" && action != "release")
+                f.fail("finger", "belongs to a tap, press, move or release");
+            ev.finger = static_cast<int>(f.integer("finger", 0, 0, kMostFingers));
+        }
         const nlohmann::json& v = *f.find(action);
         auto position = [&] {
             try {
