@@ -115,6 +115,7 @@ void SpriteButton::on_update()
 {
     if (buttonDown) return;
     const InputState& in = world().services().get<Input>().state();
+    if (in.kept_from_game) return;  // a panel over the game has the frame's touches
     if (in.multi_touch && !in.touches.empty()) {
         for (const Touch& t : in.touches) {
             if (t.phase != TouchPhase::Began || !tapped(t.position)) continue;
@@ -177,6 +178,9 @@ std::optional<Vec2> SpriteButton::pointer(int finger) const
 //   1..3   held      grows to 1.1 x base, then down sound, ActionDown
 //   ...    up        shrinks back over 0.05 s, pressed sound, ActionUp, wait pressedWaitTime
 //   ...              buttonDown false: the next press is taken
+//
+// A panel that takes the screen (the frame `kept_from_game`) before ActionUp lets the press go:
+// the button shrinks back and sends nothing more, however its finger lifts.
 
 bool SpriteButton::scale_step(float a, float b, Vec3 base, float start)
 {
@@ -191,6 +195,11 @@ bool SpriteButton::scale_step(float a, float b, Vec3 base, float start)
     return done;
 }
 
+InputState& SpriteButton::input() const
+{
+    return world().services().get<Input>().state();
+}
+
 Sequence SpriteButton::press(int finger)
 {
     buttonDown = true;
@@ -200,10 +209,13 @@ Sequence SpriteButton::press(int finger)
 
     if (scales)
         for (float s = real_time(); !scale_step(1.0f, targetScale, base, s);) co_await next_frame();
-    play(buttonDownSound);
-    if (targetObject && !ActionDown.empty()) targetObject->send(ActionDown);
+    bool let_go = input().kept_from_game;
+    if (!let_go) {
+        play(buttonDownSound);
+        if (targetObject && !ActionDown.empty()) targetObject->send(ActionDown);
+    }
 
-    for (;;) {
+    while (!let_go) {
         std::optional<Vec2> at = pointer(finger);
         if (!at) break;
         bool over = hits(*at);
@@ -221,20 +233,25 @@ Sequence SpriteButton::press(int finger)
             held_over_ = true;
         }
         co_await next_frame();
+        let_go = input().kept_from_game;
     }
 
     if (held_over_) {
         if (scales)
             for (float s = real_time(); !scale_step(targetScale, 1.0f, base, s);)
                 co_await next_frame();
-        play(buttonPressedSound);
-        if (targetObject && !ActionUp.empty()) {
-            if (itemNumber != 0)
-                targetObject->send(ActionUp, itemNumber);
-            else
-                targetObject->send(ActionUp);
+        // Another finger's button may have put a panel up in this very frame.
+        if (!let_go && !input().kept_from_game) {
+            play(buttonPressedSound);
+            if (targetObject && !ActionUp.empty()) {
+                if (itemNumber != 0)
+                    targetObject->send(ActionUp, itemNumber);
+                else
+                    targetObject->send(ActionUp);
+                input().acted = true;
+            }
+            if (object().active_in_hierarchy()) co_await wait_real(pressedWaitTime);
         }
-        if (object().active_in_hierarchy()) co_await wait_real(pressedWaitTime);
     }
     buttonDown = false;
 }

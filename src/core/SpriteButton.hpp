@@ -54,6 +54,7 @@ private:
     // The pointer of finger f (-1: the mouse), or nothing once it is released.
     std::optional<candy::Vec2> pointer(int finger) const;
     bool hits(candy::Vec2 screen) const;
+    candy::InputState& input() const;  // this frame's
     const candy::Camera* camera() const;
     void play(const std::string& clip);
     void show_answering(bool answers);

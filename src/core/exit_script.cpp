@@ -20,7 +20,10 @@ void exit_script::reflect(Reflect<exit_script>& r)
 // Held, not just pressed: the dialog is put back in the middle every frame the key is down.
 void exit_script::on_update()
 {
-    if (!world().services().get<Input>().state().back_held) return;
+    InputState& in = world().services().get<Input>().state();
+    if (!in.back_held) return;
+    in.kept_from_game =
+        true;  // the dialog has the screen: a tap of the same moment is its, not the page's
     find("exit").set_position({0, 0, 0});
     show_dim(true);
     find("Play").require<SpriteButton>().set_enabled(false);

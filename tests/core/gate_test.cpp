@@ -2,6 +2,7 @@
 // played headless through the real scenes.
 #include "core/SpriteButton.hpp"
 #include "core/parentscorner.hpp"
+#include "platform/ads/simulation/simulation.hpp"
 #include "platform/audio/audio.hpp"
 #include "platform/render/render.hpp"
 #include "support/game.hpp"
@@ -365,4 +366,124 @@ TEST(ParentsCorner, TextPagesShowTheAdsWordsAndTheFontLicence)
     EXPECT_NE(all.find("PROVIDED \"AS IS\""), std::string::npos);
     for (int i = 0; i < parentscorner::kPageLines; ++i)
         EXPECT_LE(game.find("line" + std::to_string(i)).require<UIText>().text.size(), 40u);
+}
+
+// [SECTION] Two fingers: a panel takes the frame it opens in
+
+namespace {
+
+const Vec2 kPlay{0.04f, 0.29f};
+const Vec2 kStar{-1.2f, -3.2f};
+
+bool loading(GameFixture& game)
+{
+    GameObject* panel = game.world().find_any("loadingpanel");
+    return panel && panel->active_self();
+}
+
+bool ad_showing(GameFixture& game)
+{
+    return !game.engine().dump()["ads"]["showing"].is_null();
+}
+
+// Every full-screen ad refused: Play goes through its loading bar to the kitchen, no ad between.
+GameOptions no_ads()
+{
+    GameOptions o;
+    o.ads = {{"primary", {{"interstitial", {{"fill", false}}}}},
+             {"secondary", {{"interstitial", {{"fill", false}}}}},
+             {"video", {{"fill", false}}}};
+    return o;
+}
+
+}  // namespace
+
+TEST(GrownUpGate, TwoFingersOnPlayAndTheStarDoOneThingAndTheGateNeverLiesUnderAnAd)
+{
+    for (bool ads : {true, false}) {
+        SCOPED_TRACE(ads ? "with an interstitial" : "no ad");
+        GameFixture game(ads ? GameOptions{} : no_ads());
+        open_main_page(game);
+        // As a script has it: two fingers' taps in one frame.
+        const double at = game.world().time_exact() + 0.1;
+        game.headless().schedule(parse_input_script(
+            nlohmann::json::array({{{"at", at}, {"tap", {kPlay.x, kPlay.y}}, {"finger", 1}},
+                                   {{"at", at}, {"tap", {kStar.x, kStar.y}}, {"finger", 2}}}),
+            "two fingers"));
+        bool gate_seen = false, loading_seen = false;
+        for (int frame = 0; frame < 8 * 60; ++frame) {
+            game.step();
+            gate_seen = gate_seen || gate(game).up();
+            loading_seen = loading_seen || loading(game) || game.scene() != "mainpage";
+            ASSERT_FALSE(gate(game).up() && ad_showing(game)) << "frame " << frame;
+            if (ad_showing(game)) ads::Simulation::of(game.engine())->close_shown();
+        }
+        // The fingers came in one frame: one of them wins it, never both.
+        EXPECT_NE(gate_seen, loading_seen);
+        if (loading_seen) {
+            EXPECT_EQ(game.scene(), "kitchenScene");
+        }
+        EXPECT_FALSE(gate(game).up());
+        EXPECT_TRUE(game.engine().system().opened_urls().empty());
+    }
+}
+
+TEST(GrownUpGate, GoesWithItsSceneAndWhenAnAdComesUp)
+{
+    for (bool ads : {true, false}) {
+        SCOPED_TRACE(ads ? "an interstitial comes" : "the kitchen comes");
+        GameFixture game(ads ? GameOptions{} : no_ads());
+        open_main_page(game);
+        game.tap(kPlay);
+        game.run_frames(6);
+        game.tap(kStar);  // before Play's sequence shows the loading panel and asks for the ad
+        game.run_until([&] { return gate(game).up(); }, 0.3f);
+        ASSERT_TRUE(gate(game).up());
+        ASSERT_FALSE(loading(game));
+        if (ads) {
+            ASSERT_TRUE(game.run_until([&] { return ad_showing(game); }, 2.0f));
+        } else {
+            ASSERT_TRUE(game.run_until_scene("kitchenScene"));
+        }
+        EXPECT_FALSE(gate(game).up());
+        EXPECT_TRUE(game.log().contains(ads ? "grown-up gate: closed, an ad came up"
+                                            : "grown-up gate: closed, its scene has gone"));
+        // Nothing is asked any more: the answer the grown-up might type now opens nothing.
+        EXPECT_FALSE(gate(game).script("answer"));
+        game.run_seconds(1.0f);
+        EXPECT_TRUE(game.engine().system().opened_urls().empty());
+    }
+}
+
+TEST(GrownUpGate, EveryPanelLetsGoOfAPressUnderWayWithoutItsAction)
+{
+    // One finger rests on Play; a panel opens over it; the finger lifts under the panel.
+    const struct {
+        const char* panel;
+        std::function<void(GameFixture&)> open;
+        std::function<bool(GameFixture&)> is_open;
+    } panels[] = {
+        {"the gate", [](GameFixture& g) { g.tap(kStar); },
+         [](GameFixture& g) { return gate(g).up(); }},
+        {"the shelf",
+         [](GameFixture& g) {
+             tap_screen(g, {96, 540});
+         },  // the jar
+         [](GameFixture& g) { return g.engine().shelf().is_open(); }},
+        {"the exit dialog", [](GameFixture& g) { g.back_key(); },
+         [](GameFixture& g) { return g.find("exit").position().x == 0; }},
+    };
+    for (const auto& p : panels) {
+        SCOPED_TRACE(p.panel);
+        GameFixture game(no_ads());
+        open_main_page(game);
+        game.headless().touch_begin(1, kPlay);
+        game.run_frames(3);
+        p.open(game);
+        ASSERT_TRUE(game.run_until([&] { return p.is_open(game); }, 0.5f));
+        game.headless().touch_end(1);
+        game.run_seconds(1.0f);
+        EXPECT_FALSE(loading(game));
+        EXPECT_EQ(game.scene(), "mainpage");
+    }
 }

@@ -77,18 +77,21 @@ Engine::Engine(EngineOptions options) : options_(std::move(options))
     s.set<Tweens>(tweens_.get());
     s.set<Engine>(this);
     if (options_.data_dir) album_ = Album(*options_.data_dir / "candies", &log_);
-    shelf_ = std::make_unique<PictureShelf>(album_, system_, log_);
+    shelf_ = std::make_unique<PictureShelf>(album_, system_, log_, input_);
     apply_sound_switches();  // the music may start before the first frame
     system_.set_log(&log_);
 #if CANDY_GROWN_UP_GATE
     gate_ = std::make_unique<GrownUpGate>(
         options_.gate_seed ? *options_.gate_seed : std::random_device{}(), &log_);
     system_.set_gate([this](const std::string& what, std::function<void()> pass) {
-        gate_->ask(what, std::move(pass));
+        gate_->ask(what, std::move(pass), input_.state());
     });
 #endif
     world_.on_scene_loaded([this](const std::string&) {
         if (input_.state().back_held) back_blocked_ = true;
+        // What the gate and the shelf were opened for belonged to the scene that has gone.
+        if (gate_) gate_->close_for("its scene has gone");
+        shelf_->close();
     });
 }
 
@@ -132,6 +135,13 @@ void Engine::apply_sound_switches()
     sound_switches_seen_ = store_->changes();
     audio_->set_switches(store_->get_int(kMusicOffSetting) == 0,
                          store_->get_int(kSoundsOffSetting) == 0);
+}
+
+void Engine::full_screen_ad_opens()
+{
+    input_.state().kept_from_game = true;
+    if (gate_) gate_->close_for("an ad came up");
+    shelf_->close();
 }
 
 void Engine::add_frame_hook(std::function<void(float)> hook)

@@ -119,6 +119,11 @@ public:
     // The audio obeys the sound switches in the settings; the engine calls it every frame.
     void apply_sound_switches();
 
+    // A full-screen ad comes up over the game now: it takes the rest of this frame's touches,
+    // and the engine's own panels (the grown-up gate, the shelf), which never lie under an ad,
+    // go with nothing done.
+    void full_screen_ad_opens();
+
     // Called at step 2 of every frame with the frame time (the ad simulation's clocks).
     void add_frame_hook(std::function<void(float dt)> hook);
     // Adds overlay items (ads) to the draw list at step 8.

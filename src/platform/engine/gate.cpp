@@ -75,28 +75,40 @@ void GrownUpGate::new_question()
     question_ = std::string("Tap ") + kWords[a_] + " times " + kWords[b_];
 }
 
-void GrownUpGate::ask(const std::string& what, std::function<void()> pass)
+bool GrownUpGate::ask(const std::string& what, std::function<void()> pass, InputState& frame)
 {
     if (up_) {
         note("grown-up gate: already up for " + what_ + ", " + what + " is turned away");
-        return;
+        return false;
     }
+    if (frame.acted) {
+        note("grown-up gate: a tap in the same moment set the game going, " + what +
+             " is turned away");
+        return false;
+    }
+    frame.kept_from_game = true;
     up_ = true;
     what_ = what;
     pass_ = std::move(pass);
     typed_.clear();
     new_question();
     note("grown-up gate: up for " + what_);
+    return true;
 }
 
-void GrownUpGate::finish(bool passed, const char* why)
+void GrownUpGate::finish(bool passed, const std::string& why)
 {
     up_ = false;
     typed_.clear();
     std::function<void()> pass = std::move(pass_);
     pass_ = nullptr;
-    note(std::string("grown-up gate: ") + why);
+    note("grown-up gate: " + why);
     if (passed && pass) pass();
+}
+
+void GrownUpGate::close_for(const std::string& why)
+{
+    if (up_) finish(false, "closed, " + why);
 }
 
 void GrownUpGate::press_digit(int digit)

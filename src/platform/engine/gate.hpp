@@ -24,8 +24,12 @@ public:
     explicit GrownUpGate(unsigned seed, Log* log = nullptr);
 
     // Puts the gate up for `what` (a link, "parents' corner"); `pass` runs once, after the
-    // right answer. While it is up, another request is turned away.
-    void ask(const std::string& what, std::function<void()> pass);
+    // right answer. `frame` is this frame's input, which the gate takes from the moment it
+    // opens. Turned away (false): while it is up already, and when a button has acted on one of
+    // this frame's touches (two fingers: one thing at a time).
+    bool ask(const std::string& what, std::function<void()> pass, InputState& frame);
+    // Goes with nothing done, for a reason of the game's: its scene has gone, an ad came up.
+    void close_for(const std::string& why);
     bool up() const { return up_; }
     const std::string& question() const { return question_; }
     int answer() const { return a_ * b_; }
@@ -51,7 +55,7 @@ private:
     };
     static const std::vector<Key>& keys();
     void new_question();
-    void finish(bool passed, const char* why);
+    void finish(bool passed, const std::string& why);
     void note(const std::string& line);
 
     std::mt19937 rng_;

@@ -82,6 +82,7 @@ void PictureShelf::reload()
 
 void PictureShelf::open(bool for_parents)
 {
+    input_.state().kept_from_game = true;
     open_ = true;
     parents_ = for_parents;
     page_ = 0;

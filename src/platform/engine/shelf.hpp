@@ -25,10 +25,12 @@ class PictureShelf {
 public:
     static constexpr int kPerPage = 6;
 
-    PictureShelf(Album& album, System& system, Log& log) : album_(album), system_(system), log_(log)
+    PictureShelf(Album& album, System& system, Log& log, Input& input)
+        : album_(album), system_(system), log_(log), input_(input)
     {
     }
 
+    // Takes the rest of this frame's touches, as every panel over the game does.
     void open(bool for_parents = false);
     void close();
     bool is_open() const { return open_; }
@@ -68,6 +70,7 @@ private:
     Album& album_;
     System& system_;
     Log& log_;
+    Input& input_;
     bool open_ = false;
     bool parents_ = false;
     int page_ = 0;

@@ -247,8 +247,10 @@ void release(World& world, Input& input, Vec2 reference_point)
     Component* c = capture.button.get();
     auto* control = dynamic_cast<ScreenControl*>(c);
     if (!control || !c->active_and_enabled()) return;
-    if (control->accepts_press() && control->hit(reference_point))
-        world.guard(c, "click", [&] { control->click(); });
+    if (input.state().kept_from_game || !control->accepts_press() || !control->hit(reference_point))
+        return;
+    world.guard(c, "click", [&] { control->click(); });
+    input.state().acted = true;
 }
 
 }  // namespace

@@ -116,8 +116,9 @@ public:
     virtual void click() = 0;                          // pressed and released on it
 };
 
-// What a full-screen panel over the game (an ad, the grown-up gate) takes from a frame's input
-// before the game sees it: while one is up the game gets no taps, no touches and no back key.
+// What a full-screen panel over the game (an ad, the grown-up gate, the shelf) takes from a
+// frame's input before the game sees it: while one is up the game gets no taps, no touches and
+// no back key, and the frame reads `kept_from_game`.
 // A back press that began over a panel is kept from the game until it is let go, so closing
 // the panel with it does not also act on the scene below:
 //
@@ -132,6 +133,18 @@ public:
 //
 //   panel goes    | finger down: kept until it is lifted, then 0.3 s | no finger: 0.3 s
 //   in the moment | a touch that begins is kept to its end
+//
+// A panel that opens takes every touch of the frame it opens in, too: one that opens in the
+// middle of a frame (from a button's action, an ad shown by a timed sequence, the back key's
+// exit dialog) marks the frame `kept_from_game` itself. Two fingers in one frame do one thing,
+// the first to act:
+//
+//   in this frame       | then, for the rest of it
+//   --------------------+----------------------------------------------------------------------
+//   a panel has opened  | no press begins; a press held is let go without its action
+//                       | (`kept_from_game`)
+//   a button has acted  | a panel that a touch asks for stays shut: the gate is not put up
+//                       | (`acted`; an ad, which the game does not ask for by a touch, still is)
 struct PanelInput {
     bool back_pressed = false;  // the back key went down this frame
     bool pointer_down = false;  // the primary pointer went down this frame, at `pointer`

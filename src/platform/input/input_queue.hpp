@@ -39,9 +39,11 @@ struct InputState {
     bool pointer_up = false;    // came up this frame
     std::vector<Touch> touches;
     bool multi_touch = false;  // the device reports touches
-    // A panel over the game (an ad, the grown-up gate, the shelf), or the moment after one has
-    // gone, keeps this frame's taps from the game: a tap now would do nothing (see ModalInput).
+    // Who has this frame's touches, settled during the frame (see ModalInput in input.hpp).
+    // A panel over the game (an ad, the grown-up gate, the shelf, the exit dialog), or the moment
+    // after one has gone, keeps them from the game: a tap now would do nothing.
     bool kept_from_game = false;
+    bool acted = false;  // a button of the game has acted on one of them
 };
 
 struct RawEvent {

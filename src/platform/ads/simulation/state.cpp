@@ -89,6 +89,7 @@ void Simulation::Impl::report(std::function<void()> deliver)
 
 void Simulation::Impl::open_screen(Screen s)
 {
+    engine.full_screen_ad_opens();
     s.since = now;
     if (s.kind == AdKind::PrimaryInterstitial || s.kind == AdKind::SecondaryInterstitial)
         s.button_since = now + config.close_button;
