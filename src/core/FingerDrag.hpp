@@ -1,11 +1,15 @@
 // What every dragged item of the stages does: it follows the finger keeping the grip it had at
 // the press, stays inside its tag's rectangle (DragClamp.hpp), hides the mouse pointer while it
-// is held and raises its three events. A stage's handler derives from it and adds what happens
-// at the press, after each move and at the release.
+// is held and raises its three events. It answers the child at once: picked up, it grows a
+// little (lifted) with a soft "pickup" sound; put down, it is its own size again with a
+// "putdown" sound. A stage's handler derives from it and adds what happens at the press, after
+// each move and at the release.
 #pragma once
 
 #include "core/ActionEvent.hpp"
 #include "platform/runtime/world.hpp"
+
+#include <optional>
 
 class FingerDrag : public candy::Component {
 public:
@@ -40,4 +44,14 @@ protected:
 
     candy::Vec3 pointer_in_world() const;
     void show_cursor(bool on) const;
+    // The item is put down (released, or dropped by a handler that then goes): its own size
+    // again, and the "putdown" sound. Once a press; nothing when it was not picked up.
+    void put_down();
+
+private:
+    // The one handler of an item that answers for it: an item chosen twice carries two.
+    bool answers_for_the_item() const;
+    void play(const char* clip) const;
+
+    std::optional<candy::Vec3> size_at_press_;  // set while lifted
 };

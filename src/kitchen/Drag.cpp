@@ -92,6 +92,7 @@ void Drag::moved()
             candy::tween_move(find("lid"), {.to = {8, 0, 0}, .axes = candy::Axes::X});
         candy::GameObject& item = find(area.name);
         item.set_local_position(area.snap_local);
+        put_down();
         if (Drag* drag = item.get<Drag>()) item.remove(*drag);
         // Without its Drag the item never hears the release that would show the mouse
         // pointer again, so the drop shows it; otherwise the cursor would stay hidden for the

@@ -401,7 +401,8 @@ TEST_F(Sounds, EveryClipTheScenesPlayIsThereAndLoopsWhereTheGameLoopsIt)
         {"w_pouring", true},  {"j_pouring", true},       {"gridsound", false},
         {"selection", false}, {"s_machine", true},       {"tin", false},
         {"eating", false},    {"eatingsound", false},    {"button_down", false},
-        {"button_up", false}, {"button_pressed", false},
+        {"button_up", false}, {"button_pressed", false}, {"pickup", false},
+        {"putdown", false},
     };
     for (const Want& w : wants) {
         const auto* info = bank().info(w.clip);

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <optional>
@@ -381,6 +382,48 @@ TEST_F(DecorationStage, DraggedItemsStayInTheirTagsRectangleAndStayWhereLetGo)
     }
 }
 
+// Every touch that does something answers at once with a sound: picking up and putting down a
+// letter, a fun shape or a colour (once, even for an item chosen twice, which carries two
+// handlers, and it is its own size again), Next and the way home.
+TEST_F(DecorationStage, PickingUpPuttingDownNextAndHomeAnswerWithASound)
+{
+    auto sounds = [&](const std::string& clip) {
+        const auto& shots = game.engine().audio().one_shots();
+        return std::count(shots.begin(), shots.end(), clip);
+    };
+    place(Family::Letters, 1);
+    place(Family::Fun, 1);
+    place(Family::Colours, 1);
+    place(Family::Colours, 1);  // a second handler
+    int moved = 0;
+    for (Family f : {Family::Letters, Family::Fun, Family::Colours}) {
+        SCOPED_TRACE(item(f, 1));
+        GameObject& it = find(item(f, 1));
+        const Vec3 size = it.local_scale(), from = it.position();
+        game.press({from.x, from.y});
+        game.step();
+        EXPECT_EQ(sounds("pickup"), moved + 1);
+        EXPECT_GT(it.local_scale().x, size.x) << "lifted";
+        game.move({0.6f, 1.8f});
+        game.step();
+        game.release();
+        game.step();
+        EXPECT_EQ(sounds("putdown"), ++moved);
+        EXPECT_EQ(it.local_scale(), size);
+        game.run_seconds(0.1f);
+    }
+
+    game.run_seconds(1.0f);  // Next has come in
+    tap(kNextPlace, 1.2f);
+    ASSERT_TRUE(GameManager::Instance().b_eat);
+    EXPECT_EQ(sounds("nextclick"), 1);
+    for (Vec2 b : {Vec2{0.3f, 2.5f}, Vec2{1.2f, 2.0f}, Vec2{0.0f, 1.5f}, Vec2{1.5f, 3.0f}})
+        tap(b, 0.1f);
+    game.run_seconds(1.2f);  // home has come in
+    tap(kHomePlace);
+    EXPECT_EQ(sounds("button_pressed"), 1);
+}
+
 TEST_F(DecorationStage, AnItemBackInsideItsRectangleFollowsWithItsPressTimeDepth)
 {
     place(Family::Letters, 2);
@@ -641,7 +684,39 @@ TEST_F(DecorationStage, BackKeyReturnsToTheMould)
 
 // [SECTION] The bite object with its own rectangle
 
-TEST_F(DecorationStage, AddMaskPlacesAMaskOnlyInsideItsRectangle)
+// Under the candy there is only the stick: a press there while decorating, or after the candy
+// is eaten, bites nothing and makes no crunch.
+TEST_F(DecorationStage, APressOnTheStickBitesNothingAndIsSilent)
+{
+    auto crunches = [&] { return find("eating").require<candy::AudioSource>().plays(); };
+    const Vec3 stick = find("stick").position();
+    tap({stick.x, stick.y - 0.6f}, 0.1f);
+    place_one_of_each();
+    finish();
+    tap({stick.x, stick.y - 0.6f}, 0.1f);
+    EXPECT_EQ(masks(), 0);
+    EXPECT_EQ(crunches(), 0);
+    for (const auto& shot : game.engine().audio().one_shots()) EXPECT_NE(shot, "eatingsound");
+    EXPECT_FALSE(game.log().contains("Rect Start"));
+}
+
+// The scene carries no EatScript (its rectangle lies under the candy); one is set up here, as
+// a scene may: an object with a collider over that rectangle and the sound it plays.
+class BiteObject : public DecorationStage {
+protected:
+    void SetUp() override
+    {
+        DecorationStage::SetUp();
+        GameObject& area = game.world().create_object("bitearea");
+        area.set_position({0, -0.8f, 1});
+        area.add<candy::BoxCollider>().size = {4.9f, 2.4f, 0.2f};
+        area.add<EatScript>();
+        game.world().create_object("eatingsound").add<candy::AudioSource>().clip = "eatingsound";
+        game.step();
+    }
+};
+
+TEST_F(BiteObject, AddMaskPlacesAMaskOnlyInsideItsRectangle)
 {
     FinalScene& fs = *find("bitearea").require<EatScript>().fsScript;
     fs.AddMask(0, 0);
@@ -666,7 +741,7 @@ TEST_F(DecorationStage, AddMaskPlacesAMaskOnlyInsideItsRectangle)
 }
 
 // The bite object spans its whole rectangle, so a tap anywhere in it reaches it.
-TEST_F(DecorationStage, APressOnTheBiteObjectBitesAtOnceAndGivesThePointerBack)
+TEST_F(BiteObject, APressOnItBitesAtOnceAndGivesThePointerBack)
 {
     game.press({0.0f, -1.0f});
     game.step();

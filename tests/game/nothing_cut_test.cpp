@@ -200,8 +200,8 @@ TEST_P(NothingCut, EveryTargetAtRestLiesInTheFrameInsideTheClearAreaAndOffTheBan
         EXPECT_TRUE(scenes.count(stage)) << "never reached " << stage;
     EXPECT_EQ(game.scene(), "mainpage");
     EXPECT_GT(banners_seen, 0) << "the banner was never up";
-    for (const char* seen : {"Parents", "Play", "sugar/spoon", "milk", "Next", "b_stick", "abc",
-                             "colors", "next", "bitearea"})
+    for (const char* seen :
+         {"Parents", "Play", "sugar/spoon", "milk", "Next", "b_stick", "abc", "colors", "next"})
         EXPECT_TRUE(checked.count(seen)) << seen << " was never judged at rest";
 }
 

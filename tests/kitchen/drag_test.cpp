@@ -37,6 +37,36 @@ TEST_F(KitchenGame, SpoonLetGoOutsideItsAreaJumpsBackAndInsideSnaps)
     EXPECT_TRUE(game().run_until([&] { return gm().p_sugar; }, 1.0f));
 }
 
+// Picking an item up answers in the frame of the press: a sound, and the item lifted a little.
+// Putting it down, back where it stood or into the pan, answers too, at its own size again.
+TEST_F(KitchenGame, PickingUpAndPuttingDownAnswerAtOnce)
+{
+    auto sounds = [&](const std::string& clip) {
+        const auto& shots = game().engine().audio().one_shots();
+        return std::count(shots.begin(), shots.end(), clip);
+    };
+    run_until_draggable("spoon", 2.0f);
+    const Vec3 size = obj("spoon").local_scale();
+    const Vec3 from = pos("spoon");
+    game().press({from.x, from.y});
+    game().step();
+    EXPECT_EQ(sounds("pickup"), 1);
+    EXPECT_NEAR(obj("spoon").local_scale().x, size.x * 1.1f, 1e-4f) << "lifted";
+    game().move({1.5f, 1.5f});
+    game().step();
+    let_go();  // beside the pan: it goes back
+    EXPECT_EQ(sounds("putdown"), 1);
+    EXPECT_EQ(obj("spoon").local_scale(), size);
+
+    carry("spoon", {0.0f, 0.5f});  // into the pan
+    EXPECT_EQ(obj("spoon").get<Drag>(), nullptr);
+    EXPECT_EQ(sounds("pickup"), 2);
+    EXPECT_EQ(sounds("putdown"), 2) << "the drop answers in the frame it snaps";
+    EXPECT_EQ(obj("spoon").local_scale(), size);
+    let_go();
+    EXPECT_EQ(sounds("putdown"), 2) << "and the release after it says nothing more";
+}
+
 // What a child sees decides where the spoon goes in: its bowl over any part of the pan's picture
 // (the body, read from its art where the scene puts it) takes it in; beside the pan it comes
 // back. While it is carried the pan's rim is lit, and the light goes with the spoon's drop or

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <random>
@@ -440,7 +441,11 @@ TEST_F(MouldStage, NextShowsTheLoadingPanelEveryTimeAndHandsOverToDecoration)
 
     game.tap(kNextPlace);
     ASSERT_TRUE(game.run_until([&] { return loading_panel().active_self(); }, 0.5f));
-    EXPECT_EQ(plays("click"), clicks);  // the click comes with the interstitial, 0.3 s later
+    // The button answers the tap at once, with the panel; the stage's click comes with the
+    // interstitial, 0.3 s later.
+    const auto& shots = game.engine().audio().one_shots();
+    EXPECT_EQ(std::count(shots.begin(), shots.end(), "nextclick"), 1);
+    EXPECT_EQ(plays("click"), clicks);
     EXPECT_EQ(interstitials_shown(), 0);
     game.run_seconds(0.35f);
     EXPECT_EQ(plays("click"), clicks + 1);
