@@ -7,6 +7,10 @@
 
 #include <SDL_image.h>
 #include <gtest/gtest.h>
+// After the test library: the X headers it pulls in define None and Bool.
+#include <SDL_syswm.h>
+#undef None
+#undef Bool
 
 #include <cstdlib>
 #include <fstream>
@@ -458,6 +462,117 @@ TEST_F(Window, AFrameDrawnInPartShowsWhatAFrameDrawnWholeShows)
     if (in_part == 0) GTEST_SKIP() << "this renderer draws every frame whole";
     EXPECT_GE(in_part, 10);
     EXPECT_EQ(unlike, 0) << "of " << in_part << " frames drawn in part";
+}
+
+// Another client of the X display that resizes the game's window behind SDL's back (a window
+// manager, a person dragging its corner), opened through the system's own X library so the test
+// builds without it.
+class OutsideResizer {
+public:
+    explicit OutsideResizer(SDL_Window* window)
+    {
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+        window_ = info.info.x11.window;
+        library_ = SDL_LoadObject("libX11.so.6");
+        if (!library_) return;
+        auto open =
+            reinterpret_cast<void* (*)(const char*)>(SDL_LoadFunction(library_, "XOpenDisplay"));
+        resize_ = reinterpret_cast<int (*)(void*, unsigned long, unsigned, unsigned)>(
+            SDL_LoadFunction(library_, "XResizeWindow"));
+        flush_ = reinterpret_cast<int (*)(void*)>(SDL_LoadFunction(library_, "XFlush"));
+        close_ = reinterpret_cast<int (*)(void*)>(SDL_LoadFunction(library_, "XCloseDisplay"));
+        if (open && resize_ && flush_ && close_) display_ = open(nullptr);
+    }
+    ~OutsideResizer()
+    {
+        if (display_) close_(display_);
+        if (library_) SDL_UnloadObject(library_);
+    }
+    bool ready() const { return display_ != nullptr; }
+    void resize(int w, int h)
+    {
+        resize_(display_, window_, static_cast<unsigned>(w), static_cast<unsigned>(h));
+        flush_(display_);
+    }
+
+private:
+    void* library_ = nullptr;
+    void* display_ = nullptr;
+    unsigned long window_ = 0;
+    int (*resize_)(void*, unsigned long, unsigned, unsigned) = nullptr;
+    int (*flush_)(void*) = nullptr;
+    int (*close_)(void*) = nullptr;
+};
+
+// Full screen and back (F11), the window resized by the game and from outside, a change in
+// every frame: nothing of the back buffer is read while its size may be changing (the software
+// rasteriser crashed reading it), and once the storm is over the frames drawn in part show what
+// frames drawn whole show again.
+TEST_F(Window, FullScreenAndResizeStormsDrawOnSafely)
+{
+    engine_->world().destroy(*engine_->world().find("bite"));  // a mask makes every change whole
+    SDL_Window* window = nullptr;
+    std::unique_ptr<OutsideResizer> outside;
+    std::unique_ptr<sdl::Painter> whole;
+    int in_part_before = 0, in_part_after = 0, unlike_after = 0;
+    constexpr long kStormFrom = 30, kStormTo = 250;
+    sdl::WindowHooks hooks;
+    hooks.opened = [&](SDL_Window* w, SDL_Renderer* r) {
+        window = w;
+        outside = std::make_unique<OutsideResizer>(w);
+        whole = std::make_unique<sdl::Painter>(r, engine_->art());
+    };
+    hooks.drawn = [&](SDL_Renderer* r, const sdl::Painter& painter) {
+        const long f = static_cast<long>(engine_->world().frame_count());
+        if (!painter.drew_part()) return;
+        if (f < kStormFrom) ++in_part_before;
+        if (f < kStormTo + 30) return;
+        ++in_part_after;
+        int w = 0, h = 0;
+        SDL_GetRendererOutputSize(r, &w, &h);
+        std::vector<Uint32> part(static_cast<std::size_t>(w) * h), all(part.size());
+        SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_ARGB8888, part.data(), w * 4);
+        whole->draw(engine_->draw_list(), w, h);
+        SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_ARGB8888, all.data(), w * 4);
+        if (part != all) ++unlike_after;
+    };
+    std::uint32_t seed = 2026;
+    auto next = [&seed](int lo, int hi) {
+        seed = seed * 1664525u + 1013904223u;
+        return lo + static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(hi - lo + 1));
+    };
+    engine_->add_frame_hook([&](float) {
+        const long f = static_cast<long>(engine_->world().frame_count());
+        // A slow drift: each frame changes a part of the window only.
+        engine_->world().find("button")->set_local_position(
+            {1 + 0.004f * static_cast<float>(f), 2, 0});
+        if (f >= kStormFrom && f < kStormTo) {
+            switch (next(0, 3)) {
+                case 0:
+                    push_key(SDLK_F11);
+                    break;
+                case 1:
+                    SDL_SetWindowSize(window, next(90, 1000), next(160, 1000));
+                    break;
+                case 2:
+                    if (outside->ready()) outside->resize(next(90, 1000), next(160, 1000));
+                    break;
+                default:
+                    break;
+            }
+        }
+        if (f == kStormTo) {
+            SDL_SetWindowFullscreen(window, 0);
+            SDL_SetWindowSize(window, 540, 960);
+        }
+        if (f > kStormTo + 80) push_quit();
+    });
+    EXPECT_EQ(sdl::run_window(*engine_, {}, hooks), 0);
+    if (in_part_before == 0) GTEST_SKIP() << "this renderer draws every frame whole";
+    EXPECT_GT(in_part_after, 0) << "drawn whole for good after the storm";
+    EXPECT_EQ(unlike_after, 0) << "of " << in_part_after << " frames drawn in part";
 }
 
 // A sprite mirrored by a negative scale faces the other way in the window, as in a screenshot.

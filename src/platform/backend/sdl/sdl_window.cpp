@@ -200,6 +200,14 @@ std::optional<Screen> open_screen(const WindowOptions& options)
 // the corner pixel is marked one step of blue away from what was drawn (a difference no eye
 // sees) and the next frame finds the mark still there before it draws in part, the mark
 // drawn over with its parts.
+//
+// Nothing of the back buffer is read or copied while its size may be changing (full screen
+// and back, a window dragged bigger): the rasteriser crashed reading a buffer whose window
+// had just changed size, and a part copied at a size the window no longer has is an error
+// that ends the program. So the window's size as the X server has it is asked for each frame
+// drawn, and only a size that is the frame's own and was so the frame before lets the mark be
+// made or read; meanwhile every frame is drawn whole. (Without a window manager SDL's full
+// screen is a size the window never gets: drawn whole until it is left.)
 class PartRedraw {
 public:
     explicit PartRedraw(SDL_Renderer* renderer) : renderer_(renderer)
@@ -225,16 +233,29 @@ public:
         current_drawable_ =
             reinterpret_cast<CurrentDrawable>(SDL_GL_GetProcAddress("glXGetCurrentDrawable"));
         copy_part_ = reinterpret_cast<CopyPart>(SDL_GL_GetProcAddress("glXCopySubBufferMESA"));
-        may_ = current_display_ && current_drawable_ && copy_part_ && current_display_() &&
-               current_drawable_();
+        query_drawable_ =
+            reinterpret_cast<QueryDrawable>(SDL_GL_GetProcAddress("glXQueryDrawable"));
+        may_ = current_display_ && current_drawable_ && copy_part_ && query_drawable_ &&
+               current_display_() && current_drawable_();
     }
 
-    // Before a frame is drawn: whether it may be drawn in part (the buffer holds the frame
-    // shown last), and whether the corner's mark is to be drawn over with its parts.
-    bool may_draw_part()
+    // Before a frame of this output size is drawn: whether it may be drawn in part (the
+    // buffer holds the frame shown last), and whether the corner's mark is to be drawn over
+    // with its parts.
+    bool may_draw_part(int output_w, int output_h)
     {
+        settled_ = may_ && size_settled(output_w, output_h);
+        if (!settled_) {
+            marked_ = kept_ = wipe_mark_ = false;
+            return false;
+        }
         if (marked_) {
             marked_ = false;
+            // The rasteriser takes up a new size of its window when it is next drawn in; a read
+            // before that finds its buffer mid-change. A point of no colour is drawn first.
+            SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+            SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
+            SDL_RenderDrawPoint(renderer_, 0, 0);
             const std::optional<Uint32> p = corner();
             kept_ = p && *p == marker_;
             wipe_mark_ = kept_;
@@ -243,7 +264,7 @@ public:
             else if (!ever_kept_ && ++misses_ >= kMisses)
                 may_ = false;  // swapped, not copied: drawn whole from now on
         }
-        return may_ && kept_;
+        return kept_;
     }
     bool wipe_mark() const { return wipe_mark_; }
 
@@ -251,7 +272,7 @@ public:
     void drawn_whole()
     {
         kept_ = wipe_mark_ = false;
-        if (!may_) return;
+        if (!settled_) return;
         const std::optional<Uint32> p = corner();
         if (!p) return;
         marker_ = *p ^ 1u;
@@ -279,6 +300,24 @@ private:
     using CurrentDisplay = void* (*)();
     using CurrentDrawable = unsigned long (*)();
     using CopyPart = void (*)(void*, unsigned long, int, int, int, int);
+    using QueryDrawable = void (*)(void*, unsigned long, int, unsigned*);
+
+    // Whether the frame's size `w` x `h` is the renderer's still (an event may have changed
+    // it since) and the window's drawable's on the X server, as it was the frame before.
+    bool size_settled(int w, int h)
+    {
+        constexpr int kGlxWidth = 0x801D, kGlxHeight = 0x801E;
+        int renderer_w = 0, renderer_h = 0;
+        SDL_GetRendererOutputSize(renderer_, &renderer_w, &renderer_h);
+        unsigned now_w = 0, now_h = 0;
+        query_drawable_(current_display_(), current_drawable_(), kGlxWidth, &now_w);
+        query_drawable_(current_display_(), current_drawable_(), kGlxHeight, &now_h);
+        const bool same = renderer_w == w && renderer_h == h && static_cast<int>(now_w) == w &&
+                          static_cast<int>(now_h) == h && now_w == last_w_ && now_h == last_h_;
+        last_w_ = now_w;
+        last_h_ = now_h;
+        return same;
+    }
 
     std::optional<Uint32> corner() const
     {
@@ -290,13 +329,15 @@ private:
     }
 
     SDL_Renderer* renderer_;
-    bool may_ = false;
+    bool may_ = false, settled_ = false;
     bool marked_ = false, kept_ = false, wipe_mark_ = false, ever_kept_ = false;
+    unsigned last_w_ = 0, last_h_ = 0;
     int misses_ = 0;
     Uint32 marker_ = 0;
     CurrentDisplay current_display_ = nullptr;
     CurrentDrawable current_drawable_ = nullptr;
     CopyPart copy_part_ = nullptr;
+    QueryDrawable query_drawable_ = nullptr;
 };
 
 // The whole output pixels a change covers.
@@ -502,7 +543,8 @@ int run_window(Engine& engine, const WindowOptions& options, const WindowHooks& 
             wait_for_next_frame();
             continue;
         }
-        const bool in_part = part_redraw.may_draw_part() && as_shown && !change.everywhere;
+        const bool in_part =
+            part_redraw.may_draw_part(out_w, out_h) && as_shown && !change.everywhere;
         if (turned) {
             painter.draw_turn_picture(out_w, out_h, seconds_now());
         } else if (in_part) {
