@@ -221,6 +221,7 @@ TEST(GrownUpGate, TheQuietButtonLeadsToTheCornerOnlyThroughTheGate)
     EXPECT_EQ(game.scene(), "mainpage");
 
     tap_screen(game, {64, 70});
+    game.run_seconds(static_cast<float>(gate(game).keys_wait()));  // after the wrong answer
     ASSERT_TRUE(gate(game).script("answer"));
     EXPECT_TRUE(game.run_until_scene("parents", 1.0f));
     game.run_frames(2);
@@ -243,6 +244,82 @@ TEST(GrownUpGate, ScriptEventsAnswerIt)
     EXPECT_EQ(game.engine().system().opened_urls(), std::vector<std::string>{CANDY_STORE_LINK});
     EXPECT_THROW(parse_input_script(nlohmann::json::parse(R"([{"at": 1, "gate": "maybe"}])"), "t"),
                  InputError);
+}
+
+TEST(GrownUpGate, WrongAnswersMakeItWaitAndAskMoreUntilAGrownUpAnswersRight)
+{
+    GrownUpGate g(7);
+    const SafeFrame screen = safe_frame(kReferenceWidth, kReferenceHeight);
+    double now = 0;
+    auto wait = [&](double seconds) {
+        now += seconds;
+        InputState in;
+        g.handle_input(in, screen, now);
+    };
+    int passes = 0;
+    auto ask = [&] {
+        InputState frame;
+        ASSERT_TRUE(g.ask(
+            "a link", [&] { ++passes; }, frame));
+    };
+    auto shown = [&] {
+        DrawList list;
+        g.overlay(list);
+        std::string all;
+        for (const DrawItem& d : list.overlay) all += d.text + "\n";
+        return all;
+    };
+    wait(0);
+    // A grown-up's usual way, unchanged: one sum, keys at once.
+    ask();
+    EXPECT_EQ(g.state()["sums"], 1);
+    EXPECT_EQ(g.keys_wait(), 0);
+    ASSERT_TRUE(g.script("answer"));
+    EXPECT_EQ(passes, 1);
+
+    const struct {
+        int wrong_in_a_row;
+        double keys_wait;
+        int sums;
+    } steps[] = {{1, 3, 2}, {2, 6, 3}, {3, 12, 3}, {4, 24, 3}, {5, 30, 3}, {6, 30, 3}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.wrong_in_a_row);
+        ask();
+        ASSERT_TRUE(g.script("wrong"));
+        EXPECT_EQ(g.state()["wrong_in_a_row"], step.wrong_in_a_row);
+        ask();
+        EXPECT_EQ(g.state()["sums"], step.sums);
+        EXPECT_DOUBLE_EQ(g.keys_wait(), step.keys_wait);
+        EXPECT_NE(shown().find("After a wrong answer, wait " +
+                               std::to_string(static_cast<int>(step.keys_wait)) + " s"),
+                  std::string::npos);
+        for (char c : std::to_string(g.answer())) g.press_digit(c - '0');  // the keys wait
+        EXPECT_EQ(g.typed(), "");
+        EXPECT_TRUE(g.up());
+        wait(step.keys_wait);
+        EXPECT_EQ(g.keys_wait(), 0);
+        EXPECT_NE(shown().find("sum 1 of " + std::to_string(step.sums)), std::string::npos);
+        g.close();  // the close button is no wrong answer
+    }
+    // Every sum answered right passes, and forgets the wrong answers.
+    ask();
+    EXPECT_EQ(g.state()["wrong_in_a_row"], 6);
+    for (int sum = 1; sum <= 3; ++sum) {
+        EXPECT_EQ(g.state()["sum"], sum);
+        for (char c : std::to_string(g.answer())) g.press_digit(c - '0');
+    }
+    EXPECT_FALSE(g.up());
+    EXPECT_EQ(passes, 2);
+    ask();
+    EXPECT_EQ(g.state()["sums"], 1);
+    EXPECT_FALSE(g.state().contains("wrong_in_a_row"));
+
+    // An hour without a wrong answer forgets them too.
+    ASSERT_TRUE(g.script("wrong"));
+    wait(GrownUpGate::kForgetWrong);
+    ask();
+    EXPECT_EQ(g.state()["sums"], 1);
+    EXPECT_EQ(g.keys_wait(), 0);
 }
 
 // [SECTION] The parents' corner

@@ -6,6 +6,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
 namespace candy {
 
 namespace {
@@ -17,6 +21,7 @@ const char* const kWords[] = {"zero", "one", "two",   "three", "four",
 // that a slip does not type the neighbour.
 constexpr float kPanelX = 60, kPanelY = 150, kPanelW = 600, kPanelH = 1000;
 constexpr float kKeyW = 160, kKeyH = 120, kKeyGap = 30, kKeysTop = 500;
+constexpr float kTypedX = 260, kTypedY = 390, kTypedW = 200, kTypedH = 90;
 
 DrawItem rect(float x, float y, float w, float h, Color c)
 {
@@ -60,6 +65,14 @@ void GrownUpGate::note(const std::string& line)
     if (log_) log_->write(line);
 }
 
+double GrownUpGate::keys_wait() const
+{
+    if (wrong_in_a_row_ == 0) return 0;
+    double wait = kFirstWait;
+    for (int i = 1; i < wrong_in_a_row_ && wait < kLongestWait; ++i) wait *= 2;
+    return std::max(0.0, last_wrong_ + std::min(wait, kLongestWait) - now_);
+}
+
 void GrownUpGate::new_question()
 {
     // Both factors 2..9 with a two-digit product: no sum a child can guess by tapping one key,
@@ -73,6 +86,7 @@ void GrownUpGate::new_question()
     a_ = a;
     b_ = b;
     question_ = std::string("Tap ") + kWords[a_] + " times " + kWords[b_];
+    typed_.clear();
 }
 
 bool GrownUpGate::ask(const std::string& what, std::function<void()> pass, InputState& frame)
@@ -86,11 +100,13 @@ bool GrownUpGate::ask(const std::string& what, std::function<void()> pass, Input
              " is turned away");
         return false;
     }
+    if (wrong_in_a_row_ > 0 && now_ - last_wrong_ >= kForgetWrong) wrong_in_a_row_ = 0;
     frame.kept_from_game = true;
     up_ = true;
     what_ = what;
     pass_ = std::move(pass);
-    typed_.clear();
+    sum_ = 0;
+    sums_ = std::min(1 + wrong_in_a_row_, kMostSums);
     new_question();
     note("grown-up gate: up for " + what_);
     return true;
@@ -113,14 +129,18 @@ void GrownUpGate::close_for(const std::string& why)
 
 void GrownUpGate::press_digit(int digit)
 {
-    if (!up_ || digit < 0 || digit > 9) return;
+    if (!up_ || digit < 0 || digit > 9 || keys_wait() > 0) return;
     typed_ += static_cast<char>('0' + digit);
     std::string want = std::to_string(answer());
     if (typed_.size() < want.size()) return;
-    if (typed_ == want)
-        finish(true, "passed");
-    else
-        finish(false, "wrong answer");
+    if (typed_ != want) {
+        ++wrong_in_a_row_;
+        last_wrong_ = now_;
+        return finish(false, "wrong answer (" + std::to_string(wrong_in_a_row_) + " in a row)");
+    }
+    if (++sum_ < sums_) return new_question();
+    wrong_in_a_row_ = 0;
+    finish(true, "passed");
 }
 
 void GrownUpGate::close()
@@ -130,6 +150,7 @@ void GrownUpGate::close()
 
 void GrownUpGate::handle_input(InputState& in, const SafeFrame& frame, double now)
 {
+    now_ = now;
     PanelInput got = modal_.take(in, up_, now);
     if (!up_) return;
     if (got.back_pressed) return close();
@@ -152,29 +173,48 @@ void GrownUpGate::overlay(DrawList& list) const
     auto& o = list.overlay;
     o.push_back(rect(0, 0, kReferenceWidth, kReferenceHeight, {0.12f, 0.12f, 0.2f, 0.92f}));
     o.push_back(rect(kPanelX, kPanelY, kPanelW, kPanelH, {0.95f, 0.95f, 0.97f, 1}));
-    o.push_back(text(kPanelX, kPanelY + 40, kPanelW, 60, "For grown-ups", 44, ink));
-    o.push_back(text(kPanelX, kPanelY + 120, kPanelW, 60, question_, 40, ink));
+    o.push_back(text(kPanelX, kPanelY + 25, kPanelW, 55, "For grown-ups", 44, ink));
+    o.push_back(text(kPanelX, kPanelY + 135, kPanelW, 60, question_, 40, ink));
+    // A parent sees at once why the gate asks more, or waits, this time.
+    const double wait = keys_wait();
+    std::string why;
+    if (wait > 0)
+        why = "After a wrong answer, wait " + std::to_string(static_cast<int>(std::ceil(wait))) +
+              " s";
+    else if (sums_ > 1)
+        why = "After a wrong answer: sum " + std::to_string(sum_ + 1) + " of " +
+              std::to_string(sums_);
+    if (!why.empty()) o.push_back(text(kPanelX, kPanelY + 195, kPanelW, 36, why, 26, ink));
     std::string shown;
     for (std::size_t i = 0; i < std::to_string(answer()).size(); ++i)
         shown += std::string(i ? " " : "") + (i < typed_.size() ? typed_[i] : '_');
-    o.push_back(rect(260, 370, 200, 90, {1, 1, 1, 1}));
-    o.push_back(text(260, 370, 200, 90, shown, 56, ink));
+    o.push_back(rect(kTypedX, kTypedY, kTypedW, kTypedH, {1, 1, 1, 1}));
+    o.push_back(text(kTypedX, kTypedY, kTypedW, kTypedH, shown, 56, ink));
     for (const Key& k : keys()) {
         bool close_key = k.label == "close";
-        o.push_back(rect(k.x, k.y, k.w, k.h,
-                         close_key ? Color{1, 1, 1, 0.9f} : Color{0.82f, 0.86f, 0.95f, 1}));
-        o.push_back(text(k.x, k.y, k.w, k.h, close_key ? "X" : k.label, 56, ink));
+        bool waits =
+            !close_key && wait > 0;  // the keys that wait look it: pale, their digits faint
+        Color face = close_key ? Color{1, 1, 1, 0.9f}
+                     : waits   ? Color{0.9f, 0.9f, 0.93f, 1}
+                               : Color{0.82f, 0.86f, 0.95f, 1};
+        o.push_back(rect(k.x, k.y, k.w, k.h, face));
+        o.push_back(text(k.x, k.y, k.w, k.h, close_key ? "X" : k.label, 56,
+                         waits ? Color{ink.r, ink.g, ink.b, 0.3f} : ink));
     }
 }
 
 nlohmann::json GrownUpGate::state() const
 {
     nlohmann::json j = {{"enabled", true}, {"up", up_}};
+    if (wrong_in_a_row_ > 0) j["wrong_in_a_row"] = wrong_in_a_row_;
     if (!up_) return j;
     j["for"] = what_;
     j["question"] = question_;
     j["answer"] = answer();
     j["typed"] = typed_;
+    j["sum"] = sum_ + 1;
+    j["sums"] = sums_;
+    j["keys_wait"] = keys_wait();
     nlohmann::json ks = nlohmann::json::object();
     for (const Key& k : keys()) ks[k.label] = {k.x, k.y, k.w, k.h};
     j["keys"] = std::move(ks);
@@ -184,22 +224,32 @@ nlohmann::json GrownUpGate::state() const
 bool GrownUpGate::script(const nlohmann::json& value)
 {
     if (!up_) return false;
-    std::string digits;
-    if (value == "answer") {
-        digits = std::to_string(answer());
-    } else if (value == "wrong") {
-        digits = std::to_string(answer() == 99 ? 98 : answer() + 1);
-    } else if (value == "close") {
+    if (value == "close") {
         close();
         return true;
-    } else if (value.is_number_unsigned() ||
-               (value.is_number_integer() && value.get<long long>() >= 0)) {
-        digits = std::to_string(value.get<long long>());
-    } else {
-        return false;
     }
-    for (char c : digits)
-        if (up_) press_digit(c - '0');
+    const bool answer_all = value == "answer";
+    const bool wrong = value == "wrong";
+    const bool number =
+        value.is_number_unsigned() || (value.is_number_integer() && value.get<long long>() >= 0);
+    if (!answer_all && !wrong && !number) return false;
+    if (double wait = keys_wait(); wait > 0) {
+        char left[32];
+        std::snprintf(left, sizeof left, "%.2f", wait);
+        note(std::string("grown-up gate: the keys wait ") + left + " s more, gate event " +
+             value.dump() + " typed nothing");
+        return true;
+    }
+    if (wrong) {
+        for (char c : std::to_string(answer() == 99 ? 98 : answer() + 1)) press_digit(c - '0');
+    } else if (number) {
+        for (char c : std::to_string(value.get<long long>()))
+            if (up_) press_digit(c - '0');
+    } else {
+        while (up_) {
+            for (char c : std::to_string(answer())) press_digit(c - '0');
+        }
+    }
     return true;
 }
 

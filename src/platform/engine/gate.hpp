@@ -4,6 +4,20 @@
 // on a pad of big number keys; a new sum each time. A wrong answer, the close button or the
 // back key put the game back with nothing done. While it is up the game gets no taps and no
 // back key (the same ModalInput as the ads' full-screen panels).
+//
+// A child tapping at random types a right two-digit answer about once in a hundred tries, so
+// wrong answers make the gate stricter until a grown-up answers right, and the strictness is
+// shown on the gate in words a parent reads at a glance:
+//
+//   wrong answers in a row | the keys wait after the last one | sums to answer in turn
+//   -----------------------+----------------------------------+-----------------------
+//   0                      | -                                | 1   (a grown-up's usual way)
+//   1                      | 3 s                              | 2
+//   2                      | 6 s                              | 3
+//   3, 4, ...              | 12 s, 24 s, then 30 s at most    | 3
+//
+// The close button and the back key are no wrong answer. An hour without one forgets them.
+// (bench/gate_chance measures what a child gets through: about one try in a million.)
 #pragma once
 
 #include "platform/input/input.hpp"
@@ -21,6 +35,11 @@ class Log;
 
 class GrownUpGate {
 public:
+    static constexpr int kMostSums = 3;
+    static constexpr double kFirstWait = 3;  // seconds, after one wrong answer
+    static constexpr double kLongestWait = 30;
+    static constexpr double kForgetWrong = 3600;
+
     explicit GrownUpGate(unsigned seed, Log* log = nullptr);
 
     // Puts the gate up for `what` (a link, "parents' corner"); `pass` runs once, after the
@@ -32,20 +51,25 @@ public:
     void close_for(const std::string& why);
     bool up() const { return up_; }
     const std::string& question() const { return question_; }
-    int answer() const { return a_ * b_; }
+    int answer() const { return a_ * b_; }  // of the sum asked now
     const std::string& typed() const { return typed_; }
+    // Seconds until the keys take a digit (after wrong answers), 0 once they do.
+    double keys_wait() const;
 
-    // The frame's input, before anything else sees it (the engine's step 2).
+    // The frame's input, before anything else sees it (the engine's step 2). `now`: the game's
+    // clock, every frame, up or not.
     void handle_input(InputState& in, const SafeFrame& frame, double now);
     void overlay(DrawList& list) const;
-    // The dump's "gate": up, what for, the question, its answer, what is typed, the keys.
+    // The dump's "gate": up, what for, the question, its answer, what is typed, the sum and the
+    // sums, the keys' wait, the wrong answers in a row, the keys.
     nlohmann::json state() const;
 
-    // What a tap on the pad does: a digit 0-9; the answer is judged once it has its digits.
+    // What a tap on the pad does: a digit 0-9; each sum is judged once it has its digits.
     void press_digit(int digit);
     void close();  // the close button or the back key
-    // A script's "gate" event: "answer" types the right answer, "wrong" a wrong one,
-    // "close" closes, a number types its digits. False (nothing done) for anything else.
+    // A script's "gate" event: "answer" types the right answer of every sum still asked,
+    // "wrong" a wrong one, "close" closes, a number types its digits. False (nothing done) for
+    // anything else, or when the gate is not up; while the keys wait, the log says so.
     bool script(const nlohmann::json& value);
 
 private:
@@ -62,10 +86,14 @@ private:
     Log* log_;
     bool up_ = false;
     int a_ = 0, b_ = 0;
+    int sum_ = 0, sums_ = 1;  // the sum asked now (from 0), of how many
     std::string question_;
     std::string typed_;
     std::string what_;
     std::function<void()> pass_;
+    double now_ = 0;
+    int wrong_in_a_row_ = 0;
+    double last_wrong_ = 0;
     ModalInput modal_;
 };
 
