@@ -15,7 +15,6 @@ namespace {
 
 constexpr const char* kPrefix = "candy-";
 constexpr const char* kSuffix = ".png";
-constexpr const char* kTemporary = ".png.new";
 
 // "candy-000042.png" -> 42; anything else -> none.
 std::optional<unsigned long> number_of(const std::string& name)
@@ -65,13 +64,9 @@ Album::Album(fs::path folder, Log* log, std::size_t limit)
 {
     // A picture whose writing was cut short never got its name: its leftover goes.
     std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(folder_, ec)) {
-        std::string name = entry.path().filename().string();
-        if (name.size() > std::string(kTemporary).size() &&
-            name.compare(name.size() - std::string(kTemporary).size(), std::string::npos,
-                         kTemporary) == 0)
+    for (const auto& entry : fs::directory_iterator(folder_, ec))
+        if (number_of(std::string(durable_leftover_of(entry.path().filename().string()))))
             fs::remove(entry.path(), ec);
-    }
 }
 
 std::optional<std::pair<int, int>> Album::png_size(const std::vector<std::uint8_t>& b)
@@ -119,7 +114,7 @@ bool Album::keep(const std::vector<std::uint8_t>& png, std::string& error)
     fs::path final_file = folder_ / name_of(next);
     const std::string failure = write_file_durably(
         final_file, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()),
-        before_rename_);
+        {.before_rename = before_rename_});
     if (!failure.empty()) {
         error = "cannot put " + final_file.string() + " in place: " + failure;
         return false;

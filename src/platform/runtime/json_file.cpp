@@ -1,9 +1,11 @@
 #include "platform/runtime/json_file.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -474,19 +476,76 @@ std::string read_regular_file(const std::filesystem::path& file, std::size_t max
     return text;
 }
 
-std::string write_file_durably(const std::filesystem::path& file, std::string_view bytes,
-                               const std::function<bool()>& before_rename)
+int rename_without_replacing(const std::filesystem::path& from_path,
+                             const std::filesystem::path& to_path)
 {
+    const char* from = from_path.c_str();
+    const char* to = to_path.c_str();
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    // A file system that cannot refuse the replacing in a rename: a hard link is only ever made
+    // where no name is.
+    if (::link(from, to) == 0) {
+        ::unlink(from);
+        return 0;
+    }
+    if (errno != EPERM && errno != EMLINK && errno != EOPNOTSUPP) return errno;
+#endif
+    // No hard links either (the browser's storage): one game writes a data folder at a time, so
+    // a look before the rename serves.
+    struct stat st {};
+    if (::lstat(to, &st) == 0) return EEXIST;
+    return ::rename(from, to) == 0 ? 0 : errno;
+}
+
+namespace {
+
+constexpr std::string_view kLeftoverEnd = ".new";
+
+}  // namespace
+
+std::string_view durable_leftover_of(std::string_view name)
+{
+    if (name.size() <= kLeftoverEnd.size() ||
+        name.substr(name.size() - kLeftoverEnd.size()) != kLeftoverEnd)
+        return {};
+    name.remove_suffix(kLeftoverEnd.size());
+    // "<file>.<process>-<n>", or plain "<file>" from the builds before the numbers.
+    const std::size_t dot = name.rfind('.');
+    if (dot != std::string_view::npos) {
+        const std::string_view tag = name.substr(dot + 1);
+        const std::size_t dash = tag.find('-');
+        const auto digits = [](std::string_view t) {
+            return !t.empty() && t.find_first_not_of("0123456789") == std::string_view::npos;
+        };
+        if (dash != std::string_view::npos && digits(tag.substr(0, dash)) &&
+            digits(tag.substr(dash + 1)))
+            name = name.substr(0, dot);
+    }
+    return name;
+}
+
+std::string write_file_durably(const std::filesystem::path& file, std::string_view bytes,
+                               const DurableWrite& how)
+{
+    static std::atomic<unsigned long> written{0};
     const std::filesystem::path folder = file.parent_path();
-    std::filesystem::path temp = file;
-    temp += ".new";
-    const std::string shown = temp.filename().string();
-    // A leftover from a write that was cut short, or anything planted under the name: the name
-    // goes (a link itself, never what it points to) and the file is made anew.
-    if (::unlink(temp.c_str()) != 0 && errno != ENOENT)
-        return "cannot remove the old " + shown + " (" + describe_errno(errno) + ")";
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) return "cannot create " + shown + " (" + describe_errno(errno) + ")";
+    const std::string shown = file.filename().string();
+    // A name of this process's own: two games on one folder, or a write cut short, never meet
+    // under it. The file is made anew, never opened through a link planted under the name.
+    std::filesystem::path temp;
+    int fd = -1;
+    for (int tries = 0; fd < 0 && tries < 100; ++tries) {
+        temp = file;
+        temp += "." + std::to_string(::getpid()) + "-" + std::to_string(++written) +
+                std::string(kLeftoverEnd);
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0)
+        return "cannot create a new " + shown + " beside the old one (" + describe_errno(errno) +
+               ")";
     std::size_t done = 0;
     std::string failure;
     while (done < bytes.size()) {
@@ -502,11 +561,16 @@ std::string write_file_durably(const std::filesystem::path& file, std::string_vi
         failure = "cannot flush " + shown + " to the disk (" + describe_errno(errno) + ")";
     if (::close(fd) != 0 && failure.empty() && errno != EINTR)
         failure = "cannot write " + shown + " (" + describe_errno(errno) + ")";
-    if (failure.empty() && before_rename && !before_rename())
-        failure = "stopped before " + shown + " took the place of " + file.filename().string();
-    if (failure.empty() && ::rename(temp.c_str(), file.c_str()) != 0)
-        failure = "cannot rename " + shown + " to " + file.filename().string() + " (" +
-                  describe_errno(errno) + ")";
+    if (failure.empty() && how.before_rename && !how.before_rename())
+        failure = "stopped before the new " + shown + " took its place";
+    if (failure.empty()) {
+        const int error = how.replace ? (::rename(temp.c_str(), file.c_str()) == 0 ? 0 : errno)
+                                      : rename_without_replacing(temp, file);
+        if (error == EEXIST && !how.replace)
+            failure = shown + " exists, and is not replaced";
+        else if (error != 0)
+            failure = "cannot put the new " + shown + " in place (" + describe_errno(error) + ")";
+    }
     if (!failure.empty()) {
         ::unlink(temp.c_str());
         return failure;

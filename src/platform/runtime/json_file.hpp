@@ -37,13 +37,27 @@ struct JsonLimits {
 // waited on or read without end). Throws InputError naming the file and what is wrong.
 std::string read_regular_file(const std::filesystem::path& file, std::size_t max_bytes);
 
+struct DurableWrite {
+    // False: a file already under the name stays, and the write fails ("... exists").
+    bool replace = true;
+    // Tests: runs between the temporary file's flush and its rename; false stops the write.
+    std::function<bool()> before_rename;
+};
+
 // Writes `bytes` as `file` so that a crash, a kill or a power cut leaves the old file or the
-// new one, never a broken one: a new file "<file>.new" is made beside it (exclusively, never
-// through a link planted there), flushed to the disk, renamed over the old one, and the folder
-// flushed. `before_rename` (tests) may stop it just before the rename. Empty when written;
-// else what went wrong, and the old file is untouched.
+// new one, never a broken one: a temporary file of a name no other writer uses
+// ("<file>.<process>-<n>.new") is made beside it (exclusively, never through a link planted
+// there), flushed to the disk, renamed over the old one (a link in its place is replaced, never
+// followed), and the folder flushed. Empty when written; else what went wrong, and the old file
+// is untouched.
 std::string write_file_durably(const std::filesystem::path& file, std::string_view bytes,
-                               const std::function<bool()>& before_rename = {});
+                               const DurableWrite& how = {});
+// Renames `from` to `to` unless something is named `to` already: 0, or the error number
+// (EEXIST when the name is taken).
+int rename_without_replacing(const std::filesystem::path& from, const std::filesystem::path& to);
+// When `name` is a temporary file of write_file_durably's (what a write cut short by a kill
+// leaves behind), the name of the file it was to become; else empty.
+std::string_view durable_leftover_of(std::string_view name);
 
 // A parsed document and the place of each of its values. Copies share the document.
 class JsonDoc {

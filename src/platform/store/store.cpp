@@ -30,6 +30,10 @@ std::filesystem::path aside_name(const std::filesystem::path& file)
 Store::Store(const std::filesystem::path& folder) : file_(folder / "settings.json")
 {
     std::error_code ec;
+    // What writes cut short left behind.
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+        if (durable_leftover_of(entry.path().filename().string()) == "settings.json")
+            std::filesystem::remove(entry.path(), ec);
     const auto status = std::filesystem::symlink_status(file_, ec);
     if (status.type() == std::filesystem::file_type::not_found) return;
     std::string reason;

@@ -166,5 +166,55 @@ TEST(JsonFile, ReadsOnlyRegularFilesUnderTheCap)
     std::filesystem::remove_all(dir);
 }
 
+std::string text_of(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Two writers of one file (two games on one folder) shared one temporary name: one removed the
+// other's half-written file, or renamed it into place half-written.
+TEST(DurableWrite, TwoWritersOfOneFileEachLandWholeAndNeitherReplacesWhatItMustNot)
+{
+    const std::filesystem::path dir =
+        testing::TempDir() + "candy-durable-" + std::to_string(::getpid());
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const std::filesystem::path file = dir / "settings.json";
+    const std::string first(100000, 'a'), second(100000, 'b');
+    std::string inner;
+    // The second writer comes and goes while the first has written and not yet renamed.
+    const std::string outer = write_file_durably(file, first, {.before_rename = [&] {
+                                                     inner = write_file_durably(file, second);
+                                                     return true;
+                                                 }});
+    EXPECT_EQ(inner, "");
+    EXPECT_EQ(outer, "");
+    EXPECT_EQ(text_of(file), first);
+
+    // Not replacing: what is there stays, and the failure says so.
+    EXPECT_EQ(write_file_durably(file, "c", {.replace = false}),
+              "settings.json exists, and is not replaced");
+    EXPECT_EQ(text_of(file), first);
+    EXPECT_EQ(write_file_durably(dir / "new.json", "d", {.replace = false}), "");
+    EXPECT_EQ(text_of(dir / "new.json"), "d");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 2)
+        << "no temporary file is left";
+
+    // What a write cut short leaves, and what it was to become.
+    const struct {
+        const char* name;
+        const char* of;
+    } leftovers[] = {
+        {"settings.json.4242-7.new", "settings.json"},
+        {"settings.json.new", "settings.json"},  // as older builds named it
+        {"candy-000003.png.12-1.new", "candy-000003.png"},
+        {"settings.json", ""},
+        {".new", ""},
+    };
+    for (const auto& l : leftovers) EXPECT_EQ(durable_leftover_of(l.name), l.of) << l.name;
+    std::filesystem::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace candy

@@ -111,12 +111,13 @@ TEST_F(StoreTest, AFailedWriteIsReportedOnceAndTriedAgainOnlyOnAChangeOrAfterAPa
     s.set_int("load", 1);
     ASSERT_TRUE(s.flush(0));
     // Something in the way of the new file that the store must not remove: a folder.
-    std::filesystem::create_directories(dir / "settings.json.new" / "x");
+    std::filesystem::remove(dir / "settings.json");
+    std::filesystem::create_directories(dir / "settings.json" / "x");
     s.set_int("load", 2);
     EXPECT_FALSE(s.flush(1.0));
     auto report = s.take_report();
     ASSERT_TRUE(report);
-    EXPECT_NE(report->find("cannot remove the old settings.json.new"), std::string::npos)
+    EXPECT_NE(report->find("cannot put the new settings.json in place"), std::string::npos)
         << *report;
     for (double t = 1.0; t < 5.9; t += 1.0 / 60) EXPECT_FALSE(s.flush(t));
     EXPECT_EQ(s.failed_writes(), 1u) << "no retry every frame";
@@ -125,7 +126,7 @@ TEST_F(StoreTest, AFailedWriteIsReportedOnceAndTriedAgainOnlyOnAChangeOrAfterAPa
     EXPECT_FALSE(s.flush(6.0));
     EXPECT_EQ(s.failed_writes(), 2u) << "a change is tried at once";
     EXPECT_FALSE(s.take_report());
-    std::filesystem::remove_all(dir / "settings.json.new");
+    std::filesystem::remove_all(dir / "settings.json");
     EXPECT_FALSE(s.flush(10.9));
     EXPECT_TRUE(s.flush(11.0));
     report = s.take_report();
