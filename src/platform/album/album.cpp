@@ -1,6 +1,7 @@
 #include "platform/album/album.hpp"
 
 #include "platform/runtime/json_file.hpp"
+#include "platform/store/data_folder.hpp"
 #include "platform/system/system.hpp"
 
 #include <algorithm>
@@ -59,10 +60,25 @@ std::uint32_t big_endian(const std::vector<std::uint8_t>& b, std::size_t at)
 
 }  // namespace
 
-Album::Album(fs::path folder, Log* log, std::size_t limit)
-    : folder_(std::move(folder)), log_(log), limit_(std::max<std::size_t>(limit, 1))
+Album::Album(fs::path folder, Log* log, std::size_t limit, DataFolder* owner)
+    : folder_(std::move(folder)), log_(log), limit_(std::max<std::size_t>(limit, 1)), owner_(owner)
 {
-    // A picture whose writing was cut short never got its name: its leftover goes.
+}
+
+bool Album::writable()
+{
+    // A folder another game had may be this one's by now.
+    if (owner_ && !owner_->owned() && !owner_->claim()) return false;
+    if (!tidied_) clear_leftovers();
+    return true;
+}
+
+void Album::clear_leftovers()
+{
+    // A picture whose writing was cut short never got its name: its leftover goes, before this
+    // album's first write (no other write is under way then: the folder is this game's). An
+    // album that only reads (an export while a game plays) leaves them be.
+    tidied_ = true;
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(folder_, ec))
         if (number_of(std::string(durable_leftover_of(entry.path().filename().string()))))
@@ -101,6 +117,10 @@ bool Album::keep(const std::vector<std::uint8_t>& png, std::string& error)
 {
     if (folder_.empty()) {
         error = "no data folder to keep the candy in";
+        return false;
+    }
+    if (!writable()) {
+        error = owner_->refusal();
         return false;
     }
     if (!png_size(png)) {
@@ -153,6 +173,10 @@ std::optional<Album::Picture> Album::find(const std::string& name) const
 bool Album::remove(const std::string& name)
 {
     if (!number_of(name) || folder_.empty()) return false;
+    if (!writable()) {
+        if (log_) log_->write("candies: " + name + " is not deleted: " + owner_->refusal());
+        return false;
+    }
     std::error_code ec;
     bool removed = fs::remove(folder_ / name, ec);
     if (removed) ++writes_;
@@ -161,6 +185,10 @@ bool Album::remove(const std::string& name)
 
 void Album::clear()
 {
+    if (!writable()) {
+        if (log_) log_->write("candies: none is deleted: " + owner_->refusal());
+        return;
+    }
     std::error_code ec;
     for (const auto& [n, file] : files()) fs::remove(file, ec);
     ++writes_;

@@ -15,6 +15,7 @@
 
 namespace candy {
 
+class DataFolder;
 class Log;
 
 class Album {
@@ -29,7 +30,10 @@ public:
 
     // No folder: nothing is kept (a run with no data folder).
     Album() = default;
-    explicit Album(std::filesystem::path folder, Log* log = nullptr, std::size_t limit = kLimit);
+    // With an `owner`, nothing is written while the data folder is not this game's; without one
+    // (tests, tools), the album is the folder's only writer.
+    explicit Album(std::filesystem::path folder, Log* log = nullptr, std::size_t limit = kLimit,
+                   DataFolder* owner = nullptr);
 
     // Keeps a PNG picture. False (and `error` says why; the set is as it was) when it cannot.
     bool keep(const std::vector<std::uint8_t>& png, std::string& error);
@@ -55,10 +59,15 @@ public:
 
 private:
     std::vector<std::pair<unsigned long, std::filesystem::path>> files() const;
+    // Whether the album may write now (taking the data folder if it has become free).
+    bool writable();
+    void clear_leftovers();
 
     std::filesystem::path folder_;
     Log* log_ = nullptr;
     std::size_t limit_ = kLimit;
+    DataFolder* owner_ = nullptr;
+    bool tidied_ = false;  // the leftovers of cut writes are cleared (at the first write)
     std::size_t writes_ = 0;
     mutable std::set<std::string> reported_;
     std::function<bool()> before_rename_;

@@ -41,8 +41,15 @@ Engine::Engine(EngineOptions options) : options_(std::move(options))
     world_.set_registry(options_.registry);
     world_.set_scene_folder(options_.assets / "scenes");
 
-    store_ =
-        options_.data_dir ? std::make_unique<Store>(*options_.data_dir) : std::make_unique<Store>();
+    if (options_.data_dir) {
+        data_folder_ = std::make_unique<DataFolder>(*options_.data_dir);
+        if (!data_folder_->owned())
+            log_.write(data_folder_->refusal() +
+                       ": this game plays on without keeping its settings or candies");
+        store_ = std::make_unique<Store>(*options_.data_dir, data_folder_.get());
+    } else {
+        store_ = std::make_unique<Store>();
+    }
     if (store_->problem()) log_.write(*store_->problem());
 
     input_.set_screen_size(options_.screen_width, options_.screen_height);
@@ -76,7 +83,8 @@ Engine::Engine(EngineOptions options) : options_(std::move(options))
     s.set<Audio>(audio_.get());
     s.set<Tweens>(tweens_.get());
     s.set<Engine>(this);
-    if (options_.data_dir) album_ = Album(*options_.data_dir / "candies", &log_);
+    if (options_.data_dir)
+        album_ = Album(*options_.data_dir / "candies", &log_, Album::kLimit, data_folder_.get());
     shelf_ = std::make_unique<PictureShelf>(album_, system_, log_, input_);
     apply_sound_switches();  // the music may start before the first frame
     system_.set_log(&log_);

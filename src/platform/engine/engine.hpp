@@ -19,6 +19,7 @@
 #include "platform/input/input.hpp"
 #include "platform/render/render.hpp"
 #include "platform/runtime/world.hpp"
+#include "platform/store/data_folder.hpp"
 #include "platform/store/store.hpp"
 #include "platform/system/system.hpp"
 #include "platform/tween/tween.hpp"
@@ -139,6 +140,7 @@ private:
     EngineOptions options_;
     World world_;
     Log log_;
+    std::unique_ptr<DataFolder> data_folder_;  // before what writes there, which it outlives
     std::unique_ptr<Store> store_;
     System system_;
     Input input_;

@@ -1,6 +1,7 @@
 #include "platform/store/store.hpp"
 
 #include "platform/runtime/json_file.hpp"
+#include "platform/store/data_folder.hpp"
 
 #include <system_error>
 #include <utility>
@@ -27,13 +28,50 @@ std::filesystem::path aside_name(const std::filesystem::path& file)
 
 }  // namespace
 
-Store::Store(const std::filesystem::path& folder) : file_(folder / "settings.json")
+Store::Store(const std::filesystem::path& folder, DataFolder* owner)
+    : file_(folder / "settings.json"), owner_(owner)
 {
+    read_file();
+}
+
+bool Store::may_write() const
+{
+    return !owner_ || owner_->owned();
+}
+
+void Store::take_over()
+{
+    // This game's own changes since it read the file, over what the other game left.
+    const std::map<std::string, int> mine = values_, base = base_;
+    read_file();
+    for (const auto& [key, value] : base)
+        if (!mine.count(key)) values_.erase(key);  // forgotten here
+    for (const auto& [key, value] : mine) {
+        const auto then = base.find(key);
+        if (then == base.end() || then->second != value) values_[key] = value;  // set here
+    }
+    ++changes_;
+    dirty_ = on_disk_ != values_;
+    report_ =
+        "the data folder is this game's now: its settings are read again, this game's "
+        "changes kept over them" +
+        (problem_ ? "; " + *problem_ : std::string());
+}
+
+void Store::read_file()
+{
+    read_as_owner_ = may_write();
+    problem_.reset();
+    values_.clear();
+    base_.clear();
+    on_disk_ = values_;
     std::error_code ec;
-    // What writes cut short left behind.
-    for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
-        if (durable_leftover_of(entry.path().filename().string()) == "settings.json")
-            std::filesystem::remove(entry.path(), ec);
+    if (may_write()) {
+        // What writes cut short left behind (none can be under way: the folder is this game's).
+        for (const auto& entry : std::filesystem::directory_iterator(file_.parent_path(), ec))
+            if (durable_leftover_of(entry.path().filename().string()) == "settings.json")
+                std::filesystem::remove(entry.path(), ec);
+    }
     const auto status = std::filesystem::symlink_status(file_, ec);
     if (status.type() == std::filesystem::file_type::not_found) return;
     std::string reason;
@@ -52,12 +90,19 @@ Store::Store(const std::filesystem::path& folder) : file_(folder / "settings.jso
             }
         }
         values_ = std::move(read);
+        base_ = values_;
         on_disk_ = values_;
         return;
     } catch (const InputError& e) {
         reason = e.what();
     }
-    std::filesystem::path aside = aside_name(file_);
+    if (!may_write()) {
+        problem_ = "cannot read the settings: " + reason + "; it stays where it is (" +
+                   owner_->refusal() + "), starting from defaults";
+        on_disk_.reset();
+        return;
+    }
+    const std::filesystem::path aside = aside_name(file_);
     std::filesystem::rename(file_, aside, ec);
     if (ec) {
         problem_ = "cannot read the settings: " + reason + "; it could not be moved aside (" +
@@ -121,16 +166,23 @@ bool Store::flush(double now)
     }
     if (failed_at_ && !changed_since_failure_ && now - *failed_at_ < kRetrySeconds) return false;
     changed_since_failure_ = false;
-    const std::string failure = write_file();
+    std::string failure;
+    if (!read_as_owner_) {
+        if (may_write() || owner_->claim())
+            take_over();
+        else
+            failure = owner_->refusal();
+    }
+    if (failure.empty() && dirty_) failure = write_file();
     if (failure.empty()) {
-        if (failed_at_)
+        if (failed_at_ && !report_)
             report_ = "the settings are written to " + file_.string() + " again, after " +
                       std::to_string(failed_writes_) + " failed tries";
         failed_at_.reset();
         last_failure_.clear();
+        if (dirty_) ++writes_;
         dirty_ = false;
         on_disk_ = values_;
-        ++writes_;
         return true;
     }
     ++failed_writes_;

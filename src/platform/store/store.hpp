@@ -4,9 +4,11 @@
 // renamed over the old one, and the folder flushed, so a crash or a power cut leaves either the old
 // file or the new one, never a broken one.
 //
-// Storage that cannot be written (a full disk, a read-only folder) does not stop the game: the
-// values stay in memory, the failure is reported once, and the write is tried again when a
-// value changes or after kRetrySeconds, never every frame.
+// Storage that cannot be written (a full disk, a read-only folder, a folder another game is
+// using) does not stop the game: the values stay in memory, the failure is reported once, and
+// the write is tried again when a value changes or after kRetrySeconds, never every frame. A
+// game that gets the folder only later (the other game has ended) reads what that game left
+// and writes it back with this game's own changes on top.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +18,8 @@
 #include <string>
 
 namespace candy {
+
+class DataFolder;
 
 class Store {
 public:
@@ -28,7 +32,9 @@ public:
     Store() = default;
     // Reads `folder`/settings.json. A file that cannot be read is reported in `problem`,
     // moved aside (settings.json.bad, .bad1, ...) when it can be, and the store starts empty.
-    explicit Store(const std::filesystem::path& folder);
+    // With an `owner`, nothing is written (nor moved aside) while the folder is not this game's;
+    // without one (tests, tools), the store is the folder's only writer.
+    explicit Store(const std::filesystem::path& folder, DataFolder* owner = nullptr);
 
     int get_int(const std::string& key) const;
     void set_int(const std::string& key, int value);  // no write when nothing changes
@@ -52,11 +58,21 @@ public:
     const std::filesystem::path& file() const { return file_; }
 
 private:
+    bool may_write() const;
+    // Reads the file into the values (and `base_`), setting aside what cannot be read.
+    void read_file();
+    // The folder has become this game's: read again, this game's own changes put over it.
+    void take_over();
     // Empty when written; else what went wrong.
     std::string write_file() const;
 
     std::filesystem::path file_;
+    DataFolder* owner_ = nullptr;
     std::map<std::string, int> values_;
+    // The values as read from the file: what this game has changed is what differs from them.
+    std::map<std::string, int> base_;
+    // The file was read while the folder was this game's (or the store's alone).
+    bool read_as_owner_ = true;
     // What the file holds (read at the start or last written); none while unknown. A value
     // changed and changed back before the frame's end rewrites nothing.
     std::optional<std::map<std::string, int>> on_disk_;

@@ -1,7 +1,9 @@
 // The candies kept as pictures: written whole or not at all, at most the limit kept, the
 // oldest going first, an unreadable file skipped with one line.
 #include "platform/album/album.hpp"
+#include "platform/store/data_folder.hpp"
 #include "platform/system/system.hpp"
+#include "support/unprivileged.hpp"
 
 #include <gtest/gtest.h>
 
@@ -94,7 +96,7 @@ TEST(Album, AWriteCutShortLeavesTheOldSetWhole)
     EXPECT_EQ(tag_of(all[1].file), 1);
 
     // A kill halfway through the writing leaves a temporary file: it is no candy, and the next
-    // run clears it away.
+    // run clears it away before it writes.
     album.set_before_rename([&] {
         for (const auto& e : fs::directory_iterator(f.path))
             if (e.path().extension() == ".new") fs::resize_file(e.path(), 20);
@@ -105,11 +107,10 @@ TEST(Album, AWriteCutShortLeavesTheOldSetWhole)
     EXPECT_EQ(album.pictures().size(), 2u);
     Album next_run(f.path);
     EXPECT_EQ(next_run.pictures().size(), 2u);
-    for (const auto& e : fs::directory_iterator(f.path)) EXPECT_NE(e.path().extension(), ".new");
-
     // Not a PNG at all: refused before anything is written.
     EXPECT_FALSE(next_run.keep({1, 2, 3}, error));
     EXPECT_EQ(next_run.pictures().size(), 2u);
+    for (const auto& e : fs::directory_iterator(f.path)) EXPECT_NE(e.path().extension(), ".new");
 }
 
 TEST(Album, AnUnreadableFileIsSkippedWithOneLogLine)
@@ -168,4 +169,26 @@ TEST(Album, RemovesOneOrAllAndExports)
     ASSERT_EQ(album.pictures().size(), 2u);
     album.clear();
     EXPECT_TRUE(album.pictures().empty());
+}
+
+// A read-only data folder reported each lost candy as "cannot create candy-N.png.new (No such
+// file or directory)".
+TEST(Album, AReadOnlyDataFolderSaysSo)
+{
+    candy::test::run_unprivileged([] {
+        Folder f;
+        ASSERT_EQ(::chmod(f.path.c_str(), 0500), 0);
+        DataFolder data(f.path);
+        EXPECT_FALSE(data.owned());
+        EXPECT_EQ(data.refusal(),
+                  "the data folder " + f.path.string() + " is read-only (Permission denied)");
+        Album album(f.path / "candies", nullptr, Album::kLimit, &data);
+        std::string error;
+        EXPECT_FALSE(album.keep(png(1), error));
+        EXPECT_EQ(error, data.refusal());
+        ASSERT_EQ(::chmod(f.path.c_str(), 0700), 0);
+        // Made writable while the game plays: the next candy is kept.
+        EXPECT_TRUE(album.keep(png(2), error)) << error;
+        EXPECT_EQ(album.pictures().size(), 1u);
+    });
 }

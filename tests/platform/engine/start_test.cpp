@@ -80,4 +80,23 @@ TEST(StartAtAScene, ScriptEventsByFrameAndBySecondsEachComeWhenTheyMean)
     EXPECT_TRUE(game.headless().problems().empty());
 }
 
+// Two games on one data folder: the second says so, plays on, and writes nothing there.
+TEST(DataFolder, ASecondGameOnItPlaysOnAndWritesNothing)
+{
+    GameFixture first;
+    GameOptions options;
+    options.data_dir = first.data_dir();
+    GameFixture second(options);
+    bool said = false;
+    for (const auto& line : second.log().lines())
+        said |= line == "another game is using the data folder " + first.data_dir().string() +
+                            ": this game plays on without keeping its settings or candies";
+    EXPECT_TRUE(said);
+    second.start("mainpage");
+    second.store().set_int("music_off", 1);
+    second.run_seconds(0.5f);
+    EXPECT_FALSE(std::filesystem::exists(first.data_dir() / "settings.json"));
+    EXPECT_EQ(second.store().get_int("music_off"), 1) << "obeyed in the game that plays";
+}
+
 }  // namespace

@@ -1,4 +1,5 @@
 #include "platform/store/store.hpp"
+#include "platform/store/data_folder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -158,6 +159,50 @@ TEST_F(StoreTest, NeitherALinkPlantedAsTheNewFileNorAFolderThatIsAFileLosesAnyth
     ASSERT_TRUE(report);
     EXPECT_NE(report->find("cannot make the folder"), std::string::npos) << *report;
     EXPECT_EQ(blocked.get_int("load"), 1) << "the game plays on with the value in memory";
+}
+
+// Two games on one folder each wrote back the settings they had read, over the other's: a
+// parent's switch in one was lost to the next scene change in the other.
+TEST_F(StoreTest, ASecondGameOnTheFolderWritesNothingUntilTheFolderIsItsOwn)
+{
+    using Values = std::map<std::string, int>;
+    {
+        Store before(dir);
+        before.set_int("load", 1);
+        ASSERT_TRUE(before.flush());
+    }
+    auto first_folder = std::make_unique<DataFolder>(dir);
+    ASSERT_TRUE(first_folder->owned()) << first_folder->refusal();
+    auto first = std::make_unique<Store>(dir, first_folder.get());
+    DataFolder second_folder(dir);
+    EXPECT_FALSE(second_folder.owned());
+    EXPECT_EQ(second_folder.refusal(), "another game is using the data folder " + dir.string());
+    Store second(dir, &second_folder);
+    EXPECT_EQ(second.values(), (Values{{"load", 1}})) << "it reads what is there";
+
+    first->set_int("music_off", 1);  // the parent's switch
+    EXPECT_TRUE(first->flush(0));
+    second.set_int("load", 0);  // the child's next scene
+    second.set_int("sounds_off", 1);
+    EXPECT_FALSE(second.flush(0));
+    auto report = second.take_report();
+    ASSERT_TRUE(report);
+    EXPECT_NE(report->find("another game is using the data folder"), std::string::npos) << *report;
+    EXPECT_EQ(Store(dir).values(), (Values{{"load", 1}, {"music_off", 1}}));
+
+    // The first game ends: at its next try the second takes the folder, reads what the first
+    // left there and puts its own changes over it.
+    first.reset();
+    first_folder.reset();
+    EXPECT_FALSE(second.flush(1)) << "tried again after a pause, not every frame";
+    EXPECT_TRUE(second.flush(1 + Store::kRetrySeconds));
+    EXPECT_TRUE(second_folder.owned());
+    report = second.take_report();
+    ASSERT_TRUE(report);
+    EXPECT_NE(report->find("this game's now"), std::string::npos) << *report;
+    const Values all{{"load", 0}, {"music_off", 1}, {"sounds_off", 1}};
+    EXPECT_EQ(second.values(), all) << "the first game's switch holds in the second at once";
+    EXPECT_EQ(Store(dir).values(), all);
 }
 
 }  // namespace
