@@ -5,6 +5,7 @@
 
 #include <system_error>
 #include <utility>
+#include <vector>
 
 namespace candy {
 
@@ -75,34 +76,67 @@ void Store::read_file()
     const auto status = std::filesystem::symlink_status(file_, ec);
     if (status.type() == std::filesystem::file_type::not_found) return;
     std::string reason;
+    std::string bytes;
+    std::vector<std::string> bad;
     try {
         // Settings are a few dozen bytes; a bigger file is not the game's.
-        JsonDoc doc = JsonDoc::read_file(file_, {.max_bytes = 64 * 1024, .max_depth = 4});
+        const JsonLimits limits{.max_bytes = 64 * 1024, .max_depth = 4};
+        bytes = read_regular_file(file_, limits.max_bytes);
+        JsonDoc doc = JsonDoc::parse(bytes, file_.string(), limits);
         const nlohmann::json& j = doc.root();
         if (!j.is_object()) doc.fail(j, "expected an object of settings, got " + json_shown(j));
         if (j.size() > kMaxKeys) doc.fail(j, "more than " + std::to_string(kMaxKeys) + " settings");
-        std::map<std::string, int> read;
         for (auto it = j.begin(); it != j.end(); ++it) {
             try {
-                read[it.key()] = json_int(*it);
+                values_[it.key()] = json_int(*it);
             } catch (const JsonValueError& e) {
-                doc.fail(*it, "\"" + it.key() + "\": " + e.what());
+                // One value that is not the game's costs that value only.
+                bad.push_back(doc.where(*it) + ": \"" + it.key() + "\": " + e.what());
             }
         }
-        values_ = std::move(read);
+    } catch (const InputError& e) {
+        values_.clear();
+        reason = e.what();
+    }
+    if (reason.empty() && bad.empty()) {
         base_ = values_;
         on_disk_ = values_;
         return;
-    } catch (const InputError& e) {
-        reason = e.what();
     }
-    if (!may_write()) {
-        problem_ = "cannot read the settings: " + reason + "; it stays where it is (" +
-                   owner_->refusal() + "), starting from defaults";
+    const std::filesystem::path aside = aside_name(file_);
+    const std::string stays = may_write() ? std::string() : owner_->refusal();
+    if (reason.empty()) {
+        // The file as it was goes aside whole; the next write leaves the bad values out.
+        std::string joined;
+        for (const std::string& b : bad) joined += (joined.empty() ? "" : "; ") + b;
+        std::string kept;
+        if (!stays.empty()) {
+            kept = "the file stays as it is (" + stays + ")";
+        } else if (std::string failure = write_file_durably(aside, bytes, {.replace = false});
+                   !failure.empty()) {
+            kept = "the file could not be copied aside (" + failure + ")";
+        } else {
+            kept = "the file as it was is kept as " + aside.filename().string();
+        }
+        const std::size_t others = values_.size();
+        problem_ = "cannot read " + std::to_string(bad.size()) +
+                   " of the settings, set aside: " + joined + "; " +
+                   (others == 0   ? std::string("no other is in the file")
+                    : others == 1 ? std::string("the other one is kept")
+                                  : "the other " + std::to_string(others) + " are kept") +
+                   ", " + kept;
+        base_ = values_;
+        on_disk_.reset();  // what the file holds is not these values: the next flush writes
+        dirty_ = true;
+        changed_since_failure_ = true;
+        return;
+    }
+    if (!stays.empty()) {
+        problem_ = "cannot read the settings: " + reason + "; it stays where it is (" + stays +
+                   "), starting from defaults";
         on_disk_.reset();
         return;
     }
-    const std::filesystem::path aside = aside_name(file_);
     std::filesystem::rename(file_, aside, ec);
     if (ec) {
         problem_ = "cannot read the settings: " + reason + "; it could not be moved aside (" +

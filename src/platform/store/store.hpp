@@ -31,9 +31,11 @@ public:
     // No file: settings live in memory only (tests).
     Store() = default;
     // Reads `folder`/settings.json. A file that cannot be read is reported in `problem`,
-    // moved aside (settings.json.bad, .bad1, ...) when it can be, and the store starts empty.
-    // With an `owner`, nothing is written (nor moved aside) while the folder is not this game's;
-    // without one (tests, tools), the store is the folder's only writer.
+    // moved aside (settings.json.bad, .bad1, ...) when it can be, and the store starts empty; a
+    // file with some values that are not the game's keeps the others (the file as it was is
+    // copied aside, and the next write leaves those values out). With an `owner`, nothing is
+    // written (nor moved aside) while the folder is not this game's; without one (tests, tools),
+    // the store is the folder's only writer.
     explicit Store(const std::filesystem::path& folder, DataFolder* owner = nullptr);
 
     int get_int(const std::string& key) const;

@@ -77,20 +77,30 @@ TEST_F(StoreTest, ATruncatedFileIsReportedKeptAsideAndDefaultsUsed)
     EXPECT_TRUE(std::filesystem::exists(dir / "settings.json.bad1"));
 }
 
-TEST_F(StoreTest, ValuesThatAreNotTheGamesIntegersSetTheFileAside)
+// One value that is not one of the game's integers once cost every other setting with it.
+TEST_F(StoreTest, AValueThatIsNotTheGamesIsSetAsideAndTheOthersKept)
 {
+    using Values = std::map<std::string, int>;
     const struct {
         const char* text;
         const char* reason;
+        Values kept;
     } cases[] = {
-        {R"({"load": 4294967297})",
-         "settings.json:1:10: \"load\": expected a whole number from "
-         "-2147483648 to 2147483647, got 4294967297"},
-        {R"({"load": 2147483648})", "got 2147483648"},
-        {R"({"load": true})",
-         "\"load\": expected a whole number from -2147483648 to 2147483647, got true"},
-        {R"({"load": 1.5})", "got 1.5"},
-        {R"({"a": {"b": {"c": {"d": {"e": 1}}}}})", "nested deeper than 4 levels"},
+        {R"({"music_off": 1, "load": 4294967297})",
+         "settings.json:1:26: \"load\": expected a whole number from "
+         "-2147483648 to 2147483647, got 4294967297",
+         {{"music_off", 1}}},
+        {R"({"load": 2147483648, "music_off": 1})", "got 2147483648", {{"music_off", 1}}},
+        {R"({"load": true, "sounds_off": 1, "music_off": 0})",
+         "\"load\": expected a whole number from -2147483648 to 2147483647, got true",
+         {{"music_off", 0}, {"sounds_off", 1}}},
+        {R"({"load": 1.5, "x": {"y": 1}, "music_off": 1})",
+         "cannot read 2 of the settings, set aside: ",
+         {{"music_off", 1}}},
+        // Not a file of settings at all: it goes aside whole.
+        {R"({"music_off": 1, "a": {"b": {"c": {"d": {"e": 1}}}}})",
+         "nested deeper than 4 levels",
+         {}},
     };
     for (const auto& c : cases) {
         std::filesystem::remove_all(dir);
@@ -101,8 +111,14 @@ TEST_F(StoreTest, ValuesThatAreNotTheGamesIntegersSetTheFileAside)
         EXPECT_NE(s.problem()->find(c.reason), std::string::npos) << *s.problem();
         EXPECT_NE(s.problem()->find("kept as settings.json.bad"), std::string::npos)
             << *s.problem();
-        EXPECT_TRUE(std::filesystem::exists(dir / "settings.json.bad"));
-        EXPECT_TRUE(s.values().empty());
+        std::ifstream aside(dir / "settings.json.bad");
+        std::string was((std::istreambuf_iterator<char>(aside)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(was, c.text) << "the file as it was is kept";
+        EXPECT_EQ(s.values(), c.kept) << c.text;
+        EXPECT_TRUE(s.flush());
+        Store next(dir);
+        EXPECT_FALSE(next.problem()) << *next.problem();
+        EXPECT_EQ(next.values(), c.kept) << c.text;
     }
 }
 
