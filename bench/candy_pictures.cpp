@@ -71,6 +71,31 @@ int main(int argc, char** argv)
     std::printf(
         "shelf with %zu pictures: opening %.2f ms, first page painted %.2f ms (mean of %d)\n",
         engine->album().pictures().size(), open / rounds, first_page / rounds, rounds);
+
+    // A folder of far more pictures than the game keeps (copied in by hand, or kept by an older
+    // build): what reading the shelf costs then, each file a copy of a real candy.
+    const auto one = engine->album().pictures().front().file;
+    for (int files : {500, 2000, 10000}) {
+        const auto many = folder / ("many-" + std::to_string(files));
+        std::filesystem::create_directories(many);
+        for (int i = 1; i <= files; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "candy-%06d.png", i);
+            std::filesystem::copy_file(one, many / name);
+        }
+        candy::Album album(many);
+        std::size_t shelf = 0, all = 0;
+        auto t0 = Clock::now();
+        for (int i = 0; i < 5; ++i) shelf = album.pictures().size();
+        auto t1 = Clock::now();
+        for (int i = 0; i < 5; ++i) all = album.pictures(files).size();
+        auto t2 = Clock::now();
+        std::printf(
+            "a folder of %d pictures of %ju KB: the shelf (%zu) read in %.2f ms, every "
+            "picture (%zu) in %.2f ms (mean of 5)\n",
+            files, static_cast<std::uintmax_t>(std::filesystem::file_size(one) / 1024), shelf,
+            ms(t1 - t0) / 5, all, ms(t2 - t1) / 5);
+    }
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);
     return 0;

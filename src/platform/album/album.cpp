@@ -5,8 +5,14 @@
 #include "platform/system/system.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
+#include <cstring>
+#include <limits>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace candy {
 
@@ -42,20 +48,81 @@ std::string name_of(unsigned long n)
 // FIFO, a link to a device), is not one of ours and is never waited on or read without end.
 constexpr std::size_t kLargestPicture = 16u << 20;
 
-std::optional<std::vector<std::uint8_t>> read_all(const fs::path& file)
+// A PNG's first bytes (signature, header chunk up to its size fields) and its last (the end
+// chunk): all that says what it is.
+constexpr std::size_t kHead = 24;
+constexpr std::size_t kTail = 12;
+constexpr std::size_t kSmallest = 8 + 25 + 12;
+
+std::uint32_t big_endian(const std::uint8_t* b)
 {
-    try {
-        const std::string bytes = read_regular_file(file, kLargestPicture);
-        return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
-    } catch (const InputError&) {
-        return std::nullopt;
-    }
+    return (std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) | (std::uint32_t{b[2]} << 8) |
+           std::uint32_t{b[3]};
 }
 
-std::uint32_t big_endian(const std::vector<std::uint8_t>& b, std::size_t at)
+std::optional<std::pair<int, int>> size_from(const std::uint8_t* head, const std::uint8_t* tail)
 {
-    return (std::uint32_t{b[at]} << 24) | (std::uint32_t{b[at + 1]} << 16) |
-           (std::uint32_t{b[at + 2]} << 8) | std::uint32_t{b[at + 3]};
+    static const std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    static const std::uint8_t kEnd[kTail] = {0,   0,   0,    0,    'I',  'E',
+                                             'N', 'D', 0xae, 0x42, 0x60, 0x82};
+    if (!std::equal(kSignature, kSignature + 8, head)) return std::nullopt;
+    if (big_endian(head + 8) != 13 || head[12] != 'I' || head[13] != 'H' || head[14] != 'D' ||
+        head[15] != 'R')
+        return std::nullopt;
+    if (!std::equal(kEnd, kEnd + kTail, tail)) return std::nullopt;
+    std::uint32_t w = big_endian(head + 16), h = big_endian(head + 20);
+    if (w == 0 || h == 0 || w > 16384 || h > 16384) return std::nullopt;
+    return std::pair<int, int>{static_cast<int>(w), static_cast<int>(h)};
+}
+
+// Why a PNG of this size is not one the game keeps; empty when it is one.
+std::string wrong_size(std::pair<int, int> size)
+{
+    if (size.first == Album::kSide && size.second == Album::kSide) return "";
+    return "is a picture of " + std::to_string(size.first) + " x " + std::to_string(size.second) +
+           ", not of the game's " + std::to_string(Album::kSide) + " x " +
+           std::to_string(Album::kSide);
+}
+
+// What a file named like a candy is, from its header and its end: a kept picture's size, or
+// why it is none.
+std::optional<std::pair<int, int>> peek_picture(const fs::path& file, std::string& why)
+{
+    // Non-blocking, so a FIFO in the file's place is refused instead of waited on.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        why = std::string("cannot be read (") + std::strerror(errno) + ")";
+        return std::nullopt;
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        why = "is not a regular file";
+        return std::nullopt;
+    }
+    const auto bytes = static_cast<std::uint64_t>(st.st_size);
+    if (bytes > kLargestPicture) {
+        why = "is larger than any picture of the game's";
+        return std::nullopt;
+    }
+    std::uint8_t head[kHead], tail[kTail];
+    if (bytes < kSmallest || ::pread(fd, head, kHead, 0) != static_cast<ssize_t>(kHead) ||
+        ::pread(fd, tail, kTail, static_cast<off_t>(bytes - kTail)) !=
+            static_cast<ssize_t>(kTail)) {
+        why = "is not a picture";
+        return std::nullopt;
+    }
+    auto size = size_from(head, tail);
+    if (!size) {
+        why = "is not a picture";
+        return std::nullopt;
+    }
+    why = wrong_size(*size);
+    if (!why.empty()) return std::nullopt;
+    return size;
 }
 
 }  // namespace
@@ -87,29 +154,43 @@ void Album::clear_leftovers()
 
 std::optional<std::pair<int, int>> Album::png_size(const std::vector<std::uint8_t>& b)
 {
-    static const std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    static const std::uint8_t kEnd[12] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xae, 0x42, 0x60, 0x82};
-    if (b.size() < 8 + 25 + 12) return std::nullopt;
-    if (!std::equal(kSignature, kSignature + 8, b.begin())) return std::nullopt;
-    if (big_endian(b, 8) != 13 || b[12] != 'I' || b[13] != 'H' || b[14] != 'D' || b[15] != 'R')
-        return std::nullopt;
-    if (!std::equal(kEnd, kEnd + 12, b.end() - 12)) return std::nullopt;
-    std::uint32_t w = big_endian(b, 16), h = big_endian(b, 20);
-    if (w == 0 || h == 0 || w > 16384 || h > 16384) return std::nullopt;
-    return std::pair<int, int>{static_cast<int>(w), static_cast<int>(h)};
+    if (b.size() < kSmallest) return std::nullopt;
+    return size_from(b.data(), b.data() + b.size() - kTail);
 }
 
-std::vector<std::pair<unsigned long, fs::path>> Album::files() const
+std::optional<std::vector<std::uint8_t>> Album::read_picture(const fs::path& file, std::string& why)
 {
-    std::vector<std::pair<unsigned long, fs::path>> out;
+    std::string bytes;
+    try {
+        bytes = read_regular_file(file, kLargestPicture);
+    } catch (const InputError& e) {
+        why = e.what();
+        return std::nullopt;
+    }
+    std::vector<std::uint8_t> out(bytes.begin(), bytes.end());
+    auto size = png_size(out);
+    if (!size) {
+        why = file.string() + ": is not a picture";
+        return std::nullopt;
+    }
+    why = wrong_size(*size);
+    if (!why.empty()) {
+        why = file.string() + ": " + why;
+        return std::nullopt;
+    }
+    return out;
+}
+
+std::vector<Album::Entry> Album::files() const
+{
+    std::vector<Entry> out;
     std::error_code ec;
     if (folder_.empty()) return out;
-    for (const auto& entry : fs::directory_iterator(folder_, ec)) {
-        if (auto n = number_of(entry.path().filename().string()))
-            out.emplace_back(*n, entry.path());
-    }
-    std::sort(out.begin(), out.end(),
-              [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (const auto& entry : fs::directory_iterator(folder_, ec))
+        if (auto n = number_of(entry.path().filename().string())) out.push_back({*n, entry.path()});
+    std::sort(out.begin(), out.end(), [](const Entry& a, const Entry& b) {
+        return a.number != b.number ? a.number > b.number : a.file < b.file;
+    });
     return out;
 }
 
@@ -123,14 +204,23 @@ bool Album::keep(const std::vector<std::uint8_t>& png, std::string& error)
         error = owner_->refusal();
         return false;
     }
-    if (!png_size(png)) {
+    auto size = png_size(png);
+    if (!size) {
         error = "the candy's picture is not a whole PNG";
+        return false;
+    }
+    if (std::string wrong = wrong_size(*size); !wrong.empty()) {
+        error = "the candy's picture " + wrong;
         return false;
     }
     std::error_code ec;
     fs::create_directories(folder_, ec);
+    if (ec) {
+        error = "cannot make the folder " + folder_.string() + " (" + ec.message() + ")";
+        return false;
+    }
     auto existing = files();
-    unsigned long next = existing.empty() ? 1 : existing.front().first + 1;
+    unsigned long next = existing.empty() ? 1 : existing.front().number + 1;
     fs::path final_file = folder_ / name_of(next);
     const std::string failure = write_file_durably(
         final_file, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()),
@@ -142,23 +232,28 @@ bool Album::keep(const std::vector<std::uint8_t>& png, std::string& error)
     ++writes_;
     // The oldest go once the new one is in place, never before.
     existing.insert(existing.begin(), {next, final_file});
-    for (std::size_t i = limit_; i < existing.size(); ++i) fs::remove(existing[i].second, ec);
+    for (std::size_t i = limit_; i < existing.size(); ++i) fs::remove(existing[i].file, ec);
     return true;
 }
 
-std::vector<Album::Picture> Album::pictures() const
+void Album::skip(const fs::path& file, const std::string& why) const
+{
+    if (reported_.insert(file.filename().string()).second && log_)
+        log_->write("candies: " + file.string() + " " + why + "; skipped");
+}
+
+std::vector<Album::Picture> Album::pictures(std::size_t most) const
 {
     std::vector<Picture> out;
-    for (const auto& [n, file] : files()) {
-        std::string name = file.filename().string();
-        auto bytes = read_all(file);
-        auto size = bytes ? png_size(*bytes) : std::nullopt;
+    for (const Entry& e : files()) {
+        if (out.size() >= most) break;
+        std::string why;
+        auto size = peek_picture(e.file, why);
         if (!size) {
-            if (reported_.insert(name).second && log_)
-                log_->write("candies: " + file.string() + " is not a picture; skipped");
+            skip(e.file, why);
             continue;
         }
-        out.push_back({name, file, size->first, size->second});
+        out.push_back({e.file.filename().string(), e.file, size->first, size->second});
     }
     return out;
 }
@@ -190,7 +285,7 @@ void Album::clear()
         return;
     }
     std::error_code ec;
-    for (const auto& [n, file] : files()) fs::remove(file, ec);
+    for (const Entry& e : files()) fs::remove(e.file, ec);
     ++writes_;
 }
 
@@ -203,7 +298,7 @@ std::optional<std::size_t> Album::export_to(const fs::path& folder, std::string&
         return std::nullopt;
     }
     std::size_t copied = 0;
-    for (const Picture& p : pictures()) {
+    for (const Picture& p : pictures(std::numeric_limits<std::size_t>::max())) {
         fs::copy_file(p.file, folder / p.name, fs::copy_options::overwrite_existing, ec);
         if (ec) {
             error = (folder / p.name).string() + ": cannot write (" + ec.message() + ")";

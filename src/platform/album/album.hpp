@@ -1,8 +1,9 @@
-// The candies kept as pictures: PNG files in a folder of their own (native: `candies/` beside
-// the settings; web: the same folder in the browser's storage). A picture is written under a
-// temporary name and renamed into place, so a kill at any moment leaves the old set whole; at
-// most `limit` are kept, the oldest going first. A file that cannot be read as a picture is
-// skipped, with one log line the first time it is met.
+// The candies kept as pictures: PNG files of 512 x 512 in a folder of their own (native:
+// `candies/` beside the settings; web: the same folder in the browser's storage), named
+// candy-NNNNNN.png, newest last by number. A picture is written under a temporary name and
+// renamed into place, so a kill at any moment leaves the old set whole; at most `limit` are kept,
+// the oldest going first. A file that is not such a picture is skipped, with one log line the first
+// time it is met. Reading the shelf reads each file's header and end, never a whole file.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +22,8 @@ class Log;
 class Album {
 public:
     static constexpr std::size_t kLimit = 60;
+    // The side of every picture the game keeps; a picture of another size is not one of them.
+    static constexpr int kSide = 512;
 
     struct Picture {
         std::string name;  // "candy-000042.png"
@@ -35,13 +38,17 @@ public:
     explicit Album(std::filesystem::path folder, Log* log = nullptr, std::size_t limit = kLimit,
                    DataFolder* owner = nullptr);
 
-    // Keeps a PNG picture. False (and `error` says why; the set is as it was) when it cannot.
+    // Keeps a PNG picture of kSide x kSide. False (and `error` says why; the set is as it was)
+    // when it cannot.
     bool keep(const std::vector<std::uint8_t>& png, std::string& error);
-    // The readable pictures, newest first.
-    std::vector<Picture> pictures() const;
+    // The pictures on the shelf (at most `limit`), newest first.
+    std::vector<Picture> pictures() const { return pictures(limit_); }
+    // The newest `most` of them (a jar of a few: `pictures(3)`).
+    std::vector<Picture> pictures(std::size_t most) const;
     std::optional<Picture> find(const std::string& name) const;
     bool remove(const std::string& name);
     void clear();
+
     // Copies every picture into `folder` (made if missing); the number copied, or nullopt
     // (and `error`) when the folder cannot be written.
     std::optional<std::size_t> export_to(const std::filesystem::path& folder,
@@ -56,12 +63,23 @@ public:
 
     // The size of a PNG from its header, checked whole (signature, header chunk, end chunk).
     static std::optional<std::pair<int, int>> png_size(const std::vector<std::uint8_t>& bytes);
+    // The bytes of `file` when it is a picture the game keeps; else none, and `why` ("is not a
+    // picture", "is a picture of 4096 x 4096, not of the game's 512 x 512", ...). What a painter
+    // decodes: never more than one picture's pixels.
+    static std::optional<std::vector<std::uint8_t>> read_picture(const std::filesystem::path& file,
+                                                                 std::string& why);
 
 private:
-    std::vector<std::pair<unsigned long, std::filesystem::path>> files() const;
+    struct Entry {
+        unsigned long number;
+        std::filesystem::path file;
+    };
+    // The files named like candies, newest first.
+    std::vector<Entry> files() const;
     // Whether the album may write now (taking the data folder if it has become free).
     bool writable();
     void clear_leftovers();
+    void skip(const std::filesystem::path& file, const std::string& why) const;
 
     std::filesystem::path folder_;
     Log* log_ = nullptr;

@@ -56,6 +56,20 @@ void keep(Album& album, std::uint8_t tag)
     ASSERT_TRUE(album.keep(png(tag), error)) << error;
 }
 
+void plant(const fs::path& file, const std::vector<std::uint8_t>& bytes)
+{
+    std::ofstream out(file, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+}
+
+std::size_t lines_with(const Log& log, const std::string& text)
+{
+    std::size_t n = 0;
+    for (const auto& l : log.lines()) n += l.find(text) != std::string::npos;
+    return n;
+}
+
 }  // namespace
 
 TEST(Album, KeepsNewestFirstAndTheSixtyFirstDropsTheOldest)
@@ -107,8 +121,10 @@ TEST(Album, AWriteCutShortLeavesTheOldSetWhole)
     EXPECT_EQ(album.pictures().size(), 2u);
     Album next_run(f.path);
     EXPECT_EQ(next_run.pictures().size(), 2u);
-    // Not a PNG at all: refused before anything is written.
+    // Not a PNG at all, or not of the game's size: refused before anything is written.
     EXPECT_FALSE(next_run.keep({1, 2, 3}, error));
+    EXPECT_FALSE(next_run.keep(png(5, 4096), error));
+    EXPECT_NE(error.find("4096 x 4096, not of the game's 512 x 512"), std::string::npos) << error;
     EXPECT_EQ(next_run.pictures().size(), 2u);
     for (const auto& e : fs::directory_iterator(f.path)) EXPECT_NE(e.path().extension(), ".new");
 }
@@ -144,10 +160,7 @@ TEST(Album, AnUnreadableFileIsSkippedWithOneLogLine)
     ASSERT_EQ(::mkfifo((f.path / "candy-000006.png").c_str(), 0600), 0);
     fs::create_symlink("/dev/zero", f.path / "candy-000007.png");
     for (int i = 0; i < 3; ++i) EXPECT_EQ(album.pictures().size(), 2u);
-    std::size_t lines = 0;
-    for (const auto& l : log.lines())
-        lines += l.find("is not a picture; skipped") != std::string::npos;
-    EXPECT_EQ(lines, 5u) << "one line a file, however often the shelf is read";
+    EXPECT_EQ(lines_with(log, "; skipped"), 5u) << "one line a file, however often it is read";
     // The next candy still comes after them all.
     keep(album, 6);
     EXPECT_EQ(tag_of(album.pictures().front().file), 6);
@@ -191,4 +204,39 @@ TEST(Album, AReadOnlyDataFolderSaysSo)
         EXPECT_TRUE(album.keep(png(2), error)) << error;
         EXPECT_EQ(album.pictures().size(), 1u);
     });
+}
+
+// A picture of another size than the game's (a 1 MB file can say 16384 x 16384: gigabytes once
+// decoded) is no candy: skipped with one line, and never handed to a painter.
+TEST(Album, APictureOfAnotherSizeIsSkippedWithOneLine)
+{
+    Folder f;
+    Log log;
+    log.set_echo(false);
+    Album album(f.path, &log);
+    keep(album, 1);
+    plant(f.path / "candy-000002.png", png(2, 16384));
+    plant(f.path / "candy-000003.png", png(3, 511));
+    keep(album, 4);
+    for (int i = 0; i < 3; ++i) {
+        auto all = album.pictures();
+        ASSERT_EQ(all.size(), 2u);
+        EXPECT_EQ(tag_of(all[0].file), 4);
+        EXPECT_EQ(tag_of(all[1].file), 1);
+    }
+    EXPECT_EQ(lines_with(log,
+                         "candy-000002.png is a picture of 16384 x 16384, not of the "
+                         "game's 512 x 512; skipped"),
+              1u);
+    EXPECT_EQ(lines_with(log, "; skipped"), 2u);
+
+    std::string why;
+    EXPECT_FALSE(Album::read_picture(f.path / "candy-000002.png", why));
+    EXPECT_NE(why.find("16384 x 16384"), std::string::npos) << why;
+    EXPECT_TRUE(Album::read_picture(f.path / "candy-000001.png", why)) << why;
+
+    // The newest few, for a jar that shows them.
+    auto newest = album.pictures(1);
+    ASSERT_EQ(newest.size(), 1u);
+    EXPECT_EQ(tag_of(newest[0].file), 4);
 }

@@ -2,6 +2,7 @@
 // PNG is read back at known points. The screen is 720 x 1280 with the camera's half-height of
 // 5, so a world point (x, y) lands on pixel (360 + 128 x, 640 - 128 y).
 #include "platform/backend/sdl/painter.hpp"
+#include "platform/backend/sdl/png_writer.hpp"
 #include "platform/backend/sdl/sdl_backend.hpp"
 
 #include <SDL_image.h>
@@ -369,6 +370,53 @@ TEST(Painter, ASpriteMostlyOffTheOutputLooksAsItsWholeRasterDoes)
     EXPECT_LE(most, 24) << "edges may round apart, nothing more";
     EXPECT_LT(differing, 100) << "of the strip's ~10,000 pixels";
     EXPECT_NE(whole[640 * 720 + 10], whole[640 * 720 + 30]) << "the strip is drawn at all";
+}
+
+// A kept picture of another size than the game's (a 1 MB file can say 16384 x 16384) was
+// decoded at its full size, once for the shelf's thumbnail and again for the big view.
+TEST(Painter, DrawsAKeptPictureOnlyOfTheGamesSize)
+{
+    ArtFolder folder;
+    auto write_red = [&](const char* name, int side) {
+        SDL_Surface* s =
+            SDL_CreateRGBSurfaceWithFormat(0, side, side, 32, SDL_PIXELFORMAT_ARGB8888);
+        SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 255, 0, 0, 255));
+        std::string error;
+        EXPECT_TRUE(sdl::write_png(*s, folder.file(name), error)) << error;
+        SDL_FreeSurface(s);
+        return folder.file(name);
+    };
+    const fs::path kept = write_red("candy-000001.png", 512);
+    const fs::path odd = write_red("candy-000002.png", 1024);
+    SoftwareTarget target;
+    ASSERT_NE(target.renderer, nullptr);
+    std::vector<std::string> notes;
+    sdl::Painter painter(target.renderer, folder.art(),
+                         [&](const std::string& line) { notes.push_back(line); });
+    auto shown = [&](const fs::path& file) {
+        DrawList list;
+        list.clear = kClear;
+        for (float side : {260.0f, 600.0f}) {  // the shelf's thumbnail and its big view
+            DrawItem d = ui_rect(0, 0, side, side, kWhite, "shelf");
+            d.collection = kPictureFileCollection;
+            d.sprite = file.string() + "|" + std::to_string(fs::file_size(file));
+            list.ui.push_back(d);
+        }
+        painter.draw(list, 720, 1280);
+        const auto* p = static_cast<const Uint8*>(target.surface->pixels) +
+                        100 * target.surface->pitch + 100 * 4;
+        const Uint32 pixel = *reinterpret_cast<const Uint32*>(p);
+        Uint8 r, g, b;
+        SDL_GetRGB(pixel, target.surface->format, &r, &g, &b);
+        return Rgb{r, g, b};
+    };
+    EXPECT_TRUE(near(shown(kept), {255, 0, 0}));
+    EXPECT_TRUE(notes.empty());
+    EXPECT_FALSE(near(shown(odd), {255, 0, 0})) << "not decoded: what stands for missing art";
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_NE(notes[0].find("is a picture of 1024 x 1024, not of the game's 512 x 512"),
+              std::string::npos)
+        << notes[0];
 }
 
 }  // namespace

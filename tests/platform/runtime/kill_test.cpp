@@ -63,7 +63,7 @@ void expect_whole_pictures(const fs::path& candies, int kill)
     std::error_code ec;  // no folder yet when the kill came first
     for (const auto& e : fs::directory_iterator(candies, ec))
         if (e.path().extension() == ".png") ++files;
-    EXPECT_EQ(Album(candies).pictures().size(), files)
+    EXPECT_EQ(Album(candies).pictures(files).size(), files)
         << "a candy picture is broken after kill " << kill;
 }
 

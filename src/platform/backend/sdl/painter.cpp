@@ -1,5 +1,6 @@
 #include "platform/backend/sdl/painter.hpp"
 
+#include "platform/album/album.hpp"
 #include "platform/backend/sdl/svg_window.hpp"
 
 #include <SDL_image.h>
@@ -268,7 +269,10 @@ const Painter::Texture& Painter::sprite_texture(const std::string& collection,
 {
     w = std::clamp(w, 1, kMaxRaster);
     h = std::clamp(h, 1, kMaxRaster);
-    std::string key = collection + "/" + sprite + "@" + std::to_string(w) + "x" + std::to_string(h);
+    // A picture is drawn scaled from its own pixels at every size: one raster a file.
+    const bool picture = collection == kPictureFileCollection;
+    std::string key = collection + "/" + sprite;
+    if (!picture) key += "@" + std::to_string(w) + "x" + std::to_string(h);
     if (muted) key += "#muted";
     auto it = sprites_.find(key);
     if (it != sprites_.end()) return it->second;
@@ -276,10 +280,23 @@ const Painter::Texture& Painter::sprite_texture(const std::string& collection,
     t.w = w;
     t.h = h;
     std::string name = collection + "/" + sprite;
-    if (collection == kPictureFileCollection) {
-        // A picture of the game's own (a kept candy), drawn scaled from its file.
+    if (picture) {
+        // A picture of the game's own (a kept candy), drawn scaled from its file. Only a whole
+        // picture of the game's size is decoded, from the bytes that were checked: a file of
+        // another size (or one changed since the shelf was read) costs no more than its bytes.
         std::string file = sprite.substr(0, sprite.rfind('|'));
-        if (SDL_Surface* surface = IMG_Load(file.c_str())) {
+        std::string why;
+        const auto bytes = Album::read_picture(file, why);
+        SDL_Surface* surface = nullptr;
+        if (bytes) {
+            if (SDL_RWops* rw =
+                    SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size()))) {
+                surface = IMG_LoadPNG_RW(rw);
+                SDL_RWclose(rw);
+            }
+            if (!surface) why = file + ": cannot be decoded (" + SDL_GetError() + ")";
+        }
+        if (surface) {
             // Drawn from its own pixels, scaled on the way: a picture is no vector art.
             t.w = surface->w;
             t.h = surface->h;
@@ -290,7 +307,7 @@ const Painter::Texture& Painter::sprite_texture(const std::string& collection,
             SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
             SDL_SetTextureScaleMode(t.texture, SDL_ScaleModeLinear);
         } else {
-            note_once("pictures: cannot read " + file);
+            note_once("pictures: cannot draw " + (why.empty() ? file : why));
         }
     } else if (art_.pixel_size(collection, sprite)) {
         std::string file = art_.file(collection, sprite).string();
