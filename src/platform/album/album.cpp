@@ -181,17 +181,41 @@ std::optional<std::vector<std::uint8_t>> Album::read_picture(const fs::path& fil
     return out;
 }
 
-std::vector<Album::Entry> Album::files() const
+std::optional<std::vector<Album::Entry>> Album::files(std::string* error) const
 {
     std::vector<Entry> out;
-    std::error_code ec;
     if (folder_.empty()) return out;
-    for (const auto& entry : fs::directory_iterator(folder_, ec))
-        if (auto n = number_of(entry.path().filename().string())) out.push_back({*n, entry.path()});
+    std::error_code ec;
+    fs::directory_iterator it(folder_, ec);
+    if (ec == std::errc::no_such_file_or_directory) return out;
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec))
+        if (auto n = number_of(it->path().filename().string())) out.push_back({*n, it->path()});
+    if (ec) {
+        if (error) *error = "cannot list " + folder_.string() + " (" + ec.message() + ")";
+        return std::nullopt;
+    }
     std::sort(out.begin(), out.end(), [](const Entry& a, const Entry& b) {
         return a.number != b.number ? a.number > b.number : a.file < b.file;
     });
     return out;
+}
+
+bool Album::renumber(std::vector<Entry>& newest_first, std::string& error)
+{
+    // Oldest first, each to the lowest number: a number below any file not yet moved, so the
+    // order holds after every rename (and after a kill between two).
+    unsigned long next = 1;
+    for (auto it = newest_first.rbegin(); it != newest_first.rend(); ++it, ++next) {
+        if (it->number == next) continue;
+        fs::path to = folder_ / name_of(next);
+        if (const int e = rename_without_replacing(it->file, to); e != 0) {
+            error = "cannot number " + it->file.filename().string() + " anew as " +
+                    to.filename().string() + " (" + std::strerror(e) + ")";
+            return false;
+        }
+        *it = {next, to};
+    }
+    return true;
 }
 
 bool Album::keep(const std::vector<std::uint8_t>& png, std::string& error)
@@ -219,20 +243,27 @@ bool Album::keep(const std::vector<std::uint8_t>& png, std::string& error)
         error = "cannot make the folder " + folder_.string() + " (" + ec.message() + ")";
         return false;
     }
-    auto existing = files();
-    unsigned long next = existing.empty() ? 1 : existing.front().number + 1;
+    // A folder that cannot be listed cannot say which names are free: nothing is risked.
+    auto existing = files(&error);
+    if (!existing) return false;
+    unsigned long next = existing->empty() ? 1 : existing->front().number + 1;
+    if (next > kLastNumber) {
+        if (!renumber(*existing, error)) return false;
+        next = existing->size() + 1;
+        if (log_) log_->write("candies: numbered anew from candy-000001.png, past the last name");
+    }
     fs::path final_file = folder_ / name_of(next);
     const std::string failure = write_file_durably(
         final_file, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()),
-        {.before_rename = before_rename_});
+        {.replace = false, .before_rename = before_rename_});
     if (!failure.empty()) {
-        error = "cannot put " + final_file.string() + " in place: " + failure;
+        error = "cannot keep " + final_file.string() + ": " + failure;
         return false;
     }
     ++writes_;
     // The oldest go once the new one is in place, never before.
-    existing.insert(existing.begin(), {next, final_file});
-    for (std::size_t i = limit_; i < existing.size(); ++i) fs::remove(existing[i].file, ec);
+    existing->insert(existing->begin(), {next, final_file});
+    for (std::size_t i = limit_; i < existing->size(); ++i) fs::remove((*existing)[i].file, ec);
     return true;
 }
 
@@ -245,7 +276,9 @@ void Album::skip(const fs::path& file, const std::string& why) const
 std::vector<Album::Picture> Album::pictures(std::size_t most) const
 {
     std::vector<Picture> out;
-    for (const Entry& e : files()) {
+    auto listed = files();
+    if (!listed) return out;
+    for (const Entry& e : *listed) {
         if (out.size() >= most) break;
         std::string why;
         auto size = peek_picture(e.file, why);
@@ -285,7 +318,8 @@ void Album::clear()
         return;
     }
     std::error_code ec;
-    for (const Entry& e : files()) fs::remove(e.file, ec);
+    if (auto listed = files())
+        for (const Entry& e : *listed) fs::remove(e.file, ec);
     ++writes_;
 }
 

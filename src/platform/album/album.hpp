@@ -1,9 +1,10 @@
 // The candies kept as pictures: PNG files of 512 x 512 in a folder of their own (native:
 // `candies/` beside the settings; web: the same folder in the browser's storage), named
 // candy-NNNNNN.png, newest last by number. A picture is written under a temporary name and
-// renamed into place, so a kill at any moment leaves the old set whole; at most `limit` are kept,
-// the oldest going first. A file that is not such a picture is skipped, with one log line the first
-// time it is met. Reading the shelf reads each file's header and end, never a whole file.
+// renamed into place, never over a file that is there, so a kill at any moment leaves the old
+// set whole; at most `limit` are kept, the oldest going first. A file that is not such a
+// picture is skipped, with one log line the first time it is met. Reading the shelf reads each
+// file's header and end, never a whole file.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +25,9 @@ public:
     static constexpr std::size_t kLimit = 60;
     // The side of every picture the game keeps; a picture of another size is not one of them.
     static constexpr int kSide = 512;
+    // The last number a name takes (nine digits); past it the pictures kept are numbered anew
+    // from 1, in their order.
+    static constexpr unsigned long kLastNumber = 999999999;
 
     struct Picture {
         std::string name;  // "candy-000042.png"
@@ -74,11 +78,14 @@ private:
         unsigned long number;
         std::filesystem::path file;
     };
-    // The files named like candies, newest first.
-    std::vector<Entry> files() const;
+    // The files named like candies, newest first; none (and `error`) when the folder cannot be
+    // listed. A folder not made yet holds none.
+    std::optional<std::vector<Entry>> files(std::string* error = nullptr) const;
     // Whether the album may write now (taking the data folder if it has become free).
     bool writable();
     void clear_leftovers();
+    // Past the last number: the files are numbered anew from 1 in their order.
+    bool renumber(std::vector<Entry>& newest_first, std::string& error);
     void skip(const std::filesystem::path& file, const std::string& why) const;
 
     std::filesystem::path folder_;

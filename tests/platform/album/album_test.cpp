@@ -103,7 +103,7 @@ TEST(Album, AWriteCutShortLeavesTheOldSetWhole)
     album.set_before_rename([] { return false; });
     std::string error;
     EXPECT_FALSE(album.keep(png(3), error));
-    EXPECT_NE(error.find("cannot put"), std::string::npos) << error;
+    EXPECT_NE(error.find("cannot keep"), std::string::npos) << error;
     auto all = album.pictures();
     ASSERT_EQ(all.size(), 2u);
     EXPECT_EQ(tag_of(all[0].file), 2);
@@ -182,6 +182,54 @@ TEST(Album, RemovesOneOrAllAndExports)
     ASSERT_EQ(album.pictures().size(), 2u);
     album.clear();
     EXPECT_TRUE(album.pictures().empty());
+}
+
+// Past the last name (nine digits) the next candy took a name the shelf never lists, and each
+// one after it replaced the one before; a folder that could not be listed looked empty, and the
+// new candy went over candy-000001.png.
+TEST(Album, ANewPictureNeverReplacesOneThatIsThere)
+{
+    Folder f;
+    Log log;
+    log.set_echo(false);
+    Album album(f.path, &log);
+    plant(f.path / "candy-000007.png", png(7));
+    plant(f.path / "candy-999999999.png", png(9));
+    keep(album, 10);
+    keep(album, 11);
+    auto all = album.pictures();
+    ASSERT_EQ(all.size(), 4u);
+    const std::uint8_t newest_first[] = {11, 10, 9, 7};
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        EXPECT_EQ(tag_of(all[i].file), newest_first[i]) << all[i].name;
+        EXPECT_EQ(all[i].name, "candy-00000" + std::to_string(4 - i) + ".png");
+    }
+    EXPECT_EQ(lines_with(log, "numbered anew"), 1u);
+
+    // A name that is taken is never written over, whatever made it taken.
+    const fs::path taken = f.path / "candy-000005.png";
+    album.set_before_rename([&] {
+        plant(taken, png(51));  // another writer got there first
+        return true;
+    });
+    std::string error;
+    EXPECT_FALSE(album.keep(png(12), error));
+    EXPECT_NE(error.find("exists, and is not replaced"), std::string::npos) << error;
+    EXPECT_EQ(tag_of(taken), 51);
+
+    candy::test::run_unprivileged([] {
+        Folder g;
+        Album mine(g.path);
+        keep(mine, 1);
+        ASSERT_EQ(::chmod(g.path.c_str(), 0300), 0);  // written, not listed
+        std::string error;
+        EXPECT_FALSE(mine.keep(png(2), error));
+        EXPECT_NE(error.find("cannot list"), std::string::npos) << error;
+        ASSERT_EQ(::chmod(g.path.c_str(), 0700), 0);
+        auto all = mine.pictures();
+        ASSERT_EQ(all.size(), 1u);
+        EXPECT_EQ(tag_of(all[0].file), 1);
+    });
 }
 
 // A read-only data folder reported each lost candy as "cannot create candy-N.png.new (No such
