@@ -129,6 +129,10 @@ int run(const candy::CommandLine& args)
     candy::Headless headless(engine, args.dt);
     headless.set_screenshot_writer(candy::sdl_screenshot_writer());
     candy::connect_script_events(headless, engine);
+    for (const auto& output : {args.dump, args.screenshot})
+        if (output)
+            if (std::string refusal = headless.output_refusal(*output); !refusal.empty())
+                throw candy::InputError(refusal);
     // A bad script is reported before anything runs.
     if (args.input) headless.schedule(candy::parse_input_script(*args.input));
     engine.start(args.scene);

@@ -28,7 +28,7 @@ TEST(ParentsCorner, TheCreditsLinesStandClearOfEachOther)
         game.run_frames(2);
         game.find("corner").send("credits");
         game.run_frames(2);
-        const auto shot = game.data_dir() / "credits.png";
+        const auto shot = game.scratch_dir() / "credits.png";
         std::string error;
         ASSERT_TRUE(game.headless().write_screenshot(shot, error)) << error;
         auto picture = candy::test::read_picture(shot);

@@ -115,7 +115,7 @@ TEST_P(ScreenShapes, NoBarsNothingUnderTheBannerNothingCutAndBigEnoughTargets)
     ASSERT_TRUE(dump["ads"]["banner_shown"].get<bool>());
 
     // No bars: outside the frame the backdrop goes on, so it holds more than a flat colour.
-    fs::path file = game.data_dir() / "shape.png";
+    fs::path file = game.scratch_dir() / "shape.png";
     std::string error;
     ASSERT_TRUE(game.headless().write_screenshot(file, error)) << error;
     SDL_Surface* loaded = IMG_Load(file.string().c_str());

@@ -248,7 +248,7 @@ TEST_P(WholeGame, FromTheSplashThroughEveryStageAndHomeAgain)
     EXPECT_NEAR(find("next").position().x, 2.39f, 1e-3f) << "next slid in";
     // The frame Next is tapped in, as the screen shows it: the picture kept is drawn from it.
     std::string error;
-    std::filesystem::path screen = game->data_dir() / "screen.png";
+    std::filesystem::path screen = game->scratch_dir() / "screen.png";
     bool has_screen = game->headless().write_screenshot(screen, error);
     EXPECT_TRUE(game->engine().album().pictures().empty());
     tap({2.39f, -2.23f}, 1.2f);

@@ -32,6 +32,7 @@ GameFixture::GameFixture(GameOptions options)
         data_dir_ = fresh_temp_folder();
         own_data_dir_ = true;
     }
+    scratch_dir_ = fresh_temp_folder();
     GameSetup setup;
     setup.assets = options.assets;
     setup.data_dir = data_dir_;
@@ -52,10 +53,9 @@ GameFixture::~GameFixture()
 {
     headless_.reset();
     engine_.reset();
-    if (own_data_dir_) {
-        std::error_code ec;
-        std::filesystem::remove_all(data_dir_, ec);
-    }
+    std::error_code ec;
+    if (own_data_dir_) std::filesystem::remove_all(data_dir_, ec);
+    std::filesystem::remove_all(scratch_dir_, ec);
 }
 
 void GameFixture::start(const std::string& scene)

@@ -45,6 +45,8 @@ public:
     Log& log() { return engine_->log(); }
     Store& store() { return engine_->store(); }
     const std::filesystem::path& data_dir() const { return data_dir_; }
+    // A folder of the test's own for dumps and screenshots (the data folder takes none).
+    const std::filesystem::path& scratch_dir() const { return scratch_dir_; }
 
     void step() { headless_->step(); }
     void run_frames(std::uint64_t n) { headless_->run_frames(n); }
@@ -73,6 +75,7 @@ public:
 private:
     std::filesystem::path data_dir_;
     bool own_data_dir_ = false;
+    std::filesystem::path scratch_dir_;
     std::unique_ptr<Engine> engine_;
     std::unique_ptr<Headless> headless_;
 };

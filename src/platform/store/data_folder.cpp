@@ -57,4 +57,30 @@ bool DataFolder::claim()
     return true;
 }
 
+namespace {
+
+// The path with every link that exists on it followed, "." and ".." gone, no trailing slash.
+std::filesystem::path resolved(const std::filesystem::path& p)
+{
+    std::error_code ec;
+    std::filesystem::path absolute = std::filesystem::absolute(p, ec);
+    if (ec) absolute = p;
+    std::filesystem::path out = std::filesystem::weakly_canonical(absolute, ec);
+    if (ec) out = absolute.lexically_normal();
+    if (!out.has_filename() && out.has_parent_path() && out != out.root_path())
+        out = out.parent_path();
+    return out;
+}
+
+}  // namespace
+
+bool is_inside_folder(const std::filesystem::path& file, const std::filesystem::path& folder)
+{
+    const std::filesystem::path f = resolved(file), d = resolved(folder);
+    auto fi = f.begin();
+    for (auto di = d.begin(); di != d.end(); ++di, ++fi)
+        if (fi == f.end() || *fi != *di) return false;
+    return true;
+}
+
 }  // namespace candy

@@ -38,4 +38,8 @@ private:
     std::string refusal_;
 };
 
+// Whether writing `file` would put something inside `folder` (through any link on the way,
+// or a link under the file's own name): a script's screenshot must never land on the settings.
+bool is_inside_folder(const std::filesystem::path& file, const std::filesystem::path& folder);
+
 }  // namespace candy

@@ -61,7 +61,7 @@ TEST(StartAtAScene, ScriptEventsByFrameAndBySecondsEachComeWhenTheyMean)
     // Game time lags the frame count by the splash's frame here: second 1.0 is frame 61, and a
     // frame-numbered event listed beside it must not wait for it.
     GameFixture game(GameOptions{.first_scene = "splash"});
-    auto file = [&](const char* name) { return (game.data_dir() / name).string(); };
+    auto file = [&](const char* name) { return (game.scratch_dir() / name).string(); };
     nlohmann::json script = {{{"at", 1.0}, {"dump", file("a.json")}},
                              {{"frame", 60}, {"dump", file("b.json")}},
                              {{"frame", 30}, {"dump", file("c.json")}},
@@ -78,6 +78,47 @@ TEST(StartAtAScene, ScriptEventsByFrameAndBySecondsEachComeWhenTheyMean)
     EXPECT_EQ(frame_of("c.json"), 30);
     EXPECT_EQ(frame_of("d.json"), 16);
     EXPECT_TRUE(game.headless().problems().empty());
+}
+
+std::string text_of(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A script's screenshot written over the data folder's settings.json set them aside at the next
+// start.
+TEST(DataFolder, AScriptWritesNoDumpOrScreenshotInsideIt)
+{
+    GameFixture game;
+    game.store().set_int("music_off", 1);
+    game.start("mainpage");
+    game.step();
+    const std::filesystem::path settings = game.data_dir() / "settings.json";
+    const std::string before = text_of(settings);
+    ASSERT_NE(before, "");
+    const std::filesystem::path link = game.scratch_dir() / "shot.png";
+    std::filesystem::create_symlink(settings, link);
+    for (const auto& [action, file] : {std::pair{"screenshot", settings},
+                                       {"dump", game.data_dir() / "candies" / "x.json"},
+                                       {"screenshot", link}}) {
+        nlohmann::json script = {{{"at", 0.5}, {action, file.string()}}};
+        try {
+            game.headless().schedule(candy::parse_input_script(script, "script"));
+            ADD_FAILURE() << action << " " << file << " was taken";
+        } catch (const candy::InputError& e) {
+            EXPECT_EQ(e.what(), std::string(action) + " " + file.string() +
+                                    ": inside the data folder " + game.data_dir().string() +
+                                    ", where only the game writes");
+        }
+    }
+    std::string error;
+    EXPECT_FALSE(game.headless().write_screenshot(settings, error));
+    EXPECT_FALSE(game.headless().write_dump(link, error));
+    EXPECT_NE(error.find("inside the data folder"), std::string::npos) << error;
+    game.run_seconds(1);
+    EXPECT_EQ(text_of(settings), before);
+    EXPECT_TRUE(game.headless().write_dump(game.scratch_dir() / "state.json", error)) << error;
 }
 
 // Two games on one data folder: the second says so, plays on, and writes nothing there.

@@ -221,4 +221,34 @@ TEST_F(StoreTest, ASecondGameOnTheFolderWritesNothingUntilTheFolderIsItsOwn)
     EXPECT_EQ(Store(dir).values(), all);
 }
 
+// A script's screenshot written over settings.json cost the settings at the next start.
+TEST_F(StoreTest, WhatLiesInsideTheDataFolderThroughAnyWay)
+{
+    namespace fs = std::filesystem;
+    const fs::path data = dir / "data", elsewhere = dir / "elsewhere";
+    fs::create_directories(data / "candies");
+    fs::create_directories(elsewhere);
+    fs::create_symlink(data, elsewhere / "to-data");
+    fs::create_symlink(data / "settings.json", elsewhere / "shot.png");
+    std::ofstream(data / "settings.json") << "{}";
+    const struct {
+        fs::path file;
+        bool inside;
+    } cases[] = {
+        {data / "settings.json", true},
+        {data / "candies" / "candy-000001.png", true},
+        {data, true},
+        {data / "new" / "deeper.json", true},
+        {elsewhere / "to-data" / "settings.json", true},  // through a link to the folder
+        {elsewhere / "shot.png", true},                   // a link under the file's own name
+        {elsewhere / ".." / "data" / "x.png", true},
+        {elsewhere / "dump.json", false},
+        {dir / "data-other" / "x.png", false},  // a name that only begins like the folder's
+        {dir / "x.png", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(is_inside_folder(c.file, data), c.inside) << c.file;
+    EXPECT_TRUE(is_inside_folder(fs::relative(data / "settings.json"), data));
+    EXPECT_TRUE(is_inside_folder(data / "settings.json", data.string() + "/"));
+}
+
 }  // namespace

@@ -1,9 +1,11 @@
 #include "platform/backend/headless/headless.hpp"
 
+#include "platform/runtime/errors.hpp"
+#include "platform/runtime/json_file.hpp"
 #include "platform/runtime/time.hpp"
+#include "platform/store/data_folder.hpp"
 
 #include <algorithm>
-#include <fstream>
 
 namespace candy {
 
@@ -95,6 +97,13 @@ void Headless::touch_end(int finger)
 
 void Headless::schedule(std::vector<ScriptEvent> events)
 {
+    for (const auto& e : events) {
+        if (e.type != ScriptEvent::Type::Dump && e.type != ScriptEvent::Type::Screenshot) continue;
+        if (std::string refusal = output_refusal(e.file); !refusal.empty())
+            throw InputError(
+                std::string(e.type == ScriptEvent::Type::Dump ? "dump" : "screenshot") + " " +
+                refusal);
+    }
     for (auto& e : events) {
         auto& queue = e.at ? by_time_ : by_frame_;
         queue.push_back({std::move(e), scheduled_++});
@@ -274,19 +283,29 @@ bool Headless::run_until(const std::function<bool()>& done, float max_seconds)
     return false;
 }
 
+std::string Headless::output_refusal(const std::filesystem::path& file) const
+{
+    const auto& data = engine_.options().data_dir;
+    if (!data || !is_inside_folder(file, *data)) return "";
+    return file.string() + ": inside the data folder " + data->string() +
+           ", where only the game writes";
+}
+
 bool Headless::write_dump(const std::filesystem::path& file, std::string& error) const
 {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        error = file.string() + ": cannot write the dump";
+    if (error = output_refusal(file); !error.empty()) return false;
+    // Whole or not at all, and never through a link found under the name.
+    if (std::string failure = write_file_durably(file, engine_.dump().dump(2) + "\n");
+        !failure.empty()) {
+        error = file.string() + ": cannot write the dump: " + failure;
         return false;
     }
-    out << engine_.dump().dump(2) << '\n';
-    return static_cast<bool>(out);
+    return true;
 }
 
 bool Headless::write_screenshot(const std::filesystem::path& file, std::string& error) const
 {
+    if (error = output_refusal(file); !error.empty()) return false;
     if (!screenshot_) {
         error = file.string() + ": this build cannot take screenshots (no renderer)";
         return false;

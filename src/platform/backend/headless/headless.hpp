@@ -76,7 +76,8 @@ public:
     void touch_move(int finger, Vec2 world);
     void touch_end(int finger);
 
-    // Script events, applied when their time comes during step().
+    // Script events, applied when their time comes during step(). Throws InputError, before
+    // anything is scheduled, for a dump or a screenshot the data folder refuses.
     void schedule(std::vector<ScriptEvent> events);
     void set_screenshot_writer(ScreenshotWriter writer) { screenshot_ = std::move(writer); }
     // Hook for "reachability" and "ads" script events.
@@ -86,6 +87,10 @@ public:
     }
     bool write_dump(const std::filesystem::path& file, std::string& error) const;
     bool write_screenshot(const std::filesystem::path& file, std::string& error) const;
+    // Why a dump or a screenshot may not be written as `file`: inside the data folder, where
+    // only the game writes (a screenshot over settings.json would cost the settings at the next
+    // start). Empty when it may.
+    std::string output_refusal(const std::filesystem::path& file) const;
     // Problems met while applying script events (a dump that could not be written, ...).
     const std::vector<std::string>& problems() const { return problems_; }
 
