@@ -8,6 +8,7 @@
 #include "platform/engine/engine.hpp"
 #include "platform/runtime/json_file.hpp"
 #include "platform/runtime/time.hpp"
+#include "platform/store/data_folder.hpp"
 
 #include <cstdio>
 #include <cstdlib>
@@ -94,13 +95,20 @@ int run(const candy::CommandLine& args)
 
     if (args.mode == candy::CommandLine::Mode::ExportCandies) {
         std::filesystem::path data = args.data_dir ? *args.data_dir : default_data_dir();
+        if (candy::is_inside_folder(args.export_to, data))
+            throw candy::InputError(args.export_to.string() + ": inside the data folder " +
+                                    data.string() + ", where only the game writes");
+        // Only read from the data folder: a game may be playing on it meanwhile.
         candy::Album album(data / "candies");
-        std::string error;
-        auto copied = album.export_to(args.export_to, error);
-        if (!copied) throw candy::InputError(error);
-        std::cout << "copied " << *copied << " candies from " << album.folder().string() << " to "
-                  << args.export_to.string() << '\n';
-        return 0;
+        candy::Album::Export done = album.export_to(args.export_to);
+        for (const std::string& skipped : done.skipped)
+            std::cerr << "candy: skipped " << skipped << '\n';
+        std::cout << "copied " << done.copied << " candies from " << album.folder().string()
+                  << " to " << args.export_to.string();
+        if (!done.skipped.empty()) std::cout << "; " << done.skipped.size() << " skipped";
+        std::cout << '\n';
+        if (!done.failure.empty()) throw candy::InputError(done.failure);
+        return done.skipped.empty() ? 0 : 1;
     }
 
     if (!std::filesystem::is_directory(args.assets / "scenes"))

@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <limits>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -323,24 +322,37 @@ void Album::clear()
     ++writes_;
 }
 
-std::optional<std::size_t> Album::export_to(const fs::path& folder, std::string& error) const
+Album::Export Album::export_to(const fs::path& folder) const
 {
+    Export out;
     std::error_code ec;
     fs::create_directories(folder, ec);
-    if (!fs::is_directory(folder)) {
-        error = folder.string() + ": cannot make the folder";
-        return std::nullopt;
+    if (ec || !fs::is_directory(folder, ec)) {
+        out.failure = "cannot make the folder " + folder.string() + " (" +
+                      (ec ? ec.message() : "a file is in its place") + ")";
+        return out;
     }
-    std::size_t copied = 0;
-    for (const Picture& p : pictures(std::numeric_limits<std::size_t>::max())) {
-        fs::copy_file(p.file, folder / p.name, fs::copy_options::overwrite_existing, ec);
-        if (ec) {
-            error = (folder / p.name).string() + ": cannot write (" + ec.message() + ")";
-            return std::nullopt;
+    auto listed = files(&out.failure);
+    if (!listed) return out;
+    // Oldest first, as the game numbered them.
+    for (auto it = listed->rbegin(); it != listed->rend(); ++it) {
+        const std::string name = it->file.filename().string();
+        std::string why;
+        auto bytes = read_picture(it->file, why);
+        if (!bytes) {
+            out.skipped.push_back(why);
+            continue;
         }
-        ++copied;
+        const std::string failure = write_file_durably(
+            folder / name,
+            std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+        if (!failure.empty()) {
+            out.failure = "cannot copy " + name + " into " + folder.string() + ": " + failure;
+            return out;
+        }
+        ++out.copied;
     }
-    return copied;
+    return out;
 }
 
 }  // namespace candy

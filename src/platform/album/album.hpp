@@ -53,10 +53,16 @@ public:
     bool remove(const std::string& name);
     void clear();
 
-    // Copies every picture into `folder` (made if missing); the number copied, or nullopt
-    // (and `error`) when the folder cannot be written.
-    std::optional<std::size_t> export_to(const std::filesystem::path& folder,
-                                         std::string& error) const;
+    // What an export did: the pictures copied, each file named like a candy that was not (and
+    // why), and what stopped it (empty when nothing did).
+    struct Export {
+        std::size_t copied = 0;
+        std::vector<std::string> skipped;
+        std::string failure;
+    };
+    // Copies every picture into `folder` (made if missing), each written whole or not at all and
+    // never through a link found there.
+    Export export_to(const std::filesystem::path& folder) const;
 
     const std::filesystem::path& folder() const { return folder_; }
     std::size_t limit() const { return limit_; }

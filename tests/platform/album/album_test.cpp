@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <csignal>
 #include <fstream>
 #include <random>
 
@@ -61,6 +63,12 @@ void plant(const fs::path& file, const std::vector<std::uint8_t>& bytes)
     std::ofstream out(file, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()),
               static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<std::uint8_t> bytes_of(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 std::size_t lines_with(const Log& log, const std::string& text)
@@ -171,10 +179,10 @@ TEST(Album, RemovesOneOrAllAndExports)
     Folder f, out;
     Album album(f.path / "candies");
     for (std::uint8_t i = 1; i <= 3; ++i) keep(album, i);
-    std::string error;
-    auto copied = album.export_to(out.path / "for-granny", error);
-    ASSERT_TRUE(copied) << error;
-    EXPECT_EQ(*copied, 3u);
+    Album::Export done = album.export_to(out.path / "for-granny");
+    EXPECT_EQ(done.failure, "");
+    EXPECT_EQ(done.copied, 3u);
+    EXPECT_TRUE(done.skipped.empty());
     EXPECT_TRUE(fs::exists(out.path / "for-granny" / album.pictures()[0].name));
 
     EXPECT_TRUE(album.remove(album.pictures()[1].name));
@@ -287,4 +295,46 @@ TEST(Album, APictureOfAnotherSizeIsSkippedWithOneLine)
     auto newest = album.pictures(1);
     ASSERT_EQ(newest.size(), 1u);
     EXPECT_EQ(tag_of(newest[0].file), 4);
+}
+
+// An export that a full disk stopped left a cut copy and named another cause; one into a folder
+// with a link planted under a candy's name wrote through it; an unreadable picture went unsaid.
+TEST(Album, AnExportIsWrittenWholeNeverThroughALinkAndSaysWhatItSkipped)
+{
+    Folder f, out;
+    Album album(f.path / "candies");
+    for (std::uint8_t i = 1; i <= 3; ++i) keep(album, i);
+    plant(f.path / "candies" / "candy-000004.png", {'n', 'o', 't'});
+    std::ofstream(out.path / "precious") << "keep me";
+    fs::create_symlink(out.path / "precious", out.path / "candy-000001.png");
+
+    Album::Export done = album.export_to(out.path);
+    EXPECT_EQ(done.failure, "");
+    EXPECT_EQ(done.copied, 3u);
+    ASSERT_EQ(done.skipped.size(), 1u);
+    EXPECT_NE(done.skipped[0].find("candy-000004.png: is not a picture"), std::string::npos)
+        << done.skipped[0];
+    std::ifstream precious(out.path / "precious");
+    std::string text;
+    std::getline(precious, text);
+    EXPECT_EQ(text, "keep me");
+    EXPECT_FALSE(fs::is_symlink(out.path / "candy-000001.png"));
+    EXPECT_EQ(bytes_of(out.path / "candy-000001.png"), png(1));
+
+    // A disk that fills up halfway: a limit on the size of a file written stands for it.
+    const fs::path full = out.path / "full";
+    rlimit was{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &was), 0);
+    auto* handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = was;
+    small.rlim_cur = 20;  // less than one picture
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    done = album.export_to(full);
+    ::setrlimit(RLIMIT_FSIZE, &was);
+    std::signal(SIGXFSZ, handler);
+    EXPECT_EQ(done.copied, 0u);
+    EXPECT_NE(done.failure.find("cannot write candy-000001.png (File too large)"),
+              std::string::npos)
+        << done.failure;
+    EXPECT_TRUE(fs::is_empty(full)) << "no cut copy, no temporary file left";
 }
