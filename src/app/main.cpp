@@ -2,6 +2,7 @@
 #include "app/command_line.hpp"
 #include "app/game.hpp"
 #include "app/scene_checker.hpp"
+#include "platform/ads/simulation/simulation.hpp"
 #include "platform/album/album.hpp"
 #include "platform/backend/headless/headless.hpp"
 #include "platform/backend/sdl/sdl_backend.hpp"
@@ -44,10 +45,13 @@ std::filesystem::path default_data_dir()
     return std::filesystem::current_path() / ".candy";
 }
 
+// Checked whole before the game is put together: a bad file costs nothing in the data folder.
 candy::JsonDoc read_ads_config(const std::optional<std::filesystem::path>& file)
 {
     if (!file) return candy::JsonDoc::parse("{}", "ads configuration");
-    return candy::JsonDoc::read_file(*file);
+    candy::JsonDoc doc = candy::JsonDoc::read_file(*file);
+    candy::ads::check_ad_config(doc);
+    return doc;
 }
 
 // Fields hold single-precision values: shown as written (0.2, not 0.20000000298023224).

@@ -162,6 +162,14 @@ TEST(AdSimulation, ABadConfigurationNamesTheKey)
             EXPECT_NE(std::string(e.what()).find(key), std::string::npos) << e.what();
         }
     }
+    // A file that is only `null` was taken silently as no settings at all.
+    try {
+        check_ad_config(JsonDoc::parse("null\n", "ads.json"));
+        ADD_FAILURE() << "null was taken";
+    } catch (const InputError& e) {
+        EXPECT_STREQ(e.what(), "ads.json:1:1: must be a JSON object of ad settings, not null");
+    }
+    EXPECT_NO_THROW(check_ad_config(JsonDoc::parse("{}", "ads.json")));
 }
 
 TEST(AdSimulation, ScriptEventsSettleLoadsCloseAdsAndCutTheNetwork)

@@ -64,8 +64,9 @@ public:
     {
         const nlohmann::json& j = doc_.root();
         Config c;
-        if (j.is_null()) return c;
-        if (!j.is_object()) doc_.fail(j, "must be a JSON object");
+        // Even null: a file that says nothing is not meant; "{}" is no settings.
+        if (!j.is_object())
+            doc_.fail(j, "must be a JSON object of ad settings, not " + json_shown(j));
         bool manual = false;
         for (auto& [name, v] : j.items()) {
             if (name == "seed") {

@@ -97,7 +97,9 @@ nlohmann::json Simulation::state() const
 
 void install_ad_simulation(Engine& engine, const nlohmann::json& config)
 {
-    install_ad_simulation(engine, JsonDoc::parse(config.dump(), "ads configuration"));
+    // Null from code is the default of no settings; from a file it is refused.
+    install_ad_simulation(
+        engine, JsonDoc::parse(config.is_null() ? "{}" : config.dump(), "ads configuration"));
 }
 
 void check_ad_config(const JsonDoc& config)
