@@ -360,6 +360,24 @@ async function candiesKept() {
         await p.goto(origin + '/index.html');
         const shelf = await dumped(() => { try { const d = Module.candyWeb.dump(); return d.scene === 'mainpage' && d.shelf.pictures; } catch (_) { return false; } });
         check(!!shelf && shelf.length === 1 && (await storedPictures()).length === 1, 'after a reload the picture is still there');
+        // A second tab of the game reads what is there and writes nothing back (its copy would
+        // replace the storage whole), and says so.
+        const q = await c.newPage();
+        const qLines = [];
+        q.on('console', (m) => qLines.push(m.text()));
+        await q.goto(origin + '/index.html');
+        await q.waitForFunction(() => { try { return Module.candyWeb.dump().scene === 'mainpage'; } catch (_) { return false; } },
+                                null, {timeout: 20000}).catch(() => {});
+        const secondShelf = await q.evaluate(() => {
+            const d = Module.candyWeb.dump();
+            FS.writeFile(d.shelf.folder + '/candy-000099.png', FS.readFile(d.shelf.folder + '/' + d.shelf.pictures[0]));
+            Module.candyWeb.saveSettings();
+            return d.shelf.pictures.length;
+        }).catch(() => 0);
+        await q.waitForTimeout(500);
+        check(secondShelf === 1 && qLines.some((l) => l.includes('another tab of the game is open')) &&
+              (await storedPictures()).length === 1, 'a second tab shows the candy, keeps nothing and says so');
+        await q.close();
         await p.waitForTimeout(600);
         await tapJar();
         const open = await dumped(() => { const s = Module.candyWeb.dump().shelf; return s.open && Module.candyWeb.artWaiting() === 0 && s; }, 5000);

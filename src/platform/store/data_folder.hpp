@@ -5,7 +5,8 @@
 // without writing, and says so. A folder that takes no writes (read-only) is nobody's.
 //
 // In the browser each tab has a copy of its own (the page's storage is copied in at the start
-// and out after each change), and the lock is no lock there: every tab writes.
+// and out after each change): the lock here is none, and the page keeps the rule between tabs
+// itself (candy_web.js: a second tab writes nothing back to the storage).
 #pragma once
 
 #include <filesystem>

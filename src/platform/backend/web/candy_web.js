@@ -8,15 +8,37 @@
 Module.print = (text) => console.log(text);
 Module.printErr = (text) => console.log(text);
 
+// One tab of the game writes the browser's storage at a time: each tab plays on a copy of its
+// own, and a copy written back replaces the storage whole (another tab's candies and settings
+// with it). A second tab reads what is there and plays on without writing, and says so.
+Module.candyStorageOwned = true;
+
 Module.preRun = Module.preRun || [];
 Module.preRun.push(() => {
     // The settings folder lives in the browser's storage and survives a reload.
     FS.mkdir('/data');
     FS.mount(IDBFS, {}, '/data');
     addRunDependency('candy-settings');
+    let waiting = 2;
+    const ready = () => { if (--waiting === 0) removeRunDependency('candy-settings'); };
     FS.syncfs(true, (err) => {
         if (err) console.log('settings: the browser storage cannot be read (' + err + ')');
-        removeRunDependency('candy-settings');
+        ready();
+    });
+    if (!navigator.locks) { ready(); return; }  // an older browser: every tab writes
+    // Held as long as the tab lives. A tab just reloaded may find the old page's hold not yet
+    // let go of: a moment's wait tells that from another tab.
+    const stop = new AbortController();
+    const timer = setTimeout(() => stop.abort(), 1500);
+    navigator.locks.request('candy-data', {signal: stop.signal}, () => {
+        clearTimeout(timer);
+        ready();
+        return new Promise(() => {});
+    }).catch(() => {
+        Module.candyStorageOwned = false;
+        console.log('settings: another tab of the game is open: this one plays on without ' +
+                    'keeping its settings or candies');
+        ready();
     });
 });
 
@@ -441,6 +463,7 @@ Module.candyWeb = (() => {
         },
         // One write to the browser's storage at a time; changes meanwhile go with the next.
         saveSettings() {
+            if (!Module.candyStorageOwned) return;
             if (saving) { saveAgain = true; return; }
             saving = true;
             const began = performance.now();
