@@ -269,7 +269,8 @@ void SpriteRenderer::reflect(Reflect<SpriteRenderer>& r)
     r.field("collection", &SpriteRenderer::collection)
         .field("sprite", &SpriteRenderer::sprite_)
         .field("color", &SpriteRenderer::color)
-        .field<int>("sorting_order", &SpriteRenderer::sorting_order);
+        .field<int>("sorting_order", &SpriteRenderer::sorting_order)
+        .field("center", &SpriteRenderer::center);
 }
 
 void SpriteRenderer::set_sprite(const std::string& name)
@@ -291,6 +292,7 @@ nlohmann::json SpriteRenderer::dump_state() const
                         {"enabled", enabled()},
                         {"sorting_order", sorting_order}};
     if (muted) j["muted"] = true;
+    if (center != Vec2{}) j["center"] = center;
     return j;
 }
 
@@ -863,6 +865,8 @@ void build_draw_list(const World& world, DrawList& out)
                 DrawItem& d = next_item(s.items, s.used);
                 world_item(s, d, *f.component, art, r.collection, r.sprite(), r.color,
                            r.sorting_order);
+                if (r.center != Vec2{})
+                    d.transform.t = d.transform.apply({r.center.x, r.center.y, 0});
                 d.muted = r.muted;
                 add_world(d);
                 break;

@@ -69,6 +69,11 @@ public:
 
     std::string collection;
     Color color;
+    // Where the picture's middle lies from the object's origin, in the object's own units (so
+    // it turns and swells with the object), as a box collider's `center` places its box. An
+    // item whose resting place is fixed near a screen edge keeps its picture, and the box that
+    // takes its tap, clear of the edge this way.
+    Vec2 center;
     // Drawn greyed and dimmed, whatever its colour: set by what owns the sprite (a button
     // that does not answer), never read from a scene file.
     bool muted = false;

@@ -270,6 +270,22 @@ TEST_F(Art, WorldItemsCarryTheObjectsTransformAndTheCamera)
     EXPECT_EQ(list.world[0].color, (Color{1, 0, 0, 0.5f}));
 }
 
+TEST_F(Art, APicturesCentreOffItsOriginTurnsAndSwellsWithTheObject)
+{
+    SpriteRenderer& s = sprite("pan", "pan", 0, {1, 2, 0.5f});
+    s.center = {0.4f, -0.1f};
+    s.object().set_local_scale({2, 2, 1});
+    s.object().set_local_rotation({0, 0, 90});
+    DrawList list = build_draw_list(world());
+    ASSERT_EQ(list.world.size(), 1u);
+    // The middle: the offset doubled, then turned a quarter to the left.
+    Vec3 middle = list.world[0].transform.apply({0, 0, 0});
+    EXPECT_NEAR(middle.x, 1.2f, 1e-5f);
+    EXPECT_NEAR(middle.y, 2.8f, 1e-5f);
+    EXPECT_FLOAT_EQ(list.world[0].depth, 0.5f);
+    EXPECT_EQ(s.dump_state()["center"], nlohmann::json::array({0.4f, -0.1f}));
+}
+
 // [SECTION] UI
 
 TEST(UiImage, FillAmountIsKeptWithinZeroAndOne)
