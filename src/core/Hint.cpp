@@ -49,8 +49,8 @@ float press_depth(float u)
     return 0;
 }
 
-// The screen point of an object's middle, when it is drawn there: active, its sprite shown, and
-// its middle inside the screen.
+// The screen point where a finger takes the object, when it is drawn there: active, its sprite
+// shown, and that point inside the screen.
 std::optional<Vec2> drawn_at(const candy::GameObject& o)
 {
     if (!o.active_in_hierarchy()) return std::nullopt;
@@ -58,7 +58,8 @@ std::optional<Vec2> drawn_at(const candy::GameObject& o)
     if (!sprite || !sprite->enabled()) return std::nullopt;
     const candy::Camera* camera = candy::main_camera(o.world());
     if (!camera) return std::nullopt;
-    Vec2 at = camera->world_to_screen(o.position());
+    const Vec2 grip = place_of(o);
+    Vec2 at = camera->world_to_screen({grip.x, grip.y, o.position().z});
     const candy::Input& input = o.world().services().get<candy::Input>();
     if (at.x < 0 || at.y < 0 || at.x > static_cast<float>(input.screen_width()) ||
         at.y > static_cast<float>(input.screen_height()))
@@ -72,6 +73,10 @@ std::optional<Vec2> drawn_at(const candy::GameObject& o)
 
 Vec2 place_of(const candy::GameObject& o)
 {
+    if (const auto* box = o.get<candy::BoxCollider>()) {
+        auto [lo, hi] = box->world_bounds();
+        return {(lo.x + hi.x) / 2, (lo.y + hi.y) / 2};
+    }
     return {o.position().x, o.position().y};
 }
 

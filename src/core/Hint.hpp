@@ -53,7 +53,9 @@ std::optional<HintStep> tap_on(const candy::GameObject* button);
 // A drag of this item to `to`, when a press at its middle would pick it up now: it is drawn on
 // the screen and its collider is the nearest there. Nothing otherwise (or for no object).
 std::optional<HintStep> drag_from(const candy::GameObject* item, candy::Vec2 to);
-// An object's place on the picture (its world x and y).
+// Where a finger takes an object on the picture: the middle of the box that takes its tap (an
+// item near a screen side has its picture and its box off its origin), or its world x and y
+// when it has none.
 candy::Vec2 place_of(const candy::GameObject& o);
 
 class Hint : public candy::Component {

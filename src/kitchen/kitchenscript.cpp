@@ -301,7 +301,10 @@ std::optional<HintStep> kitchenscript::next_step() const
         if (!o || !o->get<Drag>()) continue;
         auto* box = o->get<candy::BoxCollider>();
         if (!box || !box->enabled()) continue;
-        if (auto drop = pan_drop_point(item)) return drag_from(o, *drop);
+        // The drop area tests the item's origin; the finger holds the item off it, and lets go
+        // as far off the drop point.
+        const candy::Vec2 origin{o->position().x, o->position().y};
+        if (auto drop = pan_drop_point(item)) return drag_from(o, *drop + place_of(*o) - origin);
     }
     if (auto oven = tap_on(find_or_null("of"))) return oven;
     const GameManager& gm = GameManager::Instance();

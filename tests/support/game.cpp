@@ -1,6 +1,7 @@
 #include "support/game.hpp"
 
 #include "app/game.hpp"
+#include "core/Hint.hpp"
 #include "platform/backend/sdl/sdl_backend.hpp"
 
 #include <gtest/gtest.h>
@@ -89,6 +90,11 @@ GameObject& GameFixture::find(const std::string& name)
         throw SceneError("object \"" + name + "\" not found");
     }
     return *o;
+}
+
+Vec2 GameFixture::touch_point(const std::string& name)
+{
+    return place_of(find(name));
 }
 
 void open_main_page(GameFixture& game)

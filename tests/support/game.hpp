@@ -69,6 +69,9 @@ public:
 
     // The active object of that name; fails the test (and throws) when missing.
     GameObject& find(const std::string& name);
+    // Where a finger takes the active object of that name as it stands now (place_of: the
+    // middle of its box collider). Tests tap and drag there rather than restate the layout.
+    Vec2 touch_point(const std::string& name);
     GameObject* find_or_null(const std::string& name) { return world().find(name); }
     const std::string& scene() const { return engine_->world().scene_name(); }
 
