@@ -215,39 +215,6 @@ TEST(Sprites, EveryFillSitsInsideItsShape)
     }
 }
 
-// The kitchen's liquids wait for the child close to the screen's sides: every drawn pixel of
-// each, at the place it rests, lies inside the 9:16 frame (x -2.8125..2.8125), and the picture
-// spans its tap area so a finger on what it sees picks the item up.
-TEST(Sprites, TheKitchensLiquidsAtRestAreWhollyInTheFrame)
-{
-    struct Resting {
-        const char* sprite;
-        float x;               // where the kitchen moves it to wait
-        float tap_x0, tap_x1;  // its collider, local
-    };
-    constexpr Resting kItems[] = {
-        {"milk", -2.54f, -0.25f, 0.45f},
-        {"water", 2.46f, -0.35f, 0.35f},
-        {"juice", 2.46f, -0.35f, 0.35f},
-    };
-    constexpr float kHalfFrame = 5.0f * 9.0f / 16.0f;
-    for (const Resting& item : kItems) {
-        Surface s = rasterise(sprite_file("kitchen", item.sprite));
-        ASSERT_TRUE(s) << item.sprite;
-        int first = s->w, last = -1;
-        for (int y = 0; y < s->h; ++y)
-            for (int x = 0; x < s->w; ++x)
-                if (alpha_at(*s, x, y) > 0) first = std::min(first, x), last = std::max(last, x);
-        ASSERT_LE(first, last) << item.sprite << " draws nothing";
-        const float left = static_cast<float>(first - s->w / 2) / 100.0f;
-        const float right = static_cast<float>(last + 1 - s->w / 2) / 100.0f;
-        EXPECT_GE(item.x + left, -kHalfFrame) << item.sprite << " is cut by the left edge";
-        EXPECT_LE(item.x + right, kHalfFrame) << item.sprite << " is cut by the right edge";
-        EXPECT_LE(left, item.tap_x0 + 0.03f) << item.sprite << " is narrower than its tap area";
-        EXPECT_GE(right, item.tap_x1 - 0.03f) << item.sprite << " is narrower than its tap area";
-    }
-}
-
 // The oven knob is drawn greyed while it waits and once it has cooked, in its own colours when
 // it is ready, and lit when it is on. A grey knob looks the same greyed or not, so the ready one
 // must be coloured, and the lit one of another colour.

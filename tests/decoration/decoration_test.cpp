@@ -28,31 +28,22 @@ using candy::GameObject;
 using candy::Vec2;
 using candy::Vec3;
 
-// Where the scene puts what the player taps (world units).
-constexpr Vec2 kLettersButton{-2.1f, 4.2f};
-constexpr Vec2 kFunButton{-2.1f, 3.1f};
-constexpr Vec2 kColoursButton{-2.1f, 2.0f};
+// Where the stage sends Next and home (world units). What the player taps otherwise is asked
+// of the scene (GameFixture::touch_point).
 constexpr Vec2 kNextPlace{2.39f, -2.23f};
 constexpr Vec2 kHomePlace{-2.17f, 2.79f};
 
 enum class Family { Letters, Fun, Colours };
 
-// The grids open one at a time in the band between the panel buttons and Next; their buttons
-// sit at the grid's centre plus their offsets, 0.7 units apart across: letters in rows of
-// eight, fun shapes in two rows of six, colours in one row of eight.
-constexpr float kGridY = -0.175f;
-Vec2 grid_button(Family f, int n)
+const char* panel_button(Family f)
 {
-    int i = n - 1;
-    switch (f) {
-        case Family::Letters:
-            return {-2.45f + 0.7f * (i % 8), kGridY + 1.14f - 0.76f * (i / 8)};
-        case Family::Fun:
-            return {-2.0f + 0.8f * (i % 6), kGridY + 0.38f - 0.76f * (i / 6)};
-        case Family::Colours:
-            return {-2.45f + 0.7f * i, kGridY};
-    }
-    return {};
+    return f == Family::Letters ? "abc" : f == Family::Fun ? "funny" : "colors";
+}
+// A grid's tile, which passes its item's number.
+std::string tile(Family f, int n)
+{
+    const char* prefix = f == Family::Letters ? "ba_" : f == Family::Fun ? "bf" : "bcg";
+    return prefix + std::to_string(n);
 }
 
 // A chosen item appears at its family's place by the candy, inside the rectangle it is dragged
@@ -104,16 +95,13 @@ protected:
     void open(Family f)
     {
         // The button sends its message a few frames after the tap; the grid then takes 1 s.
-        tap(f == Family::Letters ? kLettersButton
-            : f == Family::Fun   ? kFunButton
-                                 : kColoursButton,
-            1.2f);
+        tap(game.touch_point(panel_button(f)), 1.2f);
     }
     // Opens the family's grid and taps item n in it.
     void place(Family f, int n)
     {
         open(f);
-        tap(grid_button(f, n), 0.5f);
+        tap(game.touch_point(tile(f, n)), 0.5f);
     }
     void place_one_of_each()
     {
@@ -230,9 +218,10 @@ TEST_F(DecorationStage, ADoubleTapOnATileChoosesOneItemAsTheGridCloses)
     // As the grid shrinks towards its centre another tile passes under the finger: the second
     // tap of a double tap lands on it a moment later.
     open(Family::Letters);
-    game.tap(grid_button(Family::Letters, 15));
+    const Vec2 at = game.touch_point(tile(Family::Letters, 15));
+    game.tap(at);
     game.run_seconds(0.2f);
-    game.tap(grid_button(Family::Letters, 15));
+    game.tap(at);
     game.run_seconds(1.2f);
     for (int n = 1; n <= 26; ++n) EXPECT_EQ(shown(item(Family::Letters, n)), n == 15) << n;
 
@@ -253,13 +242,15 @@ TEST_F(DecorationStage, ATileTappedAsItsGridGrowsOverTheClosingOneIsChosen)
         float face = fun.require<candy::BoxCollider>().world_bounds().first.z;
         GameObject& letters = find("ab_grid");
         for (std::size_t i = 1; i < letters.child_count(); ++i) {
-            auto [lo, hi] = letters.child(i).require<candy::BoxCollider>().world_bounds();
+            const auto* box = letters.child(i).get<candy::BoxCollider>();
+            if (!box) continue;  // the panel's tab
+            auto [lo, hi] = box->world_bounds();
             if (at.x > lo.x && at.x < hi.x && at.y > lo.y && at.y < hi.y && lo.z < face - 0.01f)
                 return true;
         }
         return false;
     };
-    game.tap(kFunButton);
+    game.tap(game.touch_point(panel_button(Family::Fun)));
     int chosen = 0;
     Vec2 at;
     ASSERT_TRUE(game.run_until(
@@ -299,7 +290,7 @@ TEST_F(DecorationStage, ClosingGridsShrinkAwayInTheirOwnColours)
     open(Family::Letters);
     open(Family::Fun);  // the letters close
     EXPECT_EQ(greyed_tiles(), 0);
-    game.tap(grid_button(Family::Fun, 2));
+    game.tap(game.touch_point(tile(Family::Fun, 2)));
     game.run_seconds(0.3f);  // the fun shapes close
     EXPECT_EQ(greyed_tiles(), 0);
 }
@@ -505,23 +496,32 @@ TEST_F(DecorationStage, NextComesOnlyOnceEveryFamilyIsPlacedAndAgainAfterAnother
     place(Family::Fun, 9);
     EXPECT_FALSE(tweening("next", candy::TweenKind::Move));
     open(Family::Colours);
-    game.tap(grid_button(Family::Colours, 8));
+    game.tap(game.touch_point(tile(Family::Colours, 8)));
     game.run_until([&] { return tweening("next", candy::TweenKind::Move); }, 0.5f);
     EXPECT_TRUE(tweening("next", candy::TweenKind::Move));
     EXPECT_TRUE(find("particle").require<candy::ParticleSystem>().is_playing());
 }
 
-// The world rectangle a grid's panel covers while the grid is open.
-std::pair<Vec2, Vec2> open_grid_area(candy::test::GameFixture& game, const std::string& grid)
+// The world rectangles a grid's panel covers while the grid is open: the pictures among its
+// children that are not tiles (the letters' panel has a tab below it).
+std::vector<std::pair<Vec2, Vec2>> open_grid_areas(candy::test::GameFixture& game,
+                                                   const std::string& grid)
 {
-    GameObject& panel = game.find(grid).child(0);
-    const auto& sprite = panel.require<candy::SpriteRenderer>();
-    auto px = game.engine().art().pixel_size(sprite.collection, sprite.sprite());
-    EXPECT_TRUE(px.has_value());
-    Vec3 s = panel.world_scale();
-    Vec3 c = panel.position();
-    Vec2 half{px->x / 100.0f * s.x / 2, px->y / 100.0f * s.y / 2};
-    return {{c.x - half.x, c.y - half.y}, {c.x + half.x, c.y + half.y}};
+    std::vector<std::pair<Vec2, Vec2>> out;
+    GameObject& g = game.find(grid);
+    for (std::size_t i = 0; i < g.child_count(); ++i) {
+        GameObject& panel = g.child(i);
+        const auto* sprite = panel.get<candy::SpriteRenderer>();
+        if (!sprite || panel.get<SpriteButton>()) continue;
+        auto px = game.engine().art().pixel_size(sprite->collection, sprite->sprite());
+        EXPECT_TRUE(px.has_value());
+        Vec3 s = panel.world_scale();
+        Vec3 c = panel.position();
+        Vec2 half{px->x / 100.0f * s.x / 2, px->y / 100.0f * s.y / 2};
+        out.push_back({{c.x - half.x, c.y - half.y}, {c.x + half.x, c.y + half.y}});
+    }
+    EXPECT_FALSE(out.empty()) << grid << " has no panel";
+    return out;
 }
 
 TEST_F(DecorationStage, AnOpenGridLeavesNextAndThePanelButtonsFreeAndNextClosesIt)
@@ -534,20 +534,21 @@ TEST_F(DecorationStage, AnOpenGridLeavesNextAndThePanelButtonsFreeAndNextClosesI
                                                 : "colorgrid";
         SCOPED_TRACE(grid);
         open(f);
-        auto [lo, hi] = open_grid_area(game, grid);
-        for (const char* button : {"next", "abc", "funny", "colors"}) {
-            auto [blo, bhi] = find(button).require<candy::BoxCollider>().world_bounds();
-            // Next pulses to 1.1 times its size.
-            float grow = std::string(button) == "next" ? 0.05f * (bhi.y - blo.y) : 0.0f;
-            bool apart = bhi.x < lo.x || blo.x > hi.x || bhi.y + grow < lo.y || blo.y - grow > hi.y;
-            EXPECT_TRUE(apart) << button;
-        }
+        for (auto [lo, hi] : open_grid_areas(game, grid))
+            for (const char* button : {"next", "abc", "funny", "colors"}) {
+                auto [blo, bhi] = find(button).require<candy::BoxCollider>().world_bounds();
+                // Next pulses to 1.1 times its size.
+                float grow = std::string(button) == "next" ? 0.05f * (bhi.y - blo.y) : 0.0f;
+                bool apart =
+                    bhi.x < lo.x || blo.x > hi.x || bhi.y + grow < lo.y || blo.y - grow > hi.y;
+                EXPECT_TRUE(apart) << button;
+            }
     }
 
     // With the letters open, a tap on Next's centre is Next's: no letter under it is chosen,
     // and the grid closes for the eating.
     open(Family::Letters);
-    tap(kNextPlace, 1.2f);
+    tap(game.touch_point("next"), 1.2f);
     EXPECT_TRUE(GameManager::Instance().b_eat);
     for (int n = 2; n <= 26; ++n) EXPECT_FALSE(shown(item(Family::Letters, n))) << n;
     EXPECT_EQ(find("ab_grid").local_scale().x, 0.0f);
@@ -561,7 +562,7 @@ TEST_F(DecorationStage, NextSendsThePanelsAwayAndNoItemCanBeDraggedAfterIt)
     place(Family::Fun, 3);
     place(Family::Colours, 2);
     game.run_seconds(1.0f);
-    tap(kNextPlace, 1.2f);
+    tap(game.touch_point("next"), 1.2f);
     EXPECT_TRUE(GameManager::Instance().b_eat);
     for (const char* name : {"abc", "funny", "colors"})
         EXPECT_NEAR(find(name).position().x, -8.0f, 1e-3f) << name;
@@ -623,7 +624,7 @@ TEST_F(DecorationStage, TheFourthBiteBringsHomeAndLaterBitesStillLeaveMarks)
     EXPECT_EQ(GameManager::Instance().eat, 4);
     EXPECT_EQ(game.log().count("mask"), 5u);
 
-    tap(kHomePlace);
+    tap(game.touch_point("home"));
     EXPECT_TRUE(game.run_until_scene("mainpage", 1.0f));
 }
 

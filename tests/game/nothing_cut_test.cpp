@@ -38,6 +38,9 @@ constexpr float kSlack = 1e-3f;
 
 struct Box {
     float x0, y0, x1, y1;
+    // What stands still at rest: a world target's origin (its pulse swells about it, and its box
+    // may be drawn off it), a screen button's middle.
+    float px = (x0 + x1) / 2, py = (y0 + y1) / 2;
     bool inside(const Box& o) const
     {
         return x0 >= o.x0 - kSlack && y0 >= o.y0 - kSlack && x1 <= o.x1 + kSlack &&
@@ -48,7 +51,7 @@ struct Box {
     // size of the moment.
     bool same_place(const Box& o) const
     {
-        return std::abs(x0 + x1 - o.x0 - o.x1) < 2e-4f && std::abs(y0 + y1 - o.y0 - o.y1) < 2e-4f;
+        return std::abs(px - o.px) < 1e-4f && std::abs(py - o.py) < 1e-4f;
     }
 };
 
@@ -117,6 +120,7 @@ Targets targets_of(const nlohmann::json& dump)
             if (hw < 1e-4f || hh < 1e-4f) continue;
             Box b{cx - hw, cy - hh, cx + hw, cy + hh};
             if (b.x0 <= -kHalfW && b.x1 >= kHalfW && b.y0 <= -kHalfH && b.y1 >= kHalfH) continue;
+            b.px = p[0].get<float>(), b.py = p[1].get<float>();
             t.world[path] = b;
         }
         const auto* button = component(o, "UIButton");

@@ -2,6 +2,11 @@
 // What a family would see: no flat bars beside the game (the backdrop goes on past the 9:16
 // frame), nothing to tap under the banner, nothing to tap cut by the frame's edge, and every
 // tap target at least 48 CSS px (the 48 dp a child's finger needs) on a 390 x 844 phone.
+// Then every target a child meets, stage by stage with the grids open, on the smallest phone
+// the game is made for (360 x 640): big enough, clear of the screen's sides, and as big as
+// its picture.
+#include "core/GameManager.hpp"
+#include "core/SpriteButton.hpp"
 #include "platform/engine/gate.hpp"
 #include "platform/input/input.hpp"
 #include "platform/layout/layout.hpp"
@@ -12,8 +17,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <limits>
+#include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -174,5 +183,365 @@ TEST(ScreenAnchors, TheCornerButtonsStandAtTheScreensClearCornerAndTakeTheTapThe
         EXPECT_TRUE(game.engine().gate()->up());
     }
 }
+
+// [SECTION] Every child target on a small phone
+
+// On a 360 x 640 CSS px phone the 9:16 frame is the whole screen: 64 CSS px a world unit, two
+// reference pixels a CSS px. A child's finger needs 48 CSS px; a phone's back swipe starts at
+// either side, so nothing to tap stands within 16 CSS px of them (32 reference px).
+constexpr int kSmallW = 360, kSmallH = 640;
+constexpr float kCssPerUnit = 64.0f, kCssPerReference = 0.5f;
+constexpr float kFingerCss = 48.0f, kSideMarginCss = 16.0f;
+constexpr float kHalfW = 5.0f * 9.0f / 16.0f;
+// A picture and the box that takes its tap agree to within this (CSS px at each side): a tap
+// on what the child sees lands, and a tap beside it does not (beyond what a finger needs).
+constexpr float kArtSlackCss = 6.0f;
+
+using Names = std::vector<std::string>;
+
+Names numbered(const std::string& prefix, int first, int last)
+{
+    Names out;
+    for (int n = first; n <= last; ++n) out.push_back(prefix + std::to_string(n));
+    return out;
+}
+Names operator+(Names a, const Names& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// Runs until the object stands still on the screen (a pulse in place is standing still).
+void wait_at_rest(candy::test::GameFixture& game, const std::string& name)
+{
+    Vec2 last{1e9f, 1e9f};
+    int still = 0;
+    bool done = game.run_until(
+        [&] {
+            candy::GameObject* o = game.find_or_null(name);
+            if (!o) return false;
+            Vec2 p{o->position().x, o->position().y};
+            still =
+                std::abs(p.x - last.x) < 1e-5f && std::abs(p.y - last.y) < 1e-5f ? still + 1 : 0;
+            last = p;
+            return still >= 6 && std::abs(p.x) < kHalfW;
+        },
+        20.0f);
+    ASSERT_TRUE(done) << name << " never came to rest on the screen";
+}
+
+// Drags a kitchen item so that its origin lands on `drop`, in the pan.
+void drag_onto(candy::test::GameFixture& game, const std::string& name, Vec2 drop)
+{
+    game.drag(game.touch_point(name), game.finger_for(name, drop));
+}
+
+void tap_object(candy::test::GameFixture& game, const std::string& name, float then = 1.5f)
+{
+    game.tap(game.touch_point(name));
+    game.run_seconds(then);
+}
+
+// What the child can tap in one state of a stage, and how to get there from the row before.
+struct TargetsAt {
+    const char* state;
+    std::function<void(candy::test::GameFixture&)> reach;
+    Names world;        // objects whose box colliders take the tap
+    Names screen = {};  // UI buttons, rectangles of reference pixels
+};
+
+struct StageTargets {
+    const char* scene;
+    std::vector<TargetsAt> rows;
+};
+
+std::vector<StageTargets> stage_targets()
+{
+    using candy::test::GameFixture;
+    const Names mould_buttons = {"b_fruit", "b_stick", "b_candy", "button"};
+    const Names decoration_buttons = {"abc", "funny", "colors"};
+    return {
+        {"mainpage",
+         {{"the main page",
+           [](GameFixture&) {},
+           {"Play", "Rate", "More", "Privacy"},
+           {"Parents", "rewarded", "Jar"}},
+          {"the exit dialog",
+           [](GameFixture& g) {
+               g.back_key();
+               g.run_seconds(1.5f);
+           },
+           {"exit_rate", "exit_quit", "exit_close", "exit_more"}}}},
+        {"kitchenScene",
+         {{"the spoon in the sugar", [](GameFixture& g) { wait_at_rest(g, "spoon"); }, {"spoon"}},
+          {"the milk waiting",
+           [](GameFixture& g) {
+               drag_onto(g, "spoon", {0.0f, 0.5f});
+               wait_at_rest(g, "milk");
+           },
+           {"milk"}},
+          {"the water waiting",
+           [](GameFixture& g) {
+               g.run_seconds(0.3f);
+               drag_onto(g, "milk", {-0.5f, 1.0f});
+               wait_at_rest(g, "water");
+           },
+           {"water"}},
+          {"the juice waiting",
+           [](GameFixture& g) {
+               g.run_seconds(0.3f);
+               drag_onto(g, "water", {0.0f, 1.0f});
+               wait_at_rest(g, "juice");
+           },
+           {"juice"}},
+          {"the oven knob",
+           [](GameFixture& g) {
+               g.run_seconds(0.3f);
+               drag_onto(g, "juice", {0.0f, 1.0f});
+               g.run_until([&] { return g.find("of").get<SpriteButton>()->enabled(); }, 10.0f);
+           },
+           {"of"}},
+          {"Next",
+           [](GameFixture& g) {
+               tap_object(g, "of", 0.5f);
+               wait_at_rest(g, "Next");
+           },
+           {"Next"}}}},
+        {"mouldscene",
+         {{"the panel buttons and the press", [](GameFixture&) {}, mould_buttons},
+          {"the flavours", [](GameFixture& g) { tap_object(g, "b_fruit"); },
+           numbered("f_", 1, 6) + mould_buttons},
+          {"the sticks",
+           [](GameFixture& g) {
+               tap_object(g, "f_1");
+               tap_object(g, "b_stick");
+           },
+           numbered("s_", 1, 6) + mould_buttons},
+          {"the candy shapes",
+           [](GameFixture& g) {
+               tap_object(g, "s_1");
+               tap_object(g, "b_candy");
+           },
+           numbered("c_", 1, 8) + mould_buttons},
+          {"Next",
+           [](GameFixture& g) {
+               tap_object(g, "c_1");
+               tap_object(g, "button", 0.5f);
+               wait_at_rest(g, "next");
+           },
+           Names{"next"} + mould_buttons}}},
+        {"decoration",
+         {{"the panel buttons", [](GameFixture&) {}, decoration_buttons},
+          {"the letters", [](GameFixture& g) { tap_object(g, "abc"); },
+           numbered("ba_", 1, 26) + decoration_buttons},
+          {"a letter chosen", [](GameFixture& g) { tap_object(g, "ba_1"); },
+           Names{"a1"} + decoration_buttons},
+          {"the fun shapes", [](GameFixture& g) { tap_object(g, "funny"); },
+           numbered("bf", 1, 12) + decoration_buttons},
+          {"the colours",
+           [](GameFixture& g) {
+               tap_object(g, "bf1");
+               tap_object(g, "colors");
+           },
+           numbered("bcg", 1, 8) + decoration_buttons},
+          {"Next offered",
+           [](GameFixture& g) {
+               tap_object(g, "bcg1");
+               wait_at_rest(g, "next");
+           },
+           Names{"next", "a1", "fe_1", "co_1"} + decoration_buttons},
+          {"the letters again, beside Next", [](GameFixture& g) { tap_object(g, "abc"); },
+           numbered("ba_", 1, 26) + decoration_buttons + Names{"next"}},
+          {"home, once eaten",
+           [](GameFixture& g) {
+               tap_object(g, "ba_2");
+               tap_object(g, "next");
+               for (Vec2 bite :
+                    {Vec2{0.2f, 1.2f}, Vec2{1.0f, 2.0f}, Vec2{0.5f, 2.6f}, Vec2{1.4f, 1.4f}}) {
+                   g.tap(bite);
+                   g.run_seconds(0.2f);
+               }
+               wait_at_rest(g, "home");
+           },
+           {"home"}}}},
+    };
+}
+
+// A box in world units, corner to corner, grown to take in others.
+struct Extent {
+    float x0 = std::numeric_limits<float>::max(), y0 = x0, x1 = -x0, y1 = -x0;
+    bool empty() const { return x1 < x0; }
+    void add(float ax0, float ay0, float ax1, float ay1)
+    {
+        x0 = std::min(x0, ax0), y0 = std::min(y0, ay0);
+        x1 = std::max(x1, ax1), y1 = std::max(y1, ay1);
+    }
+};
+
+// What of a sprite the child sees: the box of its opaque pixels, in the sprite's own world
+// units from its middle (y up). Its canvas may be wider than what is drawn on it.
+Extent seen_part(const std::string& collection, const std::string& sprite)
+{
+    static std::map<std::string, Extent> known;
+    const std::string key = collection + "/" + sprite;
+    if (auto it = known.find(key); it != known.end()) return it->second;
+    Extent e;
+    const fs::path file = fs::path(CANDY_ASSETS_DIR) / "art" / collection / (sprite + ".svg");
+    if (SDL_Surface* loaded = IMG_Load(file.string().c_str())) {
+        if (SDL_Surface* px = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0)) {
+            const float hw = px->w / 2.0f, hh = px->h / 2.0f;
+            for (int y = 0; y < px->h; ++y)
+                for (int x = 0; x < px->w; ++x)
+                    if (static_cast<const Uint8*>(px->pixels)[y * px->pitch + x * 4 + 3] > 24)
+                        e.add((x - hw) / 100, (hh - y - 1) / 100, (x + 1 - hw) / 100,
+                              (hh - y) / 100);
+            SDL_FreeSurface(px);
+        }
+        SDL_FreeSurface(loaded);
+    }
+    EXPECT_FALSE(e.empty()) << "nothing drawn in " << file;
+    return known[key] = e;
+}
+
+// The world box of an object's picture, as it is drawn now.
+Extent art_of(const candy::DrawList& list, const std::string& path)
+{
+    Extent e;
+    for (const candy::DrawItem& d : list.world) {
+        if (d.object != path || d.kind != candy::DrawKind::Sprite) continue;
+        const Extent part = seen_part(d.collection, d.sprite);
+        if (part.empty()) continue;
+        for (float x : {part.x0, part.x1})
+            for (float y : {part.y0, part.y1}) {
+                candy::Vec3 p = d.transform.apply({x, y, 0});
+                e.add(p.x, p.y, p.x, p.y);
+            }
+    }
+    return e;
+}
+
+// What one target did while the state was watched: the room it took over a pulse (its widest
+// reach), its smallest size, and the same for its picture.
+struct Watched {
+    Extent box, art;
+    float min_w = std::numeric_limits<float>::max(), min_h = min_w;
+    Extent last;  // its box at the last look, beside the others'
+};
+
+void PrintTo(const StageTargets& stage, std::ostream* out)
+{
+    *out << stage.scene;
+}
+
+class SmallPhone : public ::testing::TestWithParam<StageTargets> {};
+
+TEST_P(SmallPhone, EveryChildTargetIsBigEnoughClearOfTheSidesAndAsBigAsItsPicture)
+{
+    const StageTargets& stage = GetParam();
+    candy::test::GameOptions options;
+    options.screen_width = kSmallW;
+    options.screen_height = kSmallH;
+    candy::test::GameFixture game(options);
+    if (std::string(stage.scene) == "mainpage") {
+        candy::test::open_main_page(game);
+    } else {
+        GameManager& gm = GameManager::Instance();
+        gm.candi = 3, gm.fr = 2, gm.stik = 5;
+        game.start(stage.scene);
+        game.run_seconds(1.2f);  // panels and grids shut, the first items in
+    }
+    const float edge = kSideMarginCss / kCssPerUnit;
+    const float slack = kArtSlackCss / kCssPerUnit;
+    auto css = [](float units) { return units * kCssPerUnit; };
+
+    for (const TargetsAt& row : stage.rows) {
+        SCOPED_TRACE(std::string(stage.scene) + ", " + row.state);
+        row.reach(game);
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(game.scene(), stage.scene);
+
+        // Watched over a whole pulse (1 s each way), four frames apart.
+        std::map<std::string, Watched> seen;
+        std::map<std::string, candy::ReferenceBox> screen;
+        for (int frame = 0; frame <= 132; frame += 4) {
+            const candy::DrawList& list = game.engine().draw_list();
+            for (const std::string& name : row.world) {
+                candy::GameObject* o = game.find_or_null(name);
+                auto* box = o ? o->get<candy::BoxCollider>() : nullptr;
+                ASSERT_NE(box, nullptr) << name << " is not there to tap";
+                auto [lo, hi] = box->world_bounds();
+                Watched& w = seen[name];
+                w.box.add(lo.x, lo.y, hi.x, hi.y);
+                w.last = {};
+                w.last.add(lo.x, lo.y, hi.x, hi.y);
+                w.min_w = std::min(w.min_w, hi.x - lo.x);
+                w.min_h = std::min(w.min_h, hi.y - lo.y);
+                Extent art = art_of(list, o->path());
+                if (!art.empty()) w.art.add(art.x0, art.y0, art.x1, art.y1);
+            }
+            for (const std::string& name : row.screen)
+                for (const candy::DrawItem& d : list.ui)
+                    if (d.object == name) screen[name] = {d.x, d.y, d.x + d.w, d.y + d.h};
+            game.run_frames(4);
+        }
+
+        for (const std::string& name : row.world) {
+            const Watched& w = seen[name];
+            EXPECT_GE(css(w.min_w), kFingerCss) << name << " is " << css(w.min_w) << " CSS px wide";
+            EXPECT_GE(css(w.min_h), kFingerCss) << name << " is " << css(w.min_h) << " CSS px high";
+            for (const auto& [what, e] :
+                 {std::pair{"its box", w.box}, std::pair{"its picture", w.art}}) {
+                if (e.empty()) continue;
+                EXPECT_GE(e.x0, -kHalfW + edge)
+                    << name << ": " << what << " reaches " << css(e.x0 + kHalfW)
+                    << " CSS px from the left side";
+                EXPECT_LE(e.x1, kHalfW - edge)
+                    << name << ": " << what << " reaches " << css(kHalfW - e.x1)
+                    << " CSS px from the right side";
+            }
+            if (w.art.empty()) {
+                ADD_FAILURE() << name << " takes a tap where nothing is drawn";
+                continue;
+            }
+            // Across and down: the box covers the picture, and is no bigger than the picture
+            // or a finger, whichever is more.
+            auto agree = [&](float art0, float art1, float box0, float box1) {
+                float finger = kFingerCss / kCssPerUnit;
+                return box0 <= art0 + slack && box1 >= art1 - slack &&
+                       box1 - box0 <= std::max(art1 - art0, finger) + 2 * slack;
+            };
+            EXPECT_TRUE(agree(w.art.x0, w.art.x1, w.box.x0, w.box.x1) &&
+                        agree(w.art.y0, w.art.y1, w.box.y0, w.box.y1))
+                << name << ": the picture (" << css(w.art.x0 + kHalfW) << ".."
+                << css(w.art.x1 + kHalfW) << ", " << css(5 - w.art.y1) << ".." << css(5 - w.art.y0)
+                << " CSS px) and the box that takes the tap (" << css(w.box.x0 + kHalfW) << ".."
+                << css(w.box.x1 + kHalfW) << ", " << css(5 - w.box.y1) << ".." << css(5 - w.box.y0)
+                << ") differ";
+        }
+        // Two targets side by side never share a place: a tap meant for one could take the other.
+        for (std::size_t i = 0; i < row.world.size(); ++i)
+            for (std::size_t j = i + 1; j < row.world.size(); ++j) {
+                const Extent& a = seen[row.world[i]].last;
+                const Extent& b = seen[row.world[j]].last;
+                bool overlap = a.x1 > b.x0 + 1e-4f && b.x1 > a.x0 + 1e-4f && a.y1 > b.y0 + 1e-4f &&
+                               b.y1 > a.y0 + 1e-4f;
+                EXPECT_FALSE(overlap) << row.world[i] << " and " << row.world[j] << " overlap";
+            }
+
+        const candy::ReferenceBox clear = game.engine().input().clear_area();
+        const float ref_edge = kSideMarginCss / kCssPerReference;
+        for (const std::string& name : row.screen) {
+            ASSERT_TRUE(screen.count(name)) << name << " is not drawn";
+            const candy::ReferenceBox& r = screen[name];
+            EXPECT_GE((r.x1 - r.x0) * kCssPerReference, kFingerCss) << name;
+            EXPECT_GE((r.y1 - r.y0) * kCssPerReference, kFingerCss) << name;
+            EXPECT_GE(r.x0, clear.x0 + ref_edge) << name << " stands too near the left side";
+            EXPECT_LE(r.x1, clear.x1 - ref_edge) << name << " stands too near the right side";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryStage, SmallPhone, ::testing::ValuesIn(stage_targets()),
+                         [](const auto& info) { return std::string(info.param.scene); });
 
 }  // namespace

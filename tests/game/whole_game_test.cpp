@@ -39,11 +39,8 @@ protected:
     }
 
     GameObject& find(const std::string& name) { return game->find(name); }
-    Vec2 at(const std::string& name)
-    {
-        Vec3 p = find(name).position();
-        return {p.x, p.y};
-    }
+    // Where a finger takes it, as the scene places it now.
+    Vec2 at(const std::string& name) { return game->touch_point(name); }
     const std::string& sprite(const std::string& name)
     {
         return find(name).require<candy::SpriteRenderer>().sprite();
@@ -107,10 +104,14 @@ protected:
         game->tap(where);
         game->run_seconds(then);
     }
-    void carry(Vec2 from, Vec2 to)
+    // Picks the item up where a finger takes it and carries it until its origin (what the drop
+    // areas test) stands at `to`.
+    void carry(const std::string& name, Vec2 to)
     {
         wait_for_ads();
         nothing_cut_or_under_the_banner();
+        const Vec2 from = at(name);
+        to = game->finger_for(name, to);
         game->press(from);
         game->step();
         game->move({(from.x + to.x) / 2, (from.y + to.y) / 2});
@@ -188,39 +189,31 @@ TEST_P(WholeGame, FromTheSplashThroughEveryStageAndHomeAgain)
 
     // Kitchen: spoon, milk, water, juice into the pan, then the oven and Next.
     until([&] { return draggable("spoon"); }, 3.0f, "spoon usable");
-    carry(at("spoon"), {0.0f, 0.5f});
+    carry("spoon", {0.0f, 0.5f});
     until([&] { return draggable("milk"); }, 8.0f, "milk usable");
-    carry(at("milk"), {-0.5f, 1.0f});
+    carry("milk", {-0.5f, 1.0f});
     until([&] { return draggable("water"); }, 9.0f, "water usable");
-    carry(at("water"), {0.0f, 1.0f});
+    carry("water", {0.0f, 1.0f});
     until([&] { return draggable("juice"); }, 9.0f, "juice usable");
-    carry(at("juice"), {0.0f, 1.0f});
+    carry("juice", {0.0f, 1.0f});
     until([&] { return button_on("of"); }, 8.0f, "oven button on");
     tap(at("of"));
     until([&] { return GameManager::Instance().i_time; }, 12.0f, "cooking done");
     game->run_seconds(1.1f);
-    tap({2.21f, -2.58f});
+    tap(at("Next"));
     reach("mouldscene", 8.0f);
 
     // Mould: flavour 2, stick 5, shape 3, then the press and Next.
     wait_for_ads();
     game->run_seconds(1.2f);
-    auto six = [](int n) {
-        int row = (n - 1) / 3, col = (n - 1) % 3;
-        return Vec2{(col - 1) * 1.15f, 1.2f + (row == 0 ? 0.52f : -0.52f)};
-    };
-    auto eight = [](int n) {
-        int row = (n - 1) / 4, col = (n - 1) % 4;
-        return Vec2{(col - 1.5f) * 0.9f, 1.2f + (row == 0 ? 0.52f : -0.52f)};
-    };
-    tap({-1.7f, -1.6f}, 1.0f);
-    tap(six(2), 0.6f);
-    tap({0.0f, -1.6f}, 1.0f);
-    tap(six(5), 0.6f);
-    tap({1.7f, -1.6f}, 1.0f);
-    tap(eight(3), 0.6f);
-    tap({0.0f, -3.2f}, 7.6f);
-    tap({1.87f, -2.79f});
+    tap(at("b_fruit"), 1.0f);
+    tap(at("f_2"), 0.6f);
+    tap(at("b_stick"), 1.0f);
+    tap(at("s_5"), 0.6f);
+    tap(at("b_candy"), 1.0f);
+    tap(at("c_3"), 0.6f);
+    tap(at("button"), 7.6f);
+    tap(at("next"));
     reach("decoration", 8.0f);
 
     // Decoration: the candy and stick from the mould.
@@ -229,14 +222,15 @@ TEST_P(WholeGame, FromTheSplashThroughEveryStageAndHomeAgain)
     wait_for_ads();
     game->run_seconds(1.2f);
     struct Pick {
-        Vec2 panel, item, onto;
+        const char *panel, *tile;
+        Vec2 onto;
         const char* name;
-    } picks[] = {{{-2.1f, 4.2f}, {-2.45f, 0.965f}, {0.3f, 2.6f}, "a1"},
-                 {{-2.1f, 3.1f}, {-1.2f, 0.205f}, {0.5f, 1.2f}, "fe_2"},
-                 {{-2.1f, 2.0f}, {-1.05f, -0.175f}, {1.3f, 2.2f}, "co_3"}};
+    } picks[] = {{"abc", "ba_1", {0.3f, 2.6f}, "a1"},
+                 {"funny", "bf2", {0.5f, 1.2f}, "fe_2"},
+                 {"colors", "bcg3", {1.3f, 2.2f}, "co_3"}};
     for (const Pick& p : picks) {
-        tap(p.panel, 1.2f);
-        tap(p.item, 1.0f);
+        tap(at(p.panel), 1.2f);
+        tap(at(p.tile), 1.0f);
         EXPECT_TRUE(find(p.name).require<candy::SpriteRenderer>().enabled()) << p.name;
         Vec3 shown_at = find(p.name).position();  // by the candy, where the finger finds it
         game->drag({shown_at.x, shown_at.y}, p.onto);
@@ -251,7 +245,7 @@ TEST_P(WholeGame, FromTheSplashThroughEveryStageAndHomeAgain)
     std::filesystem::path screen = game->scratch_dir() / "screen.png";
     bool has_screen = game->headless().write_screenshot(screen, error);
     EXPECT_TRUE(game->engine().album().pictures().empty());
-    tap({2.39f, -2.23f}, 1.2f);
+    tap(at("next"), 1.2f);
     check_kept_candy(has_screen ? screen : std::filesystem::path{});
 
     // Four bites, then home slides in and leads back to the main page.
@@ -264,7 +258,7 @@ TEST_P(WholeGame, FromTheSplashThroughEveryStageAndHomeAgain)
     game->run_seconds(1.2f);
     EXPECT_NEAR(find("home").position().x, -2.17f, 1e-3f);
     EXPECT_NEAR(find("home").position().y, 2.79f, 1e-3f);
-    tap({-2.17f, 2.79f});
+    tap(at("home"));
     reach("mainpage", 3.0f);
 
     // Neither a filled ad nor a missing network stands in the way; only the filled run shows.

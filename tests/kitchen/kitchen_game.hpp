@@ -135,12 +135,13 @@ public:
             << name << " never became draggable";
     }
 
-    // Picks the item up where it stands and carries it to `to` in two steps; the release
-    // comes a frame later. Returns the press position.
+    // Picks the item up where a finger takes it and carries it in two steps until its origin
+    // (what the drop areas test) stands at `to`; the release comes a frame later. Returns
+    // where it stood at the press.
     Vec3 carry(const std::string& name, Vec2 to)
     {
         Vec3 from = pos(name);
-        carry_from({from.x, from.y}, to);
+        carry_from(game_->touch_point(name), game_->finger_for(name, to));
         return from;
     }
     // The same, pressing at `from`: whatever is there is picked up, gripped off-centre.

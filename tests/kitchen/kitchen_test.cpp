@@ -153,7 +153,7 @@ TEST_F(KitchenGame, PlaysFromTheSugarToTheMouldStage)
     // Next slides into reach; pressing it shows the loading bar, which hands over.
     game().run_seconds(1.1f);
     expect_near(pos("Next"), {2.21f, -2.58f, pos("Next").z}, "Next in reach");
-    game().tap({2.21f, -2.58f});
+    game().tap(game().touch_point("Next"));
     game().run_seconds(0.7f);
     EXPECT_EQ(plays("nextclick"), 1);
     EXPECT_TRUE(obj("Candyobject").child(1).active_self());
@@ -201,9 +201,9 @@ TEST_F(KitchenGame, NextTwiceClicksTwiceButHandsOverOnce)
     obj("Next").set_position({2.21f, -2.58f, 0});
     int loads = 0;
     world().on_scene_loaded([&](const std::string&) { ++loads; });
-    game().tap({2.21f, -2.58f});
+    game().tap(game().touch_point("Next"));
     game().run_seconds(1.7f);  // shown at 0.5 s; the next one is asked for a second later
-    game().tap({2.21f, -2.58f});
+    game().tap(game().touch_point("Next"));
     game().run_seconds(0.8f);
     EXPECT_EQ(plays("nextclick"), 2);
     EXPECT_EQ(ads_state()["shown"]["primary.interstitial"], 2) << ads_state().dump();

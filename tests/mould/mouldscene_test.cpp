@@ -27,26 +27,17 @@ using candy::Vec2;
 using candy::Vec3;
 namespace fs = std::filesystem;
 
-// Where the scene puts what the player taps (world units). The panels open centred on the
-// machine window at (0, 1.2); their grids undo the panel's squash, so an item sits at the
-// window centre plus its grid offset.
+// Where the scene puts what the player taps (world units), and where the stage sends Next.
 constexpr Vec2 kFruitButton{-1.7f, -1.6f};
 constexpr Vec2 kStickButton{0.0f, -1.6f};
 constexpr Vec2 kCandyButton{1.7f, -1.6f};
 constexpr Vec2 kPushButton{0.0f, -3.2f};
 constexpr Vec2 kNextPlace{1.87f, -2.79f};
 
-// Flavour and stick items: three columns 1.15 apart, two rows.
-Vec2 six_grid(int n)
+// An item of an open panel where the scene puts it: flavours "f_", sticks "s_", shapes "c_".
+Vec2 item(candy::test::GameFixture& game, const char* prefix, int n)
 {
-    int row = (n - 1) / 3, col = (n - 1) % 3;
-    return {(col - 1) * 1.15f, 1.2f + (row == 0 ? 0.52f : -0.52f)};
-}
-// Candy shapes: four columns 0.9 apart, two rows.
-Vec2 eight_grid(int n)
-{
-    int row = (n - 1) / 4, col = (n - 1) % 4;
-    return {(col - 1.5f) * 0.9f, 1.2f + (row == 0 ? 0.52f : -0.52f)};
+    return game.touch_point(prefix + std::to_string(n));
 }
 
 // An asset folder with the real art, sounds and mould scene, and two bare scenes for the
@@ -151,11 +142,11 @@ protected:
     void choose(int flavour, int stick, int shape)
     {
         tap_and_wait(kFruitButton, 1.0f);
-        tap_and_wait(six_grid(flavour), 0.6f);
+        tap_and_wait(item(game, "f_", flavour), 0.6f);
         tap_and_wait(kStickButton, 1.0f);
-        tap_and_wait(six_grid(stick), 0.6f);
+        tap_and_wait(item(game, "s_", stick), 0.6f);
         tap_and_wait(kCandyButton, 1.0f);
-        tap_and_wait(eight_grid(shape), 0.6f);
+        tap_and_wait(item(game, "c_", shape), 0.6f);
     }
 
     GameObject& find(const std::string& name) { return game.find(name); }
@@ -258,7 +249,7 @@ TEST_F(MouldStage, LockedAndUsedUpButtonsAreDrawnMuted)
         EXPECT_TRUE(muted(locked)) << locked;
     tap_and_wait(kFruitButton, 1.0f);
     EXPECT_TRUE(muted("b_fruit")) << "open: it answers no more";
-    tap_and_wait(six_grid(2), 1.0f);
+    tap_and_wait(item(game, "f_", 2), 1.0f);
     EXPECT_TRUE(muted("b_fruit")) << "used up";
     EXPECT_FALSE(muted("b_stick")) << "unlocked by the flavour";
     EXPECT_TRUE(muted("b_candy"));
@@ -283,7 +274,7 @@ TEST_F(MouldStage, ChoicesFollowTheFixedOrderAndAreStoredAndShown)
 {
     start();
     tap_and_wait(kFruitButton, 1.0f);
-    tap_and_wait(six_grid(2), 1.0f);
+    tap_and_wait(item(game, "f_", 2), 1.0f);
     GameManager& gm = GameManager::Instance();
     EXPECT_EQ(gm.fr, 2);
     EXPECT_EQ(sprite("fruit"), "m_2");
@@ -300,7 +291,7 @@ TEST_F(MouldStage, ChoicesFollowTheFixedOrderAndAreStoredAndShown)
 
     tap_and_wait(kStickButton, 1.0f);
     expect_near(scale("stickbg"), {0.85f, 0.74f, 1});
-    tap_and_wait(six_grid(5), 1.0f);
+    tap_and_wait(item(game, "s_", 5), 1.0f);
     EXPECT_EQ(gm.stik, 5);
     EXPECT_TRUE(shown("stick"));
     EXPECT_EQ(sprite("stick"), "s5");
@@ -310,7 +301,7 @@ TEST_F(MouldStage, ChoicesFollowTheFixedOrderAndAreStoredAndShown)
 
     tap_and_wait(kCandyButton, 1.0f);
     for (int n = 1; n <= 8; ++n) EXPECT_TRUE(pulsing("c_" + std::to_string(n))) << n;
-    tap_and_wait(eight_grid(3), 1.0f);
+    tap_and_wait(item(game, "c_", 3), 1.0f);
     EXPECT_EQ(gm.candi, 3);
     EXPECT_TRUE(shown("candy"));
     EXPECT_EQ(sprite("candy"), "c3_");
@@ -325,7 +316,7 @@ TEST_F(MouldStage, AnItemTappedWhileItsPanelShrinksIsTheChoiceThatCounts)
 {
     start();
     tap_and_wait(kFruitButton, 1.0f);
-    game.tap(six_grid(1));
+    game.tap(item(game, "f_", 1));
     ASSERT_TRUE(game.run_until([] { return GameManager::Instance().fr == 1; }, 1.0f));
     // A little above the window centre: the top-middle item covers this point all the while
     // its panel shrinks towards the centre.
@@ -350,7 +341,7 @@ TEST(MouldSceneContent, AMissingObjectStopsTheChoiceAtTheStepThatNeedsIt)
     game.run_seconds(1.2f);
     game.tap(kFruitButton);
     game.run_seconds(1.5f);
-    game.tap(six_grid(2));
+    game.tap(item(game, "f_", 2));
     game.run_seconds(1.5f);
 
     EXPECT_EQ(game.find("selection").require<candy::AudioSource>().plays(), 1);

@@ -97,6 +97,12 @@ Vec2 GameFixture::touch_point(const std::string& name)
     return place_of(find(name));
 }
 
+Vec2 GameFixture::finger_for(const std::string& name, Vec2 origin)
+{
+    const Vec3 at = find(name).position();
+    return origin + touch_point(name) - Vec2{at.x, at.y};
+}
+
 void open_main_page(GameFixture& game)
 {
     game.start("splash");

@@ -72,6 +72,9 @@ public:
     // Where a finger takes the active object of that name as it stands now (place_of: the
     // middle of its box collider). Tests tap and drag there rather than restate the layout.
     Vec2 touch_point(const std::string& name);
+    // Where that finger ends to carry the item until its origin (what a kitchen drop area
+    // tests) stands at `origin`.
+    Vec2 finger_for(const std::string& name, Vec2 origin);
     GameObject* find_or_null(const std::string& name) { return world().find(name); }
     const std::string& scene() const { return engine_->world().scene_name(); }
 

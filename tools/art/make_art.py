@@ -1204,12 +1204,12 @@ def milk_drop(s, cx, cy, r):
     blob(s, d, "#FFFFFF")
 
 
-@sprite("kitchen", "milk", 100, 170)
+# The three liquids are drawn as wide as their tap areas (0.8, 50 CSS px on a small phone). They
+# rest near the screen's sides (the milk at x -2.54, the water and the juice at 2.46), so the
+# kitchen draws each picture, and puts its box, off the item's origin towards the middle.
+@sprite("kitchen", "milk", 90, 170)
 def kitchen_milk(s, w, h):
-    # The carton rests at x -2.54, only 0.27 from the screen's left edge, so it is drawn slimmer
-    # and to the right of its middle: its outline runs over its tap area (x -0.25..0.45) and the
-    # whole carton stays in sight.
-    carton(s, w, h, P["blueberry"], milk_drop, left=25 + s.ow / 2, right=95 - s.ow / 2)
+    carton(s, w, h, P["blueberry"], milk_drop, left=5 + s.ow / 2, right=85 - s.ow / 2)
 
 
 @sprite("kitchen", "lid", 40, 25)
@@ -1222,18 +1222,17 @@ def kitchen_lid(s, w, h):
         s.rect(8 + i * 7, 6, 3, 12, 1.5, fill=light(col, 0.5))
 
 
-@sprite("kitchen", "water", 80, 180)
+@sprite("kitchen", "water", 88, 180)
 def kitchen_water(s, w, h):
     o = s.ow
     col = "#7FCBFF"
+    k = w / 80  # drawn on an 80 px wide bottle, widened to the box
 
-    # The bottle rests at x 2.46, 0.35 from the screen's right edge: drawn a little slimmer
-    # than its box so its outline stays in sight.
     def X(x):
-        return num(w / 2 + (x - w / 2) * 0.94)
-    s.rect(w / 2 - 14 * 0.94, o / 2 + 1, 28 * 0.94, 18, 5, fill=body_fill(s, P["blueberry"]),
+        return num(w / 2 + (x - 40) * k)
+    s.rect(w / 2 - 14 * k, o / 2 + 1, 28 * k, 18, 5, fill=body_fill(s, P["blueberry"]),
            stroke=dark(P["blueberry"]), stroke_width=o)
-    d = smooth_d([(w / 2 + (x - w / 2) * 0.94, y) for x, y in [
+    d = smooth_d([(w / 2 + (x - 40) * k, y) for x, y in [
         (30, 20), (50, 20), (52, 36), (70, 58), (72, 110), (74, 160), (60, 176), (20, 176),
         (6, 160), (8, 110), (10, 58), (28, 36)]])
     s.path(d, fill=s.lin([(0, "#E8F7FF"), (0.5, col), (1, "#BFE6FF")], 0, 0, 1, 0),
@@ -1242,29 +1241,28 @@ def kitchen_water(s, w, h):
         X(10), X(25), X(40), X(70), X(72), X(56), X(40), X(8)), fill="#FFFFFF", opacity=0.75)
     s.path("M%s 112 Q%s 106 %s 112 T%s 112" % (X(14), X(26), X(40), X(68)), fill="none",
            stroke=P["blueberry"], stroke_width=o * 0.8)
-    s.rect(w / 2 - 24 * 0.94, 56, 7, 100, 3.5, fill="#FFFFFF", opacity=0.6)
+    s.rect(w / 2 - 24 * k, 56, 7, 100, 3.5, fill="#FFFFFF", opacity=0.6)
 
 
-@sprite("kitchen", "juice", 100, 170)
+@sprite("kitchen", "juice", 90, 170)
 def kitchen_juice(s, w, h):
-    # Rests at x 2.46, 0.35 from the screen's right edge: drawn as slim as the milk, over its tap
-    # area (x -0.35..0.35), so the whole carton stays in sight.
     carton(s, w, h, P["orange"], lambda s, x, y, r: fruit_orange(s, x, y + 4, r * 0.9),
-           left=15 + s.ow / 2, right=85 - s.ow / 2)
+           left=5 + s.ow / 2, right=85 - s.ow / 2)
 
 
 # Each pour runs from the spout of its tipped container (the milk carton tips to the right, the
 # water bottle and the juice carton to the left) and falls into the pan, where it splashes. The
-# kitchen places each stream at the middle between its spout and where it lands, in world units:
-#   milk   (-0.88, 2.1)  -> (-0.36, 0.5)    stream "layer"   at (-0.62, 1.3)
-#   water  (1.22, 1.84)  -> (0.58, 0.5)     stream "w_layer" at (0.9, 1.17)
-#   juice  (1.18, 1.77)  -> (0.58, 0.5)     stream "j_layer" at (0.88, 1.135)
+# kitchen places each stream at the middle between its spout and where it lands, in world units
+# (each container tipped by 20 degrees at its pouring place, its picture drawn off its origin):
+#   milk   (-0.53, 1.97)  -> (-0.01, 0.5)   stream "layer"   at (-0.27, 1.235)
+#   water  (0.885, 1.72)  -> (0.245, 0.5)   stream "w_layer" at (0.565, 1.11)
+#   juice  (0.837, 1.645) -> (0.237, 0.495) stream "j_layer" at (0.537, 1.07)
 # so a sprite's box is the fall (dx, dy) with the same margin all round.
 STREAM_MARGIN = (34, 12)
 STREAMS = {
-    "milk": (0.52, -1.6, "#FFFFFF", "#C9D8F0", 1.0, 18),
-    "water": (-0.64, -1.34, "#8FD3FF", "#5AA8E0", 0.85, 14),
-    "juice": (-0.6, -1.27, "#FFA630", "#E07A10", 1.0, 17),
+    "milk": (0.52, -1.47, "#FFFFFF", "#C9D8F0", 1.0, 18),
+    "water": (-0.64, -1.22, "#8FD3FF", "#5AA8E0", 0.85, 14),
+    "juice": (-0.6, -1.15, "#FFA630", "#E07A10", 1.0, 17),
 }
 
 
@@ -1432,7 +1430,9 @@ def mould_machine(s, w, h):
     gloss(s, 60, 110, 18, 8, angle=-40)
 
 
+# The candy panel holds four shapes a row, as big as the flavours and sticks three a row.
 @sprite("mould", "panel", 440, 320)
+@sprite("mould", "panel_wide", 500, 320)
 def mould_panel(s, w, h):
     o = s.ow
     s.rect(o / 2 + 1, o / 2 + 1, w - o - 2, h - o - 2, 48, fill=dark(P["pink"], 0.12),
@@ -1843,7 +1843,13 @@ add("decor", "funny", 100, 100, panel_button(P["orange"], smiley))
 add("decor", "colors", 100, 100, panel_button(P["blueberry"], palette_icon))
 
 
-@sprite("decor", "grid", 520, 340)
+# Each grid's panel at its own size: six tiles a row, 0.86 apart (0.84 down), with a border of
+# 0.14 round them; fun shapes in two rows, colours in two rows of four, letters in four rows and
+# Y and Z on a tab below, which leaves Next's corner free.
+@sprite("decor", "grid_letters", 536, 358)
+@sprite("decor", "grid_tab", 192, 104)
+@sprite("decor", "grid_fun", 536, 190)
+@sprite("decor", "grid_colours", 364, 190)
 def decor_grid(s, w, h):
     o = s.ow
     s.rect(o / 2 + 1, o / 2 + 1, w - o - 2, h - o - 2, 44, fill=dark(P["sky"], 0.12),
@@ -1997,13 +2003,15 @@ def grid_tile(fn, sw, sh, col):
     return draw
 
 
+# The grids' tiles: 0.78 across, 50 CSS px on a small phone.
+TILE = 78
 for i, ch in enumerate("ABCDEFGHIJKLMNOPQRSTUVWXYZ"):
-    add("decor", "ba_%d" % (i + 1), 55, 55, grid_tile(letter(ch, CANDY_COLOURS[i % 8]), 80, 80,
-                                                     P["pink"]))
+    add("decor", "ba_%d" % (i + 1), TILE, TILE, grid_tile(letter(ch, CANDY_COLOURS[i % 8]), 80,
+                                                         80, P["pink"]))
 for i, fn in enumerate(FUN):
-    add("decor", "bf%d" % (i + 1), 55, 55, grid_tile(fn, 80, 80, P["orange"]))
+    add("decor", "bf%d" % (i + 1), TILE, TILE, grid_tile(fn, 80, 80, P["orange"]))
 for n in range(1, 9):
-    add("decor", "bcg%d" % n, 55, 55, grid_tile(icing(n), 100, 100, P["sky"]))
+    add("decor", "bcg%d" % n, TILE, TILE, grid_tile(icing(n), 100, 100, P["sky"]))
 
 
 @sprite("decor", "bite", 90, 90)
@@ -2015,9 +2023,10 @@ def decor_bite(s, w, h):
 
 # ---- ui ----
 
-# Round and small enough that, pulsing at 1.2 where the kitchen and the decoration put it near
-# the right edge, it stays wholly on the screen; still wider than a child's fingertip at rest.
-@sprite("ui", "next", 76, 76)
+# Wider than a child's fingertip (54 CSS px on a small phone). Where the kitchen and the decoration
+# put it near the right side, they draw it, and put its box, left of its origin, so it stays clear
+# of the side at the top of its pulse.
+@sprite("ui", "next", 84, 84)
 def ui_next(s, w, h):
     cx, cy, r = round_button(s, w, h, P["green"])
     pts = [(cx - r * 0.5, cy - r * 0.14), (cx, cy - r * 0.14), (cx, cy - r * 0.5),
