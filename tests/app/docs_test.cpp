@@ -87,7 +87,8 @@ TEST(Readme, EveryExampleParsesAndAHeadlessOneKeepsToItsOwnDataFolder)
         const auto events = candy::parse_input_script(script);
         ASSERT_FALSE(events.empty());
         ASSERT_TRUE(line.seconds || line.frames) << "a script run needs a length";
-        const double run = line.seconds ? *line.seconds : static_cast<double>(*line.frames) * line.dt;
+        const double run =
+            line.seconds ? *line.seconds : static_cast<double>(*line.frames) * line.dt;
         for (const candy::ScriptEvent& e : events) {
             const double at = e.at ? *e.at : static_cast<double>(*e.frame) * line.dt;
             EXPECT_LE(at, run) << "an event of " << *line.input << " comes after the run's end";
@@ -117,8 +118,8 @@ std::string words(const std::string& text)
 TEST(Notice, HoldsTheLicenceOfEveryLibraryCompiledIn)
 {
     const std::string notice = words(read(kSource / "NOTICE"));
-    for (const auto& [package, licence] : {std::pair{"nlohmann-json3-dev", "Expat"},
-                                           std::pair{"libcli11-dev", "BSD-3-clause"}}) {
+    for (const auto& [package, licence] :
+         {std::pair{"nlohmann-json3-dev", "Expat"}, std::pair{"libcli11-dev", "BSD-3-clause"}}) {
         SCOPED_TRACE(package);
         const auto copyright = std::filesystem::path("/usr/share/doc") / package / "copyright";
         if (!std::filesystem::exists(copyright)) GTEST_SKIP() << copyright << " is not installed";
@@ -129,7 +130,8 @@ TEST(Notice, HoldsTheLicenceOfEveryLibraryCompiledIn)
         ASSERT_NE(at, std::string::npos);
         const auto from = at + head.size();
         const std::string body = words(text.substr(from, text.find("\n\n", from) - from));
-        EXPECT_NE(notice.find(body), std::string::npos) << "NOTICE lacks " << package << "'s licence";
+        EXPECT_NE(notice.find(body), std::string::npos)
+            << "NOTICE lacks " << package << "'s licence";
     }
 }
 
