@@ -1,5 +1,7 @@
 // The recorded whole playthrough (bench/playthrough) on the shapes of screen families hold: a 9:16
-// phone, a tall 19.5:9 one, the same with a notch and a home bar, and a 4:3 tablet. Read from the
+// phone, a tall 19.5:9 one, the same with a notch and a home bar, a 4:3 tablet, and sideways a
+// laptop's 16:9, a phone's 19.5:9 and a wide monitor's 21:9 (where what waits off stage must not
+// be on the picture, so it is judged as a target there). Read from the
 // game's dumps three times a second: whatever a finger can tap or drag, once it stands still (at
 // rest, pulsing or not, and so at the end of each of its moves), lies wholly inside the 9:16 frame,
 // inside what the notch leaves clear, and off the banner; the screen's own buttons lie inside the
@@ -27,6 +29,9 @@ const Shape kShapes[] = {
     {1170, 2532, {}, "19_5x9"},
     {1170, 2532, {141, 0, 102, 0}, "19_5x9_notch"},
     {768, 1024, {}, "4x3"},
+    {1280, 720, {}, "16x9_sideways"},
+    {2532, 1170, {}, "19_5x9_sideways"},
+    {2560, 1080, {}, "21x9"},
 };
 
 constexpr std::uint64_t kFrames = 4768;  // the recording, home again at its end

@@ -1,7 +1,9 @@
-// Every stage on three shapes of screen: a 9:16 phone, a tall 19.5:9 phone and a 4:3 tablet.
-// What a family would see: no flat bars beside the game (the backdrop goes on past the 9:16
-// frame), nothing to tap under the banner, nothing to tap cut by the frame's edge, and every
-// tap target at least 48 CSS px (the 48 dp a child's finger needs) on a 390 x 844 phone.
+// Every stage on the shapes of screen a family meets: a 9:16 phone, a tall 19.5:9 phone, a 4:3
+// tablet, and sideways a laptop's 16:9, a tablet's 4:3 and a wide monitor's 21:9. What they would
+// see: no flat bars beside the game (the backdrop goes on past the 9:16 frame) out to the widest
+// picture the art is made for, one quiet colour past it, nothing waiting off stage on the
+// picture, nothing to tap under the banner, nothing to tap cut by the frame's edge, and every tap
+// target at least 48 CSS px (the 48 dp a child's finger needs) on a 390 x 844 phone.
 // Then every target a child meets, stage by stage with the grids open, on the smallest phone
 // the game is made for (360 x 640): big enough, clear of the screen's sides, and as big as
 // its picture.
@@ -16,6 +18,7 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <limits>
@@ -32,8 +35,16 @@ namespace fs = std::filesystem;
 struct Shape {
     int w, h;
     const char* name;
+    candy::SafeInsets insets{};
 };
-constexpr Shape kShapes[] = {{720, 1280, "9:16"}, {390, 844, "19.5:9"}, {768, 1024, "4:3"}};
+const Shape kShapes[] = {{720, 1280, "9:16"},
+                         {390, 844, "19.5:9"},
+                         {768, 1024, "4:3"},
+                         {1280, 720, "16:9 sideways"},
+                         {2048, 1536, "4:3 sideways"},
+                         {2560, 1080, "21:9"},
+                         {1170, 2532, "19.5:9 with a notch", {141, 0, 102, 0}}};
+const int kShapeCount = static_cast<int>(std::size(kShapes));
 const char* const kStages[] = {"kitchenScene", "mouldscene", "decoration"};
 
 // The 9:16 frame in world units, with a hair of slack for rounding.
@@ -79,6 +90,7 @@ TEST_P(ScreenShapes, NoBarsNothingUnderTheBannerNothingCutAndBigEnoughTargets)
     candy::test::GameOptions options;
     options.screen_width = shape.w;
     options.screen_height = shape.h;
+    options.safe_insets = shape.insets;
     options.ads = {{"primary", {{"banner", {{"latency", 0.1}, {"fill", true}}}}}};
     candy::test::GameFixture game(options);
     game.start("kitchenScene");  // the stage that asks for the banner, which stays up
@@ -97,7 +109,7 @@ TEST_P(ScreenShapes, NoBarsNothingUnderTheBannerNothingCutAndBigEnoughTargets)
 
     const auto targets = tap_targets(game.world());
     ASSERT_FALSE(targets.empty());
-    const candy::SafeFrame frame = candy::safe_frame(shape.w, shape.h);
+    const candy::SafeFrame frame = candy::safe_frame(shape.w, shape.h, shape.insets);
     for (const auto& [path, b] : targets) {
         bool on_screen =
             b.x1 > visible.x0 && b.x0 < visible.x1 && b.y1 > visible.y0 && b.y0 < visible.y1;
@@ -136,15 +148,115 @@ TEST_P(ScreenShapes, NoBarsNothingUnderTheBannerNothingCutAndBigEnoughTargets)
         EXPECT_GT(colours_in(s, 0, 0, s->w, frame.y), 8) << "above the frame";
         EXPECT_GT(colours_in(s, 0, frame.y + frame.h, s->w, s->h), 8) << "below the frame";
     }
+    // Sideways: the backdrop goes on out to the picture's edges, and past them the border is
+    // the scene's one quiet colour (a pixel's margin for the smoothed edge between them).
+    const candy::ReferenceBox picture = game.engine().input().picture_area();
+    const int left =
+        std::max(0, static_cast<int>(candy::reference_to_screen({picture.x0, 0}, frame).x));
+    const int right =
+        std::min(s->w, static_cast<int>(candy::reference_to_screen({picture.x1, 0}, frame).x));
     if (frame.x > 0) {
-        EXPECT_GT(colours_in(s, 0, 0, frame.x, s->h), 8) << "left of the frame";
-        EXPECT_GT(colours_in(s, frame.x + frame.w, 0, s->w, s->h), 8) << "right of the frame";
+        EXPECT_GT(colours_in(s, left, 0, frame.x, s->h), 8) << "left of the frame";
+        EXPECT_GT(colours_in(s, frame.x + frame.w, 0, right, s->h), 8) << "right of the frame";
+    }
+    if (left > 0) {
+        EXPECT_EQ(colours_in(s, 0, 0, left - 1, s->h), 1) << "the border at the left";
+        EXPECT_EQ(colours_in(s, right + 1, 0, s->w, s->h), 1) << "the border at the right";
     }
     SDL_FreeSurface(s);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryStage, ScreenShapes,
-                         ::testing::Combine(::testing::Range(0, 3), ::testing::Range(0, 3)));
+                         ::testing::Combine(::testing::Range(0, kShapeCount),
+                                            ::testing::Range(0, 3)));
+
+// What a scene's camera shows of its world (the picture, x +-3.75 at most), in world units.
+Box shown_world(candy::test::GameFixture& game)
+{
+    const nlohmann::json w = game.engine().dump()["screen"]["world"];
+    return {w[0].get<float>(), w[1].get<float>(), w[2].get<float>(), w[3].get<float>()};
+}
+
+bool is_backdrop(const std::string& path)
+{
+    const std::string name = path.substr(path.rfind('/') + 1);
+    return name == "bg" || name == "background" || name.rfind("bg_", 0) == 0;
+}
+
+// Whatever the scenes place off stage to wait for its turn (the exit dialog, the Next and home
+// buttons, the kitchen's bottles, the mould's flavour) lies wholly beyond the widest picture: on a
+// 3:4 tablet, which shows all of that picture, and on the wide screens whose border stands beyond
+// it. Only the backdrop and its edge pieces lie wholly outside the frame on the picture.
+TEST(OffStage, NothingWaitingThereIsOnThePicture)
+{
+    for (const Shape& shape : {kShapes[2], kShapes[3]}) {
+        for (const char* stage : {"mainpage", "kitchenScene", "mouldscene", "decoration"}) {
+            SCOPED_TRACE(std::string(stage) + " on " + shape.name);
+            candy::test::GameOptions options;
+            options.screen_width = shape.w;
+            options.screen_height = shape.h;
+            candy::test::GameFixture game(options);
+            game.start(stage);  // as the scene places it, before anything has moved
+            const Box shown = shown_world(game);
+            EXPECT_LE(shown.x1 - shown.x0, 7.5f + 1e-3f) << "the picture is wider than 3:4";
+            for (const candy::DrawItem& d : game.engine().draw_list().world) {
+                if (is_backdrop(d.object)) continue;
+                candy::DrawList one;
+                one.world.push_back(d);
+                const auto b = candy::world_bounds(one);
+                if (!b) continue;
+                const bool off_stage = b->min.x >= kFrameHalfWidth || b->max.x <= -kFrameHalfWidth;
+                const bool on_picture = b->max.x > shown.x0 && b->min.x < shown.x1;
+                EXPECT_FALSE(off_stage && on_picture)
+                    << d.object << " (x " << b->min.x << " to " << b->max.x
+                    << ") waits where the picture shows it";
+            }
+        }
+    }
+}
+
+// On a wide screen a tap where something waits off stage lands on the border: the exit dialog's
+// door does not quit, the Next buttons do not skip their stage, home does not end the candy.
+TEST(OffStage, ATapOnWhatWaitsThereDoesNothingOnAWideScreen)
+{
+    struct Case {
+        const char* stage;
+        Vec2 at;
+        const char* what;
+    } cases[] = {
+        {"mainpage", {7.45f, -2.05f}, "the exit dialog's door"},
+        {"mainpage", {8.55f, -2.05f}, "the exit dialog's close"},
+        {"kitchenScene", {4.60f, -2.58f}, "the kitchen's Next"},
+        {"mouldscene", {8.0f, -2.79f}, "the mould's next"},
+        {"decoration", {-8.0f, 2.79f}, "the decoration's home"},
+        {"decoration", {8.0f, -2.23f}, "the decoration's next"},
+    };
+    for (const Shape& shape : {kShapes[3], kShapes[5]}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + " on " + shape.name);
+            candy::test::GameOptions options;
+            options.screen_width = shape.w;
+            options.screen_height = shape.h;
+            candy::test::GameFixture game(options);
+            if (std::string(c.stage) == "mainpage") {
+                candy::test::open_main_page(game);
+            } else {
+                game.start(c.stage);
+                game.step();
+            }
+            const bool decoration = c.stage == std::string("decoration");
+            const float abc_x = decoration ? game.find("abc").position().x : 0;
+            game.tap(c.at);
+            game.run_seconds(4.5f);  // past a Next's click, loading bar and scene switch
+            EXPECT_EQ(game.scene(), c.stage);
+            EXPECT_FALSE(game.engine().system().quit_requested());
+            for (const char* word : {"no", "nthng"}) EXPECT_FALSE(game.log().contains(word));
+            if (decoration) {
+                EXPECT_EQ(game.find("abc").position().x, abc_x) << "the decoration was finished";
+            }
+        }
+    }
+}
 
 // The main page's corner buttons keep their distance from the screen's real top-left corner,
 // below a notch, on a tall phone and on a tablet; the game's own things stay in the frame.

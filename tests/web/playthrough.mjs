@@ -9,12 +9,45 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import {fileURLToPath} from 'node:url';
+import zlib from 'node:zlib';
 import {chromiumArgs, findChromium, serve} from './serve.mjs';
 
 const root = path.resolve(process.argv[2] || 'build-web/src/app/web');
 const repository = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const shots = path.resolve(process.argv[3] || path.join(root, 'shots'));
 fs.mkdirSync(shots, {recursive: true});
+
+// A PNG's pixels (8 bits a channel, RGB or RGBA, not interlaced: what the browser's screenshots
+// are), as RGBA.
+function pngPixels(png) {
+    let at = 8, width = 0, height = 0, type = 0;
+    const idat = [];
+    while (at < png.length) {
+        const length = png.readUInt32BE(at), kind = png.toString('latin1', at + 4, at + 8);
+        const body = png.subarray(at + 8, at + 8 + length);
+        if (kind === 'IHDR') [width, height, type] = [body.readUInt32BE(0), body.readUInt32BE(4), body[9]];
+        if (kind === 'IDAT') idat.push(body);
+        at += 12 + length;
+    }
+    const raw = zlib.inflateSync(Buffer.concat(idat));
+    const bpp = type === 6 ? 4 : 3, stride = width * bpp;
+    const rgba = new Uint8Array(width * height * 4);
+    let prev = new Uint8Array(stride);
+    for (let y = 0; y < height; ++y) {
+        const filter = raw[y * (stride + 1)];
+        const line = Uint8Array.from(raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1)));
+        for (let x = 0; x < stride; ++x) {
+            const a = x >= bpp ? line[x - bpp] : 0, b = prev[x], c = x >= bpp ? prev[x - bpp] : 0;
+            const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
+            const add = [0, a, b, (a + b) >> 1, pa <= pb && pa <= pc ? a : pb <= pc ? b : c][filter];
+            line[x] = (line[x] + add) & 255;
+        }
+        for (let x = 0; x < width; ++x)
+            for (let k = 0; k < 4; ++k) rgba[(y * width + x) * 4 + k] = k < bpp ? line[x * bpp + k] : 255;
+        prev = line;
+    }
+    return {width, height, rgba};
+}
 
 const failures = [];
 function check(ok, what) {
@@ -543,6 +576,50 @@ for (const [w, h, notch, bar] of [[390, 844, 0, 0], [412, 915, 47, 34]]) {
     const kitchen = await p.waitForFunction(() => Module.candyWeb.dump().scene === 'kitchenScene', null, {timeout: 20000, polling: 200})
         .then(() => true, () => false);
     check(kitchen, `${w}x${h}: Play leads into the kitchen`);
+    await c.close();
+}
+
+// A laptop's browser, 16:9, a mouse and no touch, with each painter: the game's picture stops at
+// 3:4 of the page's height, a quiet border of one colour stands beside it, and a click on the
+// border where the exit dialog waits off stage (its door at x 7.45) does nothing.
+for (const painter of ['webgl', '2d']) {
+    const c = await browser.newContext({viewport: {width: 1280, height: 720}, deviceScaleFactor: 1});
+    const p = await c.newPage();
+    const lines = [];
+    p.on('console', (m) => lines.push(m.text()));
+    await p.goto(origin + '/index.html?painter=' + painter);
+    const ready = await p.waitForFunction(() => { try { return Module.candyWeb.dump().scene === 'mainpage'; } catch (_) { return false; } },
+                                          null, {timeout: 30000, polling: 200}).then(() => true, () => false);
+    check(ready, `1280x720 (${painter}): the main page comes`);
+    if (!ready) { await c.close(); continue; }
+    await p.waitForTimeout(1500);
+    check(await p.evaluate(() => getComputedStyle(document.getElementById('turn')).display) === 'none',
+          `1280x720 (${painter}): with a mouse, no picture asks to turn the screen`);
+    const seen = await p.evaluate(() => Module.candyWeb.dump().screen.world);
+    check(Math.abs(seen[2] - seen[0] - 7.5) < 0.01, `1280x720 (${painter}): the world shown is 3:4 (x ${seen[0].toFixed(2)} to ${seen[2].toFixed(2)})`);
+    const [left] = await p.evaluate(() => Module.candyWeb.worldToPage(-3.75, 0));
+    const [right] = await p.evaluate(() => Module.candyWeb.worldToPage(3.75, 0));
+    const shot = pngPixels(await p.screenshot({path: path.join(shots, `mainpage-1280x720-${painter}.png`)}));
+    const colours = (x0, x1) => {
+        const seen = new Set();
+        for (let y = 0; y < shot.height; y += 3)
+            for (let x = Math.max(0, Math.floor(x0)); x < Math.min(shot.width, x1); x += 3) {
+                const i = (y * shot.width + x) * 4;
+                seen.add(shot.rgba[i] << 16 | shot.rgba[i + 1] << 8 | shot.rgba[i + 2]);
+            }
+        return seen.size;
+    };
+    const border = [colours(0, left - 2), colours(right + 2, shot.width), colours(left + 2, right - 2)];
+    check(border[0] === 1 && border[1] === 1 && border[2] > 8,
+          `1280x720 (${painter}): one quiet colour beside the picture, the game's art on it (${border.join(', ')} colours)`);
+    const [dx, dy] = await p.evaluate(() => Module.candyWeb.worldToPage(7.45, -2.05));
+    await p.mouse.move(dx, dy);
+    await p.mouse.down();
+    await p.waitForTimeout(80);
+    await p.mouse.up();
+    await p.waitForTimeout(1000);
+    check(!lines.some((l) => l.trim() === 'no') && await p.evaluate(() => Module.candyWeb.dump().scene === 'mainpage'),
+          `1280x720 (${painter}): a click where the exit dialog's door waits off stage does not quit`);
     await c.close();
 }
 

@@ -227,20 +227,22 @@ nlohmann::json Engine::dump() const
     j["time"] = world_.time();
     j["settings"] = store_->values();
     j["cursor_visible"] = input_.cursor_visible();
-    // The screen's size and the world it shows, edge to edge (the safe frame is the 9:16 part
-    // of it that the game is laid out in).
+    // The screen's size and the world it shows, edge to edge of the picture (the safe frame is
+    // the 9:16 part of it that the game is laid out in; a wide screen's border shows none).
     {
         const int w = input_.screen_width(), h = input_.screen_height();
         const SafeFrame f = input_.safe_frame();
         const SafeInsets& in = input_.safe_insets();
         const ReferenceBox clear = input_.clear_area();
+        const ReferenceBox picture = input_.picture_area();
         nlohmann::json screen = {{"size", {w, h}},
                                  {"safe_insets", {in.top, in.right, in.bottom, in.left}},
                                  {"safe_frame", {f.x, f.y, f.w, f.h}},
+                                 {"picture", {picture.x0, picture.y0, picture.x1, picture.y1}},
                                  {"clear_area", {clear.x0, clear.y0, clear.x1, clear.y1}}};
         if (const Camera* cam = main_camera(world_)) {
-            Vec3 lo = cam->screen_to_world({0, static_cast<float>(h)});
-            Vec3 hi = cam->screen_to_world({static_cast<float>(w), 0});
+            Vec3 lo = cam->screen_to_world(reference_to_screen({picture.x0, picture.y1}, f));
+            Vec3 hi = cam->screen_to_world(reference_to_screen({picture.x1, picture.y0}, f));
             screen["world"] = {lo.x, lo.y, hi.x, hi.y};
         }
         j["screen"] = std::move(screen);

@@ -17,6 +17,12 @@ void Input::set_screen_size(int width, int height)
     height_ = std::max(height, 1);
 }
 
+void Input::take_frame()
+{
+    queue_.take_frame(state_,
+                      [this](Vec2 screen) { return on_picture(screen, width_, height_, insets_); });
+}
+
 // [SECTION] Cameras
 
 namespace {
@@ -70,7 +76,8 @@ void Camera::reflect(Reflect<Camera>& r)
     r.field("half_height", &Camera::half_height)
         .field("near_plane", &Camera::near_plane)
         .field("far_plane", &Camera::far_plane)
-        .field("main", &Camera::main);
+        .field("main", &Camera::main)
+        .field("border", &Camera::border);
 }
 
 Vec3 Camera::screen_to_world(Vec2 screen, float depth) const

@@ -20,7 +20,8 @@ public:
     const InputState& state() const { return state_; }
     // The backends' raw events, and the frame built from them (see InputQueue).
     void push(const RawEvent& e) { queue_.push(e); }
-    void take_frame() { queue_.take_frame(state_); }
+    // A press on the border beside the picture (see platform/layout) is no input at all.
+    void take_frame();
     void set_screen_size(int width, int height);
     int screen_width() const { return width_; }
     int screen_height() const { return height_; }
@@ -29,7 +30,11 @@ public:
     const SafeInsets& safe_insets() const { return insets_; }
     // Where the game's 9:16 picture lies on this screen (see platform/layout).
     SafeFrame safe_frame() const { return candy::safe_frame(width_, height_, insets_); }
-    // The screen inside its insets, in reference pixels: where screen-anchored things stand.
+    // Where the world is shown (the rest is the quiet border), in reference pixels.
+    ReferenceBox picture_area() const { return candy::picture_area(width_, height_, insets_); }
+    Border border_area() const { return candy::border_area(width_, height_, insets_); }
+    // The picture inside the screen's insets, in reference pixels: where screen-anchored
+    // things stand.
     ReferenceBox clear_area() const { return candy::clear_area(width_, height_, insets_); }
     // The system pointer (mouse cursor). Shown unless a drag hides it.
     bool cursor_visible() const { return cursor_visible_; }
@@ -59,8 +64,9 @@ struct Ray {
 };
 
 // Orthographic camera looking along +z. Its object's position is the eye (the scenes put it at
-// z = -10); the visible area is `half_height` world units up and down from it and 9:16 wide,
-// letterboxed into the screen (its safe frame), so every screen shows the same picture.
+// z = -10); `half_height` world units up and down from it and 9:16 wide is the safe frame, fitted
+// into the screen, so every screen shows the same picture; around it the screen shows more of
+// the world, out to the widest picture (platform/layout), and `border` beyond that.
 class Camera : public Component {
 public:
     static constexpr const char* kTypeName = "Camera";
@@ -70,6 +76,10 @@ public:
     float near_plane = 0.3f;
     float far_plane = 1000.0f;
     bool main = true;  // the scene's main camera
+    // The quiet border beside the picture on a screen wider than the art is made for: each
+    // scene gives a deeper tone of its own colours, so the game's picture reads as framed.
+    static constexpr Color kBorder{0.86f, 0.80f, 0.88f, 1};
+    Color border = kBorder;
 
     Vec3 screen_to_world(Vec2 screen, float depth = 0.0f) const;  // depth from the near plane
     Vec2 world_to_screen(Vec3 world) const;

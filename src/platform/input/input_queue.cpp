@@ -4,7 +4,7 @@
 
 namespace candy {
 
-void InputQueue::take_frame(InputState& out)
+void InputQueue::take_frame(InputState& out, const TakesPress& takes_press)
 {
     state_.pointer_down = false;
     state_.pointer_up = false;
@@ -19,12 +19,34 @@ void InputQueue::take_frame(InputState& out)
         f.changed = false;
     }
     while (!queue_.empty()) {
-        if (!apply(queue_.front())) break;
+        if (!dropped(queue_.front(), takes_press) && !apply(queue_.front())) break;
         queue_.pop_front();
     }
     state_.touches.clear();
     for (const Finger& f : fingers_) state_.touches.push_back({f.game_id, f.phase, f.position});
     out = state_;
+}
+
+bool InputQueue::dropped(const RawEvent& e, const TakesPress& takes_press)
+{
+    using T = RawEvent::Type;
+    auto it = std::find(dropped_.begin(), dropped_.end(), e.id);
+    switch (e.type) {
+        case T::Down:
+            if (it != dropped_.end()) dropped_.erase(it);  // its release was never seen
+            if (!takes_press || takes_press(e.position)) return false;
+            dropped_.push_back(e.id);
+            return true;
+        case T::Up:
+        case T::Cancel:
+            if (it == dropped_.end()) return false;
+            dropped_.erase(it);
+            return true;
+        default:
+            // Its moves may go on: a finger that was never seen to go down moves nothing, and a
+            // mouse's moves are where the pointer hovers.
+            return false;
+    }
 }
 
 bool InputQueue::apply(const RawEvent& e)

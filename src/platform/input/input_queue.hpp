@@ -12,12 +12,17 @@
 //   up (held before)                up                          -
 //   back down, back up              back held                   -
 //   finger 1 down, finger 1 up      touch 1 began               touch 1 ended
+//
+// A press that goes down where the screen takes none (the quiet border beside the picture on a
+// wide screen) is no input at all: neither it nor its finger's later moves and its release
+// reach the frame. A press that began on the picture is followed wherever it goes.
 #pragma once
 
 #include "platform/runtime/math.hpp"
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <vector>
 
 namespace candy {
@@ -61,11 +66,14 @@ class InputQueue {
 public:
     void push(const RawEvent& e) { queue_.push_back(e); }
     bool pending() const { return !queue_.empty(); }
+    // Whether a press may begin at this point of the screen; none given: anywhere.
+    using TakesPress = std::function<bool(Vec2 screen)>;
     // This frame's input from the queued events that belong to it.
-    void take_frame(InputState& out);
+    void take_frame(InputState& out, const TakesPress& takes_press = {});
 
 private:
     bool apply(const RawEvent& e);  // false: it waits for the next frame
+    bool dropped(const RawEvent& e, const TakesPress& takes_press);  // a press on no picture
     bool finger_waits(const RawEvent& e) const;
     void apply_finger(const RawEvent& e);
     void apply_pointer(const RawEvent& e);
@@ -85,6 +93,7 @@ private:
     };
     std::vector<Finger> fingers_;
     int next_finger_id_ = 0;
+    std::vector<std::int64_t> dropped_;  // pointers and fingers pressed where no press is taken
 };
 
 }  // namespace candy

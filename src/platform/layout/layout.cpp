@@ -33,6 +33,63 @@ SafeFrame safe_frame(int screen_width, int screen_height, const SafeInsets& inse
     return f;
 }
 
+namespace {
+
+// The whole screen, and the picture on it, in the frame's reference pixels. `bordered` is false
+// when the screen is no wider than the widest picture (or wider by less than a pixel a side, as a
+// 3:4 screen can be once its frame is rounded to the pixel): the picture is the whole screen.
+struct Picture {
+    ReferenceBox screen, shown;
+    bool bordered = false;
+};
+
+Picture picture_of(int screen_width, int screen_height, const SafeFrame& f)
+{
+    Picture p;
+    const Vec2 lo = screen_to_reference({0, 0}, f);
+    const Vec2 hi = screen_to_reference(
+        {static_cast<float>(screen_width), static_cast<float>(screen_height)}, f);
+    p.screen = {lo.x, lo.y, hi.x, hi.y};
+    p.shown = p.screen;
+    const float mid = kReferenceWidth / 2.0f, half = kWidestPicture / 2.0f;
+    const float border_pixels = (p.screen.x1 - p.screen.x0 - kWidestPicture) * reference_scale(f).x;
+    if (border_pixels < 2.0f) return p;
+    p.bordered = true;
+    p.shown.x0 = mid - half;
+    p.shown.x1 = mid + half;
+    return p;
+}
+
+}  // namespace
+
+ReferenceBox picture_area(int screen_width, int screen_height, const SafeInsets& insets)
+{
+    const SafeFrame f = safe_frame(screen_width, screen_height, insets);
+    if (f.w <= 0 || f.h <= 0) return {};
+    return picture_of(screen_width, screen_height, f).shown;
+}
+
+Border border_area(int screen_width, int screen_height, const SafeInsets& insets)
+{
+    const SafeFrame f = safe_frame(screen_width, screen_height, insets);
+    Border b{{0, 0, 0, 0}, {0, 0, 0, 0}};
+    if (f.w <= 0 || f.h <= 0) return b;
+    const Picture p = picture_of(screen_width, screen_height, f);
+    if (!p.bordered) return b;
+    b.left = {p.screen.x0, p.screen.y0, p.shown.x0, p.screen.y1};
+    b.right = {p.shown.x1, p.screen.y0, p.screen.x1, p.screen.y1};
+    return b;
+}
+
+bool on_picture(Vec2 screen, int screen_width, int screen_height, const SafeInsets& insets)
+{
+    const SafeFrame f = safe_frame(screen_width, screen_height, insets);
+    if (f.w <= 0 || f.h <= 0) return true;
+    const Picture p = picture_of(screen_width, screen_height, f);
+    const float x = screen_to_reference(screen, f).x;
+    return !p.bordered || (x >= p.shown.x0 && x < p.shown.x1);
+}
+
 ReferenceBox clear_area(int screen_width, int screen_height, const SafeInsets& insets)
 {
     const SafeFrame f = safe_frame(screen_width, screen_height, insets);
@@ -42,7 +99,8 @@ ReferenceBox clear_area(int screen_width, int screen_height, const SafeInsets& i
     Vec2 hi = screen_to_reference({static_cast<float>(screen_width - in.right),
                                    static_cast<float>(screen_height - in.bottom)},
                                   f);
-    return {lo.x, lo.y, hi.x, hi.y};
+    const ReferenceBox shown = picture_of(screen_width, screen_height, f).shown;
+    return {std::max(lo.x, shown.x0), lo.y, std::min(hi.x, shown.x1), hi.y};
 }
 
 Vec2 reference_scale(const SafeFrame& frame)
@@ -56,6 +114,13 @@ Vec2 screen_to_reference(Vec2 screen, const SafeFrame& frame)
     return {
         (screen.x - static_cast<float>(frame.x)) * kReferenceWidth / static_cast<float>(frame.w),
         (screen.y - static_cast<float>(frame.y)) * kReferenceHeight / static_cast<float>(frame.h)};
+}
+
+Vec2 reference_to_screen(Vec2 reference, const SafeFrame& frame)
+{
+    const Vec2 k = reference_scale(frame);
+    return {static_cast<float>(frame.x) + reference.x * k.x,
+            static_cast<float>(frame.y) + reference.y * k.y};
 }
 
 Vec2 ScreenView::world_to_screen(Vec2 p) const

@@ -922,6 +922,26 @@ void build_draw_list(const World& world, DrawList& out)
             }
         }
     }
+    // The quiet border beside the picture on a screen wider than the art is made for: over the
+    // world and the UI, so nothing waiting off stage is seen there, and under the ads and the
+    // panels over the game, which dim the whole screen.
+    if (const Input* in = world.services().find<Input>()) {
+        const Border border = in->border_area();
+        const Camera* cam = main_camera(world);
+        const Color colour = cam ? cam->border : Camera::kBorder;
+        // Reaching well past the screen's edges, so no painter's rounding of them leaves a
+        // column of the world showing there.
+        constexpr float kPast = kReferenceWidth;
+        const ReferenceBox left = border.left, right = border.right;
+        if (!left.empty())
+            next_item(out.ui, ui_used) =
+                ui_rect(left.x0 - kPast, left.y0 - kPast, left.x1 - left.x0 + kPast,
+                        left.y1 - left.y0 + 2 * kPast, colour, "border");
+        if (!right.empty())
+            next_item(out.ui, ui_used) =
+                ui_rect(right.x0, right.y0 - kPast, right.x1 - right.x0 + kPast,
+                        right.y1 - right.y0 + 2 * kPast, colour, "border");
+    }
     out.ui.resize(ui_used);
 
     std::stable_sort(s.sorted.begin(), s.sorted.end(),

@@ -94,5 +94,62 @@ TEST(InputQueue, ThePointerFollowsItsMovesAndItsEdges)
     EXPECT_TRUE(s.pointer_up);
 }
 
+// The screen takes presses only right of x = 100 here (the border of a wide screen at the left):
+// a press that goes down left of it is no input, whatever it does next; one that goes down right
+// of it is followed onto the border and up there.
+TEST(InputQueue, APressWhereTheScreenTakesNoneIsNoInputAtAll)
+{
+    const InputQueue::TakesPress takes = [](Vec2 p) { return p.x >= 100; };
+    auto frame_here = [&](InputQueue& q) {
+        InputState s;
+        q.take_frame(s, takes);
+        std::string out;
+        if (s.pointer_held) out += "held ";
+        if (s.pointer_down) out += "down ";
+        if (s.pointer_up) out += "up ";
+        for (const Touch& t : s.touches) out += "t" + std::to_string(t.finger_id) + " ";
+        if (!out.empty()) out.pop_back();
+        return out;
+    };
+    struct Case {
+        const char* what;
+        std::vector<RawEvent> events;
+        std::vector<std::string> frames;
+    };
+    const Case cases[] = {
+        {"a click on the border", {mouse(T::Down, 50), mouse(T::Up, 50)}, {"", ""}},
+        {"pressed on the border, dragged onto the picture and let go there",
+         {mouse(T::Down, 50), mouse(T::Move, 300), mouse(T::Up, 300)},
+         {"", ""}},
+        {"pressed on the picture, dragged onto the border and let go there",
+         {mouse(T::Down, 300), mouse(T::Move, 50), mouse(T::Up, 50)},
+         {"held down", "up"}},
+        {"a finger on the border beside one on the picture",
+         {finger(T::Down, 1, 50), finger(T::Down, 2, 300), finger(T::Move, 1, 300),
+          finger(T::Up, 1, 300), finger(T::Up, 2, 300)},
+         {"t0", "t0", ""}},
+        {"the border's finger lifted, then a press on the picture",
+         {finger(T::Down, 1, 50, 5, true), finger(T::Up, 1, 50, 5, true),
+          finger(T::Down, 1, 300, 5, true)},
+         {"held down t0", "held t0"}},
+    };
+    for (const Case& c : cases) {
+        InputQueue q;
+        for (const RawEvent& e : c.events) q.push(e);
+        std::vector<std::string> got;
+        for (std::size_t i = 0; i < c.frames.size(); ++i) got.push_back(frame_here(q));
+        EXPECT_EQ(got, c.frames) << c.what;
+        EXPECT_FALSE(q.pending()) << c.what;
+    }
+    // A mouse pressed on the border still shows where it hovers.
+    InputQueue q;
+    q.push(mouse(T::Down, 50, 7));
+    q.push(mouse(T::Move, 60, 8));
+    InputState s;
+    q.take_frame(s, takes);
+    EXPECT_EQ(s.pointer, (Vec2{60, 8}));
+    EXPECT_FALSE(s.pointer_held);
+}
+
 }  // namespace
 }  // namespace candy

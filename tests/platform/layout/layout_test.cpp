@@ -74,5 +74,66 @@ TEST(Layout, TheClearAreaReachesTheScreensEdgesInsideTheInsets)
     EXPECT_FLOAT_EQ(wide.y0, 0.0f);
 }
 
+// Up to 3:4 the picture is the whole screen; past it the picture stops at 960 reference pixels
+// (x -120 to 840, as the scenes' edge pieces reach) and a border stands beside it, which takes
+// no press; the clear area, where the corner buttons stand, is the picture's.
+TEST(Layout, PastThreeToFourThePictureStopsAndABorderStandsBesideIt)
+{
+    struct Case {
+        const char* what;
+        int w, h;
+        SafeInsets insets;
+        float x0, x1;  // the picture's sides; it is as tall as the screen
+        bool bordered;
+    };
+    const Case cases[] = {
+        {"a 9:16 phone", 720, 1280, {}, 0, 720, false},
+        {"a tall phone", 390, 844, {}, 0, 720, false},
+        {"a 3:4 tablet", 768, 1024, {}, -120, 840, false},
+        // 450 px of frame from x 75: 1.6 reference pixels (a screen pixel) more at the right.
+        {"a 3:4 screen a pixel wider", 601, 800, {}, -120, 841.6f, false},
+        {"a laptop's 16:9", 1280, 720, {}, -120, 840, true},
+        {"4:3 sideways", 2048, 1536, {}, -120, 840, true},
+        {"21:9", 2560, 1080, {}, -120, 840, true},
+        {"a phone sideways with its notch at the left",
+         2532,
+         1170,
+         {0, 0, 0, 141},
+         -120,
+         840,
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ReferenceBox p = picture_area(c.w, c.h, c.insets);
+        const SafeFrame f = safe_frame(c.w, c.h, c.insets);
+        EXPECT_NEAR(p.x0, c.x0, 0.01f);
+        EXPECT_NEAR(p.x1, c.x1, 0.01f);
+        EXPECT_NEAR(reference_to_screen({p.x0, p.y0}, f).y, 0, 0.01f);
+        EXPECT_NEAR(reference_to_screen({p.x1, p.y1}, f).y, c.h, 0.01f);
+        const Border b = border_area(c.w, c.h, c.insets);
+        EXPECT_EQ(!b.left.empty(), c.bordered);
+        EXPECT_EQ(!b.right.empty(), c.bordered);
+        const ReferenceBox clear = clear_area(c.w, c.h, c.insets);
+        EXPECT_GE(clear.x0, p.x0);
+        EXPECT_LE(clear.x1, p.x1);
+
+        // A press lands on the picture at its edges' inner side, not a pixel past them.
+        const Vec2 left = reference_to_screen({p.x0, 640}, f);
+        const Vec2 right = reference_to_screen({p.x1, 640}, f);
+        EXPECT_TRUE(on_picture({left.x + 0.5f, left.y}, c.w, c.h, c.insets));
+        EXPECT_TRUE(on_picture({right.x - 0.5f, right.y}, c.w, c.h, c.insets));
+        EXPECT_EQ(on_picture({left.x - 1, left.y}, c.w, c.h, c.insets), !c.bordered);
+        EXPECT_EQ(on_picture({right.x + 1, right.y}, c.w, c.h, c.insets), !c.bordered);
+        if (c.bordered) {
+            EXPECT_FALSE(on_picture({0, 0}, c.w, c.h, c.insets));
+            EXPECT_FALSE(on_picture({c.w - 1.0f, c.h - 1.0f}, c.w, c.h, c.insets));
+            // The border reaches the screen's edges.
+            EXPECT_NEAR(reference_to_screen({b.left.x0, b.left.y0}, f).x, 0, 0.01f);
+            EXPECT_NEAR(reference_to_screen({b.right.x1, b.right.y1}, f).x, c.w, 0.01f);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace candy
