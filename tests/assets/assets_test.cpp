@@ -2,6 +2,7 @@
 // exists and rasterises, and every clip of the sound bank renders at a sensible level, for
 // the right length, and loops without a click where the game loops it.
 #include "platform/audio/synth.hpp"
+#include "platform/layout/layout.hpp"
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -10,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <fstream>
 #include <functional>
@@ -262,9 +264,12 @@ TEST(Sprites, EverySpriteTheScenesNameExists)
     EXPECT_GT(named, 0) << "no scene names a sprite";
 }
 
-// Beyond the 9:16 frame each backdrop goes on in four edge pieces, its children. Each meets the
-// backdrop's edge or overlaps it by a hair: a gap, however thin, lets the clear colour through as
-// a line down the side of a wide screen, and a wide overlap puts the carried-on art out of line.
+// Beyond the 9:16 frame each backdrop goes on in four edge pieces, its children, drawn under it
+// (one sorting order lower). Each reaches under the backdrop's edge by the 4 SVG px its art is
+// drawn for (OVERLAP in tools/art/make_art.py): a gap, or a smoothed edge beside a smoothed edge,
+// lets the clear colour through as a line down the side of a wide screen, and any other overlap
+// puts the carried-on art out of line. The pieces above and below reach across the widest
+// picture the game shows.
 TEST(Sprites, EdgePiecesMeetTheirBackdrop)
 {
     struct Piece {
@@ -274,7 +279,7 @@ TEST(Sprites, EdgePiecesMeetTheirBackdrop)
     };
     constexpr Piece kPieces[] = {
         {"bg_left", 0, -1}, {"bg_right", 0, 1}, {"bg_below", 1, -1}, {"bg_above", 1, 1}};
-    constexpr float kHair = 0.02f;  // world units: a few pixels on the largest screen
+    constexpr float kOverlap = 0.04f;  // world units
     // The sprite's size in world units, from its SVG header (100 SVG pixels a unit).
     auto size_of = [](const nlohmann::json& o) -> std::optional<std::pair<float, float>> {
         for (const auto& c : o.value("components", nlohmann::json::array())) {
@@ -288,6 +293,11 @@ TEST(Sprites, EdgePiecesMeetTheirBackdrop)
                              std::stof(head.substr(ht + 8)) / 100.0f};
         }
         return std::nullopt;
+    };
+    auto order_of = [](const nlohmann::json& o) {
+        for (const auto& c : o.value("components", nlohmann::json::array()))
+            if (c.contains("sorting_order")) return c["sorting_order"].get<int>();
+        return 0;
     };
     int backdrops = 0;
     std::function<void(const std::string&, const nlohmann::json&)> walk =
@@ -305,9 +315,13 @@ TEST(Sprites, EdgePiecesMeetTheirBackdrop)
                         float half_piece = p.axis ? piece->second / 2 : piece->first / 2;
                         // how far the piece's inner edge reaches past the backdrop's edge
                         float overlap = half_outer + half_piece - p.side * pos[p.axis];
-                        EXPECT_GE(overlap, 0.0f) << "a gap";
-                        EXPECT_LE(overlap, kHair) << "overlaps too far";
+                        EXPECT_NEAR(overlap, kOverlap, 1e-4f) << "out of line with its art";
+                        EXPECT_LT(order_of(child), order_of(o)) << "drawn over the backdrop";
                         EXPECT_EQ(pos[1 - p.axis], 0.0f) << "out of line";
+                        if (p.axis == 1) {
+                            EXPECT_GE(piece->first * 128.0f, candy::kWidestPicture)
+                                << "narrower than the widest picture";
+                        }
                         backdrops += p.axis == 0 && p.side < 0;
                     }
                 }
@@ -322,6 +336,101 @@ TEST(Sprites, EdgePiecesMeetTheirBackdrop)
         walk(entry.path().filename().string(), scene.value("objects", nlohmann::json::array()));
     }
     EXPECT_GE(backdrops, 5) << "splash, main page, kitchen, mould and decoration";
+}
+
+// Where a backdrop meets its side pieces, what runs across the join (the kitchen's counter, the
+// mould's rails) runs on straight to each sprite's edge: drawn with its rounded ends past the
+// edges, so no cap of its outline shows at the join on a 3:4 tablet. Each band's art changes
+// only from top to bottom there, so every pixel near an edge is the one a little further in.
+TEST(Sprites, WhatRunsAcrossAJoinRunsStraightToTheEdge)
+{
+    struct Band {
+        const char* collection;
+        int y0, y1;  // SVG px rows
+    };
+    constexpr Band kBands[] = {{"kitchen", 614, 676}, {"mould", 800, 840}};
+    constexpr int kNear = 12, kIn = 24;  // px from the edge: checked, and the row's own colour
+    for (const Band& band : kBands) {
+        for (const char* sprite : {"bg", "bg_left", "bg_right"}) {
+            SCOPED_TRACE(std::string(band.collection) + "/" + sprite);
+            Surface s = rasterise(sprite_file(band.collection, sprite));
+            ASSERT_TRUE(s);
+            auto pixel = [&](int x, int y) {
+                const auto* p = static_cast<const std::uint8_t*>(s->pixels) + y * s->pitch + x * 4;
+                return std::array<int, 4>{p[0], p[1], p[2], p[3]};
+            };
+            // The edges that meet the backdrop: the backdrop's two, a piece's inner one.
+            std::vector<int> edges;
+            if (std::string(sprite) != "bg_left") edges.push_back(0);
+            if (std::string(sprite) != "bg_right") edges.push_back(s->w - 1);
+            int off = 0;
+            for (int edge : edges) {
+                const int in = edge == 0 ? 1 : -1;
+                for (int y = band.y0; y < band.y1; ++y) {
+                    const auto want = pixel(edge + in * kIn, y);
+                    for (int d = 0; d < kNear; ++d) {
+                        const auto got = pixel(edge + in * d, y);
+                        for (int k = 0; k < 4; ++k) off += std::abs(got[k] - want[k]) > 6;
+                    }
+                }
+            }
+            EXPECT_EQ(off, 0) << "the band is not straight at the join";
+        }
+    }
+}
+
+// The main page's two hills go on from the backdrop into each side piece along the same line:
+// meeting at the same height and leaving in the same direction, so no corner shows where the
+// ground goes on. Read from the rasterised art: each hill's outline, the darker line its fill is
+// drawn with, found down each column near the join, on both sides of it.
+TEST(Sprites, TheMainPagesHillsGoOnAcrossTheJoinsWithoutACorner)
+{
+    Surface back = rasterise(sprite_file("main", "bg"));
+    Surface left = rasterise(sprite_file("main", "bg_left"));
+    Surface right = rasterise(sprite_file("main", "bg_right"));
+    ASSERT_TRUE(back && left && right);
+    constexpr int kOverlap = 4;  // the pieces reach this far under the backdrop (see above)
+    // The outlines' rows in a column: the first dark run below the sky, then the next one.
+    auto outlines = [](const SDL_Surface& s, int x) {
+        std::vector<int> rows;
+        bool in = false;
+        for (int y = 450; y < s.h && rows.size() < 2; ++y) {
+            const auto* p = static_cast<const std::uint8_t*>(s.pixels) + y * s.pitch + x * 4;
+            const bool dark = p[0] + p[1] + p[2] < 520;
+            if (dark && !in) rows.push_back(y);
+            in = dark;
+        }
+        return rows;
+    };
+    // A hill's outline height and slope at the join, fitted over a few columns of one sprite.
+    struct Line {
+        float y, slope;
+    };
+    auto fit = [&](const SDL_Surface& s, int from, int to, int join, int hill) {
+        float n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
+        for (int x = from; x <= to; ++x) {
+            const auto rows = outlines(s, x);
+            if (rows.size() < 2) continue;
+            const float fx = static_cast<float>(x - join), fy = static_cast<float>(rows[hill]);
+            n += 1, sx += fx, sy += fy, sxx += fx * fx, sxy += fx * fy;
+        }
+        const float slope = (n * sxy - sx * sy) / (n * sxx - sx * sx);
+        return Line{(sy - slope * sx) / n, slope};
+    };
+    const int w = back->w;
+    for (int hill = 0; hill < 2; ++hill) {
+        SCOPED_TRACE(hill == 0 ? "the far hill" : "the near hill");
+        // Left: the piece's column w - kOverlap lies under the backdrop's column 0.
+        const Line l_piece = fit(*left, w - kOverlap - 16, w - kOverlap - 4, w - kOverlap, hill);
+        const Line l_back = fit(*back, 4, 16, 0, hill);
+        EXPECT_NEAR(l_piece.y, l_back.y, 3.0f) << "the left piece meets it higher or lower";
+        EXPECT_NEAR(l_piece.slope, l_back.slope, 0.2f) << "a corner at the left join";
+        // Right: the piece's column kOverlap lies under the backdrop's right edge.
+        const Line r_back = fit(*back, w - 16, w - 4, w, hill);
+        const Line r_piece = fit(*right, kOverlap + 4, kOverlap + 16, kOverlap, hill);
+        EXPECT_NEAR(r_piece.y, r_back.y, 3.0f) << "the right piece meets it higher or lower";
+        EXPECT_NEAR(r_piece.slope, r_back.slope, 0.2f) << "a corner at the right join";
+    }
 }
 
 // [SECTION] Sounds

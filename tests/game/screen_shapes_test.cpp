@@ -80,6 +80,22 @@ int colours_in(SDL_Surface* s, int x0, int y0, int x1, int y1)
     return static_cast<int>(seen.size());
 }
 
+// The game's screenshot as it is now, RGBA, or null (a failure says why).
+SDL_Surface* screenshot(candy::test::GameFixture& game)
+{
+    const fs::path file = game.scratch_dir() / "shot.png";
+    std::string error;
+    if (!game.headless().write_screenshot(file, error)) {
+        ADD_FAILURE() << error;
+        return nullptr;
+    }
+    SDL_Surface* loaded = IMG_Load(file.string().c_str());
+    if (!loaded) return nullptr;
+    SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(loaded);
+    return s;
+}
+
 class ScreenShapes : public ::testing::TestWithParam<std::tuple<int, int>> {};
 
 TEST_P(ScreenShapes, NoBarsNothingUnderTheBannerNothingCutAndBigEnoughTargets)
@@ -136,14 +152,23 @@ TEST_P(ScreenShapes, NoBarsNothingUnderTheBannerNothingCutAndBigEnoughTargets)
     ASSERT_TRUE(dump["ads"]["banner_shown"].get<bool>());
 
     // No bars: outside the frame the backdrop goes on, so it holds more than a flat colour.
-    fs::path file = game.scratch_dir() / "shape.png";
-    std::string error;
-    ASSERT_TRUE(game.headless().write_screenshot(file, error)) << error;
-    SDL_Surface* loaded = IMG_Load(file.string().c_str());
-    ASSERT_NE(loaded, nullptr);
-    SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
-    SDL_FreeSurface(loaded);
+    SDL_Surface* s = screenshot(game);
     ASSERT_NE(s, nullptr);
+    // Nowhere does the screen's clear colour show, not even in a column at the screen's edge
+    // where a piece above or below the frame fell a pixel short.
+    {
+        const candy::Color c = game.engine().draw_list().clear;
+        auto byte = [](float v) { return static_cast<int>(std::lround(v * 255)); };
+        const std::uint32_t clear = byte(c.r) << 16 | byte(c.g) << 8 | byte(c.b);
+        int seen = 0;
+        auto look = [&](int x, int y) {
+            const auto* p = static_cast<const Uint8*>(s->pixels) + y * s->pitch + x * 4;
+            seen += static_cast<std::uint32_t>(p[0] << 16 | p[1] << 8 | p[2]) == clear;
+        };
+        for (int x = 0; x < s->w; ++x) look(x, 0), look(x, s->h - 1);
+        for (int y = 0; y < s->h; ++y) look(0, y), look(s->w - 1, y);
+        EXPECT_EQ(seen, 0) << "pixels of the clear colour at the screen's edges";
+    }
     if (frame.y > 0) {
         EXPECT_GT(colours_in(s, 0, 0, s->w, frame.y), 8) << "above the frame";
         EXPECT_GT(colours_in(s, 0, frame.y + frame.h, s->w, s->h), 8) << "below the frame";
@@ -254,6 +279,45 @@ TEST(OffStage, ATapOnWhatWaitsThereDoesNothingOnAWideScreen)
             if (decoration) {
                 EXPECT_EQ(game.find("abc").position().x, abc_x) << "the decoration was finished";
             }
+        }
+    }
+}
+
+// Where each backdrop meets its side pieces (x -+2.81) on a wide screen, no column is paler than
+// the art on both sides of it: the clear colour showing through between two smoothed edges, a
+// line down the sky.
+TEST(Joins, NoPaleSeamWhereTheBackdropMeetsItsSidePieces)
+{
+    for (const Shape& shape : {kShapes[3], kShapes[5]}) {
+        for (const char* stage : {"mainpage", "kitchenScene", "mouldscene", "decoration"}) {
+            SCOPED_TRACE(std::string(stage) + " on " + shape.name);
+            candy::test::GameOptions options;
+            options.screen_width = shape.w;
+            options.screen_height = shape.h;
+            candy::test::GameFixture game(options);
+            game.start(stage);
+            game.step();
+            SDL_Surface* s = screenshot(game);
+            ASSERT_NE(s, nullptr);
+            auto lum = [&](int x, int y) {
+                const auto* p = static_cast<const Uint8*>(s->pixels) + y * s->pitch + x * 4;
+                return p[0] + p[1] + p[2];
+            };
+            const candy::SafeFrame frame = game.engine().input().safe_frame();
+            const float per_unit = frame.h / 10.0f;
+            for (float edge : {-2.81f, 2.81f}) {
+                const int at =
+                    static_cast<int>(std::lround(frame.x + frame.w / 2.0f + edge * per_unit));
+                int seam_rows = 0;
+                for (int y = 0; y < s->h; ++y) {
+                    bool pale = false;
+                    for (int x = at - 2; x <= at + 1; ++x)
+                        pale = pale || lum(x, y) > std::max(lum(x - 3, y), lum(x + 3, y)) + 6;
+                    seam_rows += pale;
+                }
+                EXPECT_LT(seam_rows, s->h / 50) << "a pale seam at x " << edge;
+            }
+            SDL_FreeSurface(s);
         }
     }
 }

@@ -735,15 +735,15 @@ def add(collection, name, w, h, fn):
 
 # ---- backdrops ----
 
-def sweets_burst(s, w, h, dx=0, dy=0):
-    # the backdrop's rays, from a piece whose origin lies (dx, dy) from the backdrop's
-    sunburst(s, w / 2 + dx, h * 0.42 + dy, h, "#FFFFFF", 20, 0.16)
+def sweets_burst(s, ox=0, oy=0, w=562, h=1000):
+    # the rays of a backdrop w x h, in a piece where the backdrop's origin lies at (ox, oy)
+    sunburst(s, w / 2 + ox, h * 0.42 + oy, h, "#FFFFFF", 20, 0.16)
 
 
 def backdrop_sweets(s, w, h, seed, top, bottom):
     rnd = random.Random(seed)
     s.rect(0, 0, w, h, fill=s.lin([(0, top), (1, bottom)]))
-    sweets_burst(s, w, h)
+    sweets_burst(s, 0, 0, w, h)
     for _ in range(14):
         s.circle(rnd.random() * w, rnd.random() * h, 20 + rnd.random() * 60, fill="#FFFFFF",
                  opacity=0.16)
@@ -774,16 +774,16 @@ def splash_logo(s, w, h):
                stroke=dark(P["gold"]), stroke_width=o * 0.7)
 
 
-def main_burst(s, w, dx=0, dy=0):
-    # the sky's rays, from a piece whose origin lies (dx, dy) from the backdrop's
-    sunburst(s, w / 2 + dx, 330 + dy, 900, "#FFFFFF", 18, 0.14)
+def main_burst(s, ox=0, oy=0):
+    # the sky's rays, in a piece where the backdrop's origin lies at (ox, oy)
+    sunburst(s, 281 + ox, 330 + oy, 900, "#FFFFFF", 18, 0.14)
 
 
 @sprite("main", "bg", 562, 1000)
 def main_bg(s, w, h):
     rnd = random.Random(5)
     s.rect(0, 0, w, h, fill=s.lin([(0, "#8EDBFF"), (0.6, "#D9F4FF"), (1, "#FFF0F7")]))
-    main_burst(s, w)
+    main_burst(s)
     cloud(s, 110, 130, 44, 0.95)
     cloud(s, 440, 220, 36, 0.9)
     cloud(s, 300, 70, 26, 0.8)
@@ -990,7 +990,8 @@ def kitchen_bg(s, w, h):
         s.rect(x, 700, 124, 280, 22, fill="#FFD7E5", stroke=dark("#FFC6D9", 0.3),
                stroke_width=5)
         s.rect(x + 52, 726, 20, 8, 4, fill=P["gold"])
-    counter_top(s, -10, w + 20)
+    # its rounded ends well past the sides, as in the pieces beside it: no cap at the join
+    counter_top(s, -40, w + 80)
 
 
 @sprite("kitchen", "stove", 440, 120)
@@ -1384,13 +1385,14 @@ def mould_bg(s, w, h):
         s.rect(i * 62, 0, 62, h, fill="#FFFFFF", opacity=0.18)
     mould_gears(s, 0)
     gear(s, 480, 120, 40, P["peach"])
-    mould_rails(s, -10, w + 20)
+    # the rails' rounded ends well past the sides, as in the pieces beside it
+    mould_rails(s, -40, w + 80)
     for x in (100, 300, 460):
         s.circle(x, 50, 9, fill="#FFFFFF", stroke=dark(P["mint"]), stroke_width=3)
     s.rect(-10, 820, w + 20, 190, 0, fill="#CFC1F0")
     for i in range(10):
         s.rect(i * 60 - 10, 860, 40, 14, 7, fill="#FFFFFF", opacity=0.35)
-    rail(s, -10, 810, w + 20, 26, "#9E8FD0")
+    rail(s, -40, 810, w + 80, 26, "#9E8FD0")
     for x, col in [(90, P["strawberry"]), (190, P["lemon"]), (380, P["blueberry"]),
                    (480, P["lime"])]:
         wrapped_sweet(s, x, 930, 22, col, 10)
@@ -1622,17 +1624,39 @@ def decor_bg(s, w, h):
 
 
 # ---- what lies beyond the 9:16 frame ----
-# A taller or wider screen than the frame shows a little more of each scene around it. These
+# A taller or wider screen than the frame shows a little more of each scene around it, out to the
+# widest picture the game shows (3:4 of the frame's height, x +-3.75: platform/layout). These
 # pieces continue the backdrop's wall, sky and floor with nothing standing in them, so nothing in
-# the room (a window, a jar, a sweet on the grass) appears twice. Each is the size of the backdrop
-# and meets it along one edge; "side" pieces are drawn for the left one (meeting the backdrop's
-# left edge at x = w) and for the right one (meeting its right edge at x = 0).
+# the room (a window, a jar, a sweet on the grass) appears twice. The side pieces are the size of
+# the backdrop, one for the left and one for the right; the pieces above and below are as wide
+# as the widest picture, so a screen that shows more above or below the frame and beside it at
+# once (a taskbar's or a notch's inset) finds no corner without art.
+#
+# Each piece reaches OVERLAP px under the backdrop's edge (the scenes put the side pieces at x
+# +-5.58 and the pieces above and below at y +-9.96, one sorting order below the backdrop), so the
+# backdrop's smoothed edge lies over the piece's own art, not beside its smoothed edge, where the
+# screen's clear colour would show through as a pale seam. A piece's art meets the backdrop's that
+# far in from its inner edge: each piece function gets where the backdrop's origin lies in the
+# piece, and draws what it carries on from there.
+
+OVERLAP = 4
+PICTURE_W = 750
+BACKDROP_W, BACKDROP_H = 562, 1000
+# The backdrop's origin in each piece: above and below (centred across the wider piece), and
+# beside it for side -1 (the left piece) and +1 (the right one).
+ABOVE = ((PICTURE_W - BACKDROP_W) / 2, BACKDROP_H - OVERLAP)
+BELOW = ((PICTURE_W - BACKDROP_W) / 2, -(BACKDROP_H - OVERLAP))
+
+
+def beside(side):
+    return -side * (BACKDROP_W - OVERLAP)
+
 
 def edge_pieces(collection, top, bottom, side):
-    add(collection, "bg_top", 562, 1000, top)
-    add(collection, "bg_bottom", 562, 1000, bottom)
-    add(collection, "bg_left", 562, 1000, lambda s, w, h: side(s, w, h, -1))
-    add(collection, "bg_right", 562, 1000, lambda s, w, h: side(s, w, h, 1))
+    add(collection, "bg_top", PICTURE_W, BACKDROP_H, top)
+    add(collection, "bg_bottom", PICTURE_W, BACKDROP_H, bottom)
+    add(collection, "bg_left", BACKDROP_W, BACKDROP_H, lambda s, w, h: side(s, w, h, -1))
+    add(collection, "bg_right", BACKDROP_W, BACKDROP_H, lambda s, w, h: side(s, w, h, 1))
 
 
 def faint_dots(s, seed, w, y0, y1, count):
@@ -1645,19 +1669,19 @@ def faint_dots(s, seed, w, y0, y1, count):
 def sweets_pieces(collection, seed, top, bottom):
     def ext_top(s, w, h):
         s.rect(0, 0, w, h, fill=top)
-        sweets_burst(s, w, h, 0, h)
+        sweets_burst(s, *ABOVE)
         faint_dots(s, seed, w, 0, h, 12)
         sprinkles(s, random.Random(seed + 1), 0, 0, w, h, 50, CANDY_COLOURS, 1.2)
 
     def ext_bottom(s, w, h):
         s.rect(0, 0, w, h, fill=bottom)
-        sweets_burst(s, w, h, 0, -h)
+        sweets_burst(s, *BELOW)
         faint_dots(s, seed + 2, w, 0, h, 12)
         sprinkles(s, random.Random(seed + 3), 0, 0, w, h, 50, CANDY_COLOURS, 1.2)
 
     def ext_side(s, w, h, side):
         s.rect(0, 0, w, h, fill=s.lin([(0, top), (1, bottom)]))
-        sweets_burst(s, w, h, -side * w, 0)
+        sweets_burst(s, beside(side), 0)
         faint_dots(s, seed + 4 + side, w, 0, h, 12)
         sprinkles(s, random.Random(seed + 6 + side), 0, 0, w, h, 60, CANDY_COLOURS, 1.2)
     return ext_top, ext_bottom, ext_side
@@ -1669,7 +1693,7 @@ edge_pieces("splash", *sweets_pieces("splash", 111, "#FFB6DA", "#FFE1B5"))
 def main_ext_top(s, w, h):
     # the sky deepens higher up, most of it within sight of the frame's top
     s.rect(0, 0, w, h, fill=s.lin([(0, "#5CC0FA"), (0.8, "#6ECBFF"), (1, "#8EDBFF")]))
-    main_burst(s, w, 0, h)
+    main_burst(s, *ABOVE)
 
 
 def main_ext_bottom(s, w, h):
@@ -1678,17 +1702,30 @@ def main_ext_bottom(s, w, h):
 
 
 def main_ext_side(s, w, h, side):
-    # The hills meet the backdrop's edge at its heights (690 and 800 on the left, 630 and 770
-    # on the right) and level out away from it.
+    # The hills go on from the backdrop's edge along its own curves (the backdrop's first and
+    # last curve, drawn again where the piece lies over it), leave it in the direction they had
+    # there, and level out away from it: no corner where the ground goes on. Left, they fall away
+    # from 690 and 800; right, they rise on from 630 and 770.
     s.rect(0, 0, w, h, fill=s.lin([(0, "#8EDBFF"), (0.6, "#D9F4FF"), (1, "#FFF0F7")]))
-    main_burst(s, w, -side * w, 0)
-    far, near = (690, 800) if side < 0 else (630, 770)
+    ox = beside(side)
+    main_burst(s, ox, 0)
+
+    def at(x, y):
+        return "%s %s" % (num(x + ox), num(y))
     if side < 0:
-        hill1 = "M-10 660 L0 660 Q300 640 562 %d L572 %d L572 1010 L-10 1010 Z" % (far, far)
-        hill2 = "M-10 790 L0 790 Q300 780 562 %d L572 %d L572 1010 L-10 1010 Z" % (near, near)
+        hill1 = ("M-10 742 L250 742 C350 742 %s %s Q%s %s" %
+                 (at(-70, 735), at(0, 690), at(140, 600), at(290, 660)))
+        hill2 = ("M-10 842 L250 842 C350 842 %s %s Q%s %s" %
+                 (at(-80, 835), at(0, 800), at(160, 730), at(330, 790)))
+        hill1 += " L%s 1010 L-10 1010 Z" % num(290 + ox)
+        hill2 += " L%s 1010 L-10 1010 Z" % num(330 + ox)
     else:
-        hill1 = "M-10 %d L0 %d Q260 640 562 660 L572 660 L572 1010 L-10 1010 Z" % (far, far)
-        hill2 = "M-10 %d L0 %d Q260 780 562 790 L572 790 L572 1010 L-10 1010 Z" % (near, near)
+        hill1 = ("M%s Q%s %s C%s %s 300 578 L572 578 L572 1010 L%s 1010 Z" %
+                 (at(290, 660), at(440, 720), at(562, 630), at(623, 585), at(708, 578),
+                  num(290 + ox)))
+        hill2 = ("M%s Q%s %s C%s %s 200 705 L572 705 L572 1010 L%s 1010 Z" %
+                 (at(330, 790), at(500, 850), at(562, 770), at(593, 730), at(648, 705),
+                  num(330 + ox)))
     blob(s, hill1, "#FFB3D4", flat=True)
     blob(s, hill2, "#9DEBC2", flat=True)
 
@@ -1696,15 +1733,15 @@ def main_ext_side(s, w, h, side):
 edge_pieces("main", main_ext_top, main_ext_bottom, main_ext_side)
 
 
-def kitchen_tiles(s, w, y_from, y_to, x_shift, y_shift):
-    # The wall's checks as the backdrop lays them (72 x 56 each, every other one pink), shifted
-    # so a piece beside or above it carries the same rows and columns on.
+def kitchen_tiles(s, w, y_from, y_to, ox, oy):
+    # The wall's checks as the backdrop lays them (72 x 56 each, every other one pink), in a
+    # piece where the backdrop's origin lies at (ox, oy), so they carry its rows and columns on.
     for j in range(-20, 20):
-        y = j * 56 + 3 + y_shift
+        y = j * 56 + 3 + oy
         if y + 50 < y_from or y > y_to:
             continue
-        for i in range(-10, 10):
-            x = i * 72 + 3 + x_shift
+        for i in range(-12, 12):
+            x = i * 72 + 3 + ox
             if x + 66 < 0 or x > w:
                 continue
             if (i + j) % 2 == 0:
@@ -1717,8 +1754,7 @@ def kitchen_tiles(s, w, y_from, y_to, x_shift, y_shift):
 
 def kitchen_ext_top(s, w, h):
     s.rect(0, 0, w, h, fill="#FFF1D8")
-    # this piece's y is the backdrop's y + 1000
-    kitchen_tiles(s, w, 0, h, 0, 1000)
+    kitchen_tiles(s, w, 0, h, *ABOVE)
 
 
 def kitchen_ext_bottom(s, w, h):
@@ -1727,7 +1763,7 @@ def kitchen_ext_bottom(s, w, h):
 
 def kitchen_ext_side(s, w, h, side):
     s.rect(0, 0, w, h, fill="#FFF1D8")
-    kitchen_tiles(s, w, 0, 620, -562 if side > 0 else 562, 0)
+    kitchen_tiles(s, w, 0, 620, beside(side), 0)
     s.rect(-10, 640, w + 20, 380, 0, fill="#FFC6D9")
     counter_top(s, -40, w + 80)
 
@@ -1735,16 +1771,16 @@ def kitchen_ext_side(s, w, h, side):
 edge_pieces("kitchen", kitchen_ext_top, kitchen_ext_bottom, kitchen_ext_side)
 
 
-def mould_stripes(s, w, h, x_shift):
+def mould_stripes(s, w, h, ox):
     for i in range(-20, 20, 2):
-        x = i * 62 + x_shift
+        x = i * 62 + ox
         if x + 62 > 0 and x < w:
             s.rect(x, 0, 62, h, fill="#FFFFFF", opacity=0.18)
 
 
 def mould_ext_top(s, w, h):
     s.rect(0, 0, w, h, fill=s.lin([(0, "#D8C6FF"), (1, "#E4D6FF")]))
-    mould_stripes(s, w, h, 0)
+    mould_stripes(s, w, h, ABOVE[0])
 
 
 def mould_ext_bottom(s, w, h):
@@ -1753,12 +1789,13 @@ def mould_ext_bottom(s, w, h):
 
 def mould_ext_side(s, w, h, side):
     s.rect(0, 0, w, h, fill=s.lin([(0, "#E4D6FF"), (1, "#FFE0F0")]))
-    mould_stripes(s, w, h, -562 if side > 0 else 562)
-    mould_gears(s, -side * w)
+    ox = beside(side)
+    mould_stripes(s, w, h, ox)
+    mould_gears(s, ox)
     mould_rails(s, -40, w + 80)
     s.rect(-10, 820, w + 20, 190, 0, fill="#CFC1F0")
     for i in range(-12, 22):
-        x = i * 60 - 10 + (-562 if side > 0 else 562)
+        x = i * 60 - 10 + ox
         if x + 40 > 0 and x < w:
             s.rect(x, 860, 40, 14, 7, fill="#FFFFFF", opacity=0.35)
     rail(s, -40, 810, w + 80, 26, "#9E8FD0")
@@ -1767,20 +1804,20 @@ def mould_ext_side(s, w, h, side):
 edge_pieces("mould", mould_ext_top, mould_ext_bottom, mould_ext_side)
 
 
-def decor_dots(s, w, y_from, y_to, x_shift, y_shift):
+def decor_dots(s, w, y_from, y_to, ox, oy):
     for j in range(-20, 20):
-        y = j * 76 + 20 + y_shift
+        y = j * 76 + 20 + oy
         if y < y_from - 14 or y > y_to + 14:
             continue
-        for i in range(-10, 10):
-            x = i * 86 + (43 if j % 2 else 0) + x_shift
+        for i in range(-12, 12):
+            x = i * 86 + (43 if j % 2 else 0) + ox
             if -14 < x < w + 14:
                 s.circle(x, y, 14, fill="#FFFFFF", opacity=0.7)
 
 
 def decor_ext_top(s, w, h):
     s.rect(0, 0, w, h, fill="#FFE3EF")
-    decor_dots(s, w, 0, h, 0, 1000)
+    decor_dots(s, w, 0, h, *ABOVE)
 
 
 def decor_ext_bottom(s, w, h):
@@ -1789,12 +1826,12 @@ def decor_ext_bottom(s, w, h):
 
 def decor_ext_side(s, w, h, side):
     s.rect(0, 0, w, h, fill=s.lin([(0, "#FFE3EF"), (1, "#FFF4E0")]))
-    decor_dots(s, w, 0, 740, -562 if side > 0 else 562, 0)
+    ox = beside(side)
+    decor_dots(s, w, 0, 740, ox, 0)
     s.rect(-10, 760, w + 20, 260, 0, fill="#A8ECD0")
-    shift = -562 if side > 0 else 562
     scallop = "M-10 760 " + " ".join(
-        "Q%d 800 %d 760" % (i * 48 + 14 + shift, i * 48 + 38 + shift)
-        for i in range(-14, 26) if -60 < i * 48 + shift < w + 60) + " L572 740 L-10 740 Z"
+        "Q%s 800 %s 760" % (num(i * 48 + 14 + ox), num(i * 48 + 38 + ox))
+        for i in range(-14, 26) if -60 < i * 48 + ox < w + 60) + " L572 740 L-10 740 Z"
     s.path(scallop, fill="#A8ECD0")
 
 
