@@ -41,11 +41,7 @@ void mainscript::on_start()
     stage::pulse(find("Tital"));
     tween_move(find("Play"), {.to = {0.04f, 0.29f, 0}, .axes = Axes::XY});
     stage::pulse(find("Play"));
-    // The jar shows sweets once there is a candy on the shelf.
-    if (GameObject* jar = world().find("Jar"))
-        if (auto* image = jar->get<UIImage>())
-            image->sprite =
-                world().services().get<Engine>().album().pictures().empty() ? "jar_empty" : "jar";
+    show_jar();
     // Later visits find the music playing and leave it alone.
     AudioSource& music = find("bgsound").require<AudioSource>();
     if (!music.is_playing()) music.play();
@@ -84,7 +80,28 @@ void mainscript::parents()
 }
 void mainscript::shelf()
 {
+    stage::play(find("click"));
     world().services().get<Engine>().shelf().open();
+}
+
+// The jar shows what is in it: the newest candies kept, small, newest in front, behind its
+// see-through glass; and its empty glass before the first.
+void mainscript::show_jar()
+{
+    GameObject* jar = world().find("Jar");
+    auto* glass = jar ? jar->get<UIImage>() : nullptr;
+    if (!glass) return;
+    const std::vector<Album::Picture> kept = world().services().get<Engine>().album().pictures();
+    glass->sprite = kept.empty() ? "jar_empty" : "jar";
+    for (std::size_t i = 0; i < kJarCandies; ++i) {
+        GameObject* slot = world().find("jar_candy" + std::to_string(i + 1));
+        auto* image = slot ? slot->get<UIImage>() : nullptr;
+        if (!image) continue;
+        image->set_enabled(i < kept.size());
+        if (i >= kept.size()) continue;
+        image->collection = kPictureFileCollection;
+        image->sprite = picture_file_sprite(kept[i].file.string());
+    }
 }
 
 std::optional<HintStep> mainscript::next_step() const

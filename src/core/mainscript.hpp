@@ -22,4 +22,9 @@ public:
 
     // The hand's step: Play, once it has come in, while nothing is over the page.
     std::optional<HintStep> next_step() const override;
+
+private:
+    // How many of the newest candies the jar shows.
+    static constexpr std::size_t kJarCandies = 3;
+    void show_jar();
 };

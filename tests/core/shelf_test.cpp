@@ -1,9 +1,13 @@
 // The shelf of candies made, opened from the main page's jar (and from the parents' corner),
 // played headless through the real scenes.
+#include "platform/audio/audio.hpp"
 #include "platform/engine/engine.hpp"
+#include "platform/render/render.hpp"
 #include "support/game.hpp"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace candy;
 using candy::test::GameFixture;
@@ -120,6 +124,88 @@ TEST(Shelf, EmptyItOpensOnEmptyPlacesAndATapOutsideClosesIt)
     tap_screen(game, {360, 1220});  // below the shelf
     EXPECT_FALSE(shelf(game)["open"].get<bool>());
     EXPECT_EQ(game.scene(), "mainpage");
+}
+
+std::size_t clicks(GameFixture& game)
+{
+    const auto& shots = game.engine().audio().one_shots();
+    return static_cast<std::size_t>(std::count(shots.begin(), shots.end(), "click"));
+}
+int main_clicks(GameFixture& game)
+{
+    return game.find("click").require<AudioSource>().plays();
+}
+
+// The shelf has a close mark of its own and a dot a page that a finger can take: a tap on a dot
+// turns to its page (the shelf stays), a tap on the dot of the page shown does nothing. Every
+// tap that does something clicks at once, the jar's too.
+TEST(Shelf, ItsDotsTurnThePagesAndItsCloseMarkClosesIt)
+{
+    GameFixture game;
+    open_main_page(game, 14);
+    tap_screen(game, kJar);
+    ASSERT_TRUE(shelf(game)["open"].get<bool>());
+    EXPECT_EQ(main_clicks(game), 1) << "the jar answers";
+    ASSERT_EQ(shelf(game)["pages"], 3);
+    auto drawn = [&](const std::string& object) {
+        for (const auto& d : game.engine().draw_list().overlay)
+            if (d.object == object) return true;
+        return false;
+    };
+    EXPECT_TRUE(drawn("shelf/close"));
+    EXPECT_TRUE(drawn("shelf/page3"));
+    for (int page = 0; page < 3; ++page) {
+        PictureShelf::Box dot = PictureShelf::dot_box(page, 3);
+        EXPECT_GE(dot.w, 96.0f) << "a dot a finger can take";
+        EXPECT_GE(dot.h, 96.0f);
+    }
+
+    tap_screen(game, centre(PictureShelf::dot_box(2, 3)));
+    EXPECT_TRUE(shelf(game)["open"].get<bool>());
+    EXPECT_EQ(shelf(game)["page"], 2);
+    EXPECT_EQ(clicks(game), 1u);
+    tap_screen(game, centre(PictureShelf::dot_box(2, 3)));  // the page shown: nothing
+    EXPECT_EQ(shelf(game)["page"], 2);
+    EXPECT_EQ(clicks(game), 1u);
+    tap_screen(game, centre(PictureShelf::dot_box(0, 3)));
+    EXPECT_EQ(shelf(game)["page"], 0);
+    EXPECT_EQ(clicks(game), 2u);
+
+    tap_screen(game, centre(PictureShelf::thumb(0)));  // big, and back with the close mark
+    ASSERT_FALSE(shelf(game)["big"].is_null());
+    EXPECT_TRUE(drawn("shelf/close"));
+    tap_screen(game, centre(PictureShelf::close_box()));
+    EXPECT_TRUE(shelf(game)["big"].is_null());
+    EXPECT_TRUE(shelf(game)["open"].get<bool>());
+    tap_screen(game, centre(PictureShelf::close_box()));
+    EXPECT_FALSE(shelf(game)["open"].get<bool>());
+    EXPECT_EQ(clicks(game), 5u);
+    EXPECT_EQ(game.scene(), "mainpage");
+    EXPECT_EQ(main_clicks(game), 1) << "nothing under the shelf was tapped";
+}
+
+// The jar on the main page shows what is in it: the newest three candies, newest first, and
+// nothing but its empty glass before the first.
+TEST(Shelf, TheJarShowsTheNewestCandiesKept)
+{
+    auto jar = [](GameFixture& game) {
+        std::vector<std::string> shown;
+        for (int i = 1; i <= 3; ++i) {
+            const auto& image = game.find("jar_candy" + std::to_string(i)).require<UIImage>();
+            if (image.enabled()) shown.push_back(image.dump_state()["sprite"]);
+        }
+        return shown;
+    };
+    for (int kept : {0, 2, 5}) {
+        SCOPED_TRACE(std::to_string(kept) + " kept");
+        GameFixture game;
+        open_main_page(game, kept);
+        std::vector<std::string> newest;
+        for (const auto& p : game.engine().album().pictures())
+            if (newest.size() < 3) newest.push_back(p.name);
+        EXPECT_EQ(jar(game), newest);
+        EXPECT_EQ(game.find("Jar").require<UIImage>().sprite, kept ? "jar" : "jar_empty");
+    }
 }
 
 TEST(Shelf, GrownUpsDeleteOneOrAllAndTakeOneOutThroughTheGate)

@@ -2192,15 +2192,13 @@ def ui_dim(s, w, h):
 
 
 def jar(s, w, h, sweets):
+    # See-through glass: what the jar holds is drawn behind it and shows through.
     o = s.ow
     glass = P["sky"]
     s.rect(w * 0.12, h * 0.22, w * 0.76, h * 0.72, w * 0.22, fill=light(glass, 0.55),
-           stroke=dark(glass), stroke_width=o)
-    if sweets:
-        for (x, y, c) in [(0.36, 0.7, P["strawberry"]), (0.62, 0.72, P["lemon"]),
-                          (0.5, 0.5, P["grape"])]:
-            s.circle(w * x, h * y, w * 0.12, fill=body_fill(s, c), stroke=dark(c),
-                     stroke_width=o * 0.6)
+           opacity=0.3 if sweets else 0.75)
+    s.rect(w * 0.12, h * 0.22, w * 0.76, h * 0.72, w * 0.22, fill="none", stroke=dark(glass),
+           stroke_width=o)
     s.rect(w * 0.2, h * 0.08, w * 0.6, h * 0.16, w * 0.06, fill=body_fill(s, P["pink"]),
            stroke=dark(P["pink"]), stroke_width=o)
     gloss(s, w * 0.28, h * 0.42, w * 0.06, h * 0.14)
@@ -2208,7 +2206,8 @@ def jar(s, w, h, sweets):
 
 @sprite("ui", "jar", 120, 140)
 def ui_jar(s, w, h):
-    # The candy jar: a round glass jar with a pink lid and three sweets inside.
+    # The candy jar once candies are kept: the main page draws the newest of them behind this
+    # glass, which lets them show through.
     jar(s, w, h, True)
 
 
@@ -2216,6 +2215,30 @@ def ui_jar(s, w, h):
 def ui_jar_empty(s, w, h):
     # The same jar before the first candy is made.
     jar(s, w, h, False)
+
+
+# The shelf's close mark: a plain white cross on a round pink button.
+@sprite("ui", "close", 96, 96)
+def ui_close(s, w, h):
+    cx, cy, r = round_button(s, w, h, P["strawberry"])
+    k = r * 0.42
+    for a, b in (((cx - k, cy - k), (cx + k, cy + k)), ((cx + k, cy - k), (cx - k, cy + k))):
+        s.path("M%s %s L%s %s" % (num(a[0]), num(a[1]), num(b[0]), num(b[1])), fill="none",
+               stroke="#FFFFFF", stroke_width=r * 0.3)
+
+
+# The shelf's page dots: the other pages', and the page shown.
+@sprite("ui", "page_dot", 32, 32)
+def ui_page_dot(s, w, h):
+    s.circle(w / 2, h / 2, w / 2 - 2.5, fill=light(P["pink"], 0.55), stroke=dark(P["pink"]),
+             stroke_width=3)
+
+
+@sprite("ui", "page_dot_on", 44, 44)
+def ui_page_dot_on(s, w, h):
+    s.circle(w / 2, h / 2, w / 2 - 3, fill=P["strawberry"], stroke=dark(P["strawberry"]),
+             stroke_width=4)
+    s.circle(w / 2 - 5, h / 2 - 5, 5, fill="#FFFFFF", opacity=0.7)
 
 
 @sprite("ui", "turn_arrow", 240, 180)

@@ -16,7 +16,10 @@ nlohmann::json draw_item(const DrawItem& d)
     static const char* kinds[] = {"sprite", "mask", "ui_image", "ui_text"};
     j["kind"] = kinds[static_cast<int>(d.kind)];
     j["object"] = d.object;
-    if (!d.collection.empty() || !d.sprite.empty()) j["sprite"] = d.collection + "/" + d.sprite;
+    if (!d.collection.empty() || !d.sprite.empty())
+        j["sprite"] =
+            d.collection + "/" +
+            (d.collection == kPictureFileCollection ? picture_file_name(d.sprite) : d.sprite);
     j["color"] = d.color;
     if (d.kind == DrawKind::Sprite || d.kind == DrawKind::Mask) {
         j["position"] = d.transform.t;
@@ -85,7 +88,7 @@ Engine::Engine(EngineOptions options) : options_(std::move(options))
     s.set<Engine>(this);
     if (options_.data_dir)
         album_ = Album(*options_.data_dir / "candies", &log_, Album::kLimit, data_folder_.get());
-    shelf_ = std::make_unique<PictureShelf>(album_, system_, log_, input_);
+    shelf_ = std::make_unique<PictureShelf>(album_, system_, log_, input_, *audio_);
     apply_sound_switches();  // the music may start before the first frame
     system_.set_log(&log_);
 #if CANDY_GROWN_UP_GATE

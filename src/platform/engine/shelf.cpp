@@ -1,5 +1,6 @@
 #include "platform/engine/shelf.hpp"
 
+#include "platform/audio/audio.hpp"
 #include "platform/layout/layout.hpp"
 #include "platform/system/system.hpp"
 
@@ -19,13 +20,19 @@ DrawItem rect(const PictureShelf::Box& b, Color c)
     return ui_rect(b.x, b.y, b.w, b.h, c, "shelf");
 }
 
+DrawItem art(const PictureShelf::Box& b, const char* sprite, std::string object)
+{
+    DrawItem d = ui_rect(b.x, b.y, b.w, b.h, {1, 1, 1, 1}, std::move(object));
+    d.collection = "ui";
+    d.sprite = sprite;
+    return d;
+}
+
 DrawItem picture(const PictureShelf::Box& b, const Album::Picture& p)
 {
     DrawItem d = rect(b, {1, 1, 1, 1});
     d.collection = kPictureFileCollection;
-    std::error_code ec;
-    auto bytes = std::filesystem::file_size(p.file, ec);
-    d.sprite = p.file.string() + "|" + std::to_string(ec ? 0 : bytes);
+    d.sprite = picture_file_sprite(p.file.string());
     d.object = "shelf/" + p.name;
     return d;
 }
@@ -41,14 +48,29 @@ DrawItem text(const PictureShelf::Box& b, std::string s, float size)
 
 }  // namespace
 
+// A child's finger takes what is at least this big (reference pixels: 48 CSS pixels on a small
+// phone), and the dots of many pages share a row of this width.
+constexpr float kTarget = 96;
+constexpr float kDotsRow = 560;
+
 PictureShelf::Box PictureShelf::panel()
 {
-    return {50, 190, 620, 920};
+    return {50, 140, 620, 1040};
 }
 PictureShelf::Box PictureShelf::thumb(int slot)
 {
     int col = slot % 2, row = slot / 2;
-    return {80 + col * 300.0f, 220 + row * 290.0f, 260, 260};
+    return {96 + col * 288.0f, 270 + row * 264.0f, 240, 240};
+}
+PictureShelf::Box PictureShelf::close_box()
+{
+    return {566, 160, kTarget, kTarget};
+}
+PictureShelf::Box PictureShelf::dot_box(int page, int pages)
+{
+    float w = std::min(kTarget, kDotsRow / static_cast<float>(std::max(pages, 1)));
+    float x = kReferenceWidth / 2.0f + (static_cast<float>(page) - (pages - 1) / 2.0f) * w - w / 2;
+    return {x, 1062, w, kTarget};
 }
 PictureShelf::Box PictureShelf::big_box()
 {
@@ -124,20 +146,36 @@ void PictureShelf::save_big()
     });
 }
 
+void PictureShelf::answer() const
+{
+    if (audio_.has_clip("click")) audio_.play_one_shot("click", 1.0f);
+}
+
 void PictureShelf::tap(Vec2 p)
 {
-    if (const Album::Picture* shown = big()) {
-        (void)shown;
+    if (big()) {
+        answer();
         if (parents_ && delete_box().contains(p)) return delete_big();
         if (parents_ && save_box().contains(p)) return save_big();
-        big_ = -1;  // a tap on it or around it: back to the page
+        big_ = -1;  // a tap on it, around it or on the close mark: back to the page
         saved_note_.clear();
         return;
     }
-    if (!panel().contains(p)) return close();
+    if (close_box().contains(p) || !panel().contains(p)) {
+        answer();
+        return close();
+    }
+    for (int page = 0; page < pages() && pages() > 1; ++page)
+        if (dot_box(page, pages()).contains(p)) {
+            if (page == page_) return;
+            answer();
+            page_ = page;
+            return;
+        }
     for (int slot = 0; slot < kPerPage; ++slot) {
         int index = page_ * kPerPage + slot;
         if (index < static_cast<int>(pictures_.size()) && thumb(slot).contains(p)) {
+            answer();
             big_ = index;
             return;
         }
@@ -164,7 +202,9 @@ void PictureShelf::handle_input(InputState& in, const SafeFrame& frame, double n
     press_.reset();
     float dx = p.x - from.x;
     if (big_ < 0 && std::abs(dx) >= kSwipe && std::abs(dx) > std::abs(p.y - from.y)) {
-        page_ = std::clamp(page_ + (dx < 0 ? 1 : -1), 0, pages() - 1);
+        int turned = std::clamp(page_ + (dx < 0 ? 1 : -1), 0, pages() - 1);
+        if (turned != page_) answer();
+        page_ = turned;
         return;
     }
     tap(from);
@@ -187,6 +227,7 @@ void PictureShelf::overlay(DrawList& list) const
             if (!saved_note_.empty())
                 o.push_back(text({20, 1060, 680, 120}, "Kept at " + saved_note_, 22));
         }
+        o.push_back(art(close_box(), "close", "shelf/close"));
         return;
     }
     o.push_back(rect(panel(), {1, 0.96f, 0.86f, 1}));
@@ -196,14 +237,16 @@ void PictureShelf::overlay(DrawList& list) const
         o.push_back(rect(b, {0.96f, 0.9f, 0.8f, 1}));  // an empty place on the shelf
         if (index < static_cast<int>(pictures_.size())) o.push_back(picture(b, pictures_[index]));
     }
-    // One dot a page, the current one bigger.
+    // One dot a page, the current one bigger; a tap on a dot turns to its page.
     int n = pages();
     for (int i = 0; i < n && n > 1; ++i) {
-        float size = i == page_ ? 22.0f : 14.0f;
-        float x = kReferenceWidth / 2.0f + (i - (n - 1) / 2.0f) * 34 - size / 2;
-        o.push_back(rect({x, 1135 - size / 2, size, size},
-                         i == page_ ? Color{1, 1, 1, 1} : Color{1, 1, 1, 0.5f}));
+        Box zone = dot_box(i, n);
+        float size = i == page_ ? 44.0f : 32.0f;
+        o.push_back(art({zone.x + (zone.w - size) / 2, zone.y + (zone.h - size) / 2, size, size},
+                        i == page_ ? "page_dot_on" : "page_dot",
+                        "shelf/page" + std::to_string(i + 1)));
     }
+    o.push_back(art(close_box(), "close", "shelf/close"));
 }
 
 nlohmann::json PictureShelf::state() const

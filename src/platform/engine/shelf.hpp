@@ -1,6 +1,7 @@
 // The candy shelf: the candies kept, as thumbnails over the game, newest first, six a page,
-// paged by a swipe; a tap shows one big, a tap on it (or the back key) goes back to the page,
-// a tap outside the shelf (or the back key) closes it. No words: it is the children's.
+// paged by a swipe or a tap on a page's dot; a tap shows one big, a tap on it (or the back key)
+// goes back to the page, and its close mark, a tap outside the shelf or the back key close it.
+// No words: it is the children's. Every tap that does something clicks.
 // Opened from the parents' corner it also offers, under the big picture, to delete it or to
 // take it out of the game (that through the grown-up gate). While it is up the game gets no
 // taps and no back key (the ads' and the gate's ModalInput).
@@ -18,6 +19,7 @@
 
 namespace candy {
 
+class Audio;
 class Log;
 class System;
 
@@ -25,8 +27,8 @@ class PictureShelf {
 public:
     static constexpr int kPerPage = 6;
 
-    PictureShelf(Album& album, System& system, Log& log, Input& input)
-        : album_(album), system_(system), log_(log), input_(input)
+    PictureShelf(Album& album, System& system, Log& log, Input& input, Audio& audio)
+        : album_(album), system_(system), log_(log), input_(input), audio_(audio)
     {
     }
 
@@ -59,6 +61,8 @@ public:
     };
     static Box panel();
     static Box thumb(int slot);  // 0..5 on the page
+    static Box close_box();
+    static Box dot_box(int page, int pages);  // where a tap turns to that page
     static Box big_box();
     static Box delete_box();
     static Box save_box();
@@ -66,11 +70,14 @@ public:
 private:
     void reload();
     void tap(Vec2 p);
+    // Whatever a tap does, it answers with a click.
+    void answer() const;
 
     Album& album_;
     System& system_;
     Log& log_;
     Input& input_;
+    Audio& audio_;
     bool open_ = false;
     bool parents_ = false;
     int page_ = 0;

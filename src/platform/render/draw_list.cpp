@@ -2,8 +2,22 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 namespace candy {
+
+std::string picture_file_sprite(const std::string& path)
+{
+    std::error_code ec;
+    auto bytes = std::filesystem::file_size(path, ec);
+    return path + "|" + std::to_string(ec ? 0 : bytes);
+}
+
+std::string picture_file_name(const std::string& sprite)
+{
+    std::string path = sprite.substr(0, sprite.rfind('|'));
+    return std::filesystem::path(path).filename().string();
+}
 
 namespace {
 

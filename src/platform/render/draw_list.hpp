@@ -26,6 +26,11 @@ enum class TextAlign { Left, Center, Right };
 // path, then '|' and anything that changes when the file does (its size), so painters that
 // keep what they loaded load a new file anew.
 inline constexpr const char* kPictureFileCollection = "@file";
+// That sprite for a file: its path, '|' and its size in bytes (0 when it cannot be read).
+std::string picture_file_sprite(const std::string& path);
+// What the game's state (dumps, digests) shows of such a sprite: the file's name alone, the
+// same wherever the data folder lies and whichever build painted the picture.
+std::string picture_file_name(const std::string& sprite);
 
 struct DrawItem {
     DrawKind kind = DrawKind::Sprite;

@@ -547,9 +547,13 @@ void UIImage::set_fill_amount(float f)
 
 nlohmann::json UIImage::dump_state() const
 {
-    nlohmann::json j = {
-        {"collection", collection}, {"sprite", sprite},          {"color", color},
-        {"fill", fill_amount()},    {"rect", image_rect(*this)}, {"enabled", enabled()}};
+    const bool picture = collection == kPictureFileCollection;
+    nlohmann::json j = {{"collection", collection},
+                        {"sprite", picture ? picture_file_name(sprite) : sprite},
+                        {"color", color},
+                        {"fill", fill_amount()},
+                        {"rect", image_rect(*this)},
+                        {"enabled", enabled()}};
     if (anchor != ScreenAnchor::Frame) j["anchor"] = anchor_name(anchor);
     return j;
 }
