@@ -430,6 +430,16 @@ TEST(Sprites, TheMainPagesHillsGoOnAcrossTheJoinsWithoutACorner)
         const Line r_piece = fit(*right, kOverlap + 4, kOverlap + 16, kOverlap, hill);
         EXPECT_NEAR(r_piece.y, r_back.y, 3.0f) << "the right piece meets it higher or lower";
         EXPECT_NEAR(r_piece.slope, r_back.slope, 0.2f) << "a corner at the right join";
+        // Under the backdrop's edge each piece draws the backdrop's own outline, so a screen a
+        // hair wider than the backdrop, which shows the piece beside its last column, finds the
+        // outline where the backdrop would have drawn it: no step at the edge.
+        for (int k = 0; k < kOverlap; ++k) {
+            const auto l = outlines(*left, w - kOverlap + k), b0 = outlines(*back, k);
+            const auto r = outlines(*right, k), b1 = outlines(*back, w - kOverlap + k);
+            ASSERT_TRUE(l.size() == 2 && b0.size() == 2 && r.size() == 2 && b1.size() == 2);
+            EXPECT_NEAR(l[hill], b0[hill], 1) << "a step at the left edge, column " << k;
+            EXPECT_NEAR(r[hill], b1[hill], 1) << "a step at the right edge, column " << k;
+        }
     }
 }
 

@@ -787,9 +787,10 @@ def main_bg(s, w, h):
     cloud(s, 110, 130, 44, 0.95)
     cloud(s, 440, 220, 36, 0.9)
     cloud(s, 300, 70, 26, 0.8)
-    # the hills' outlines run on past the sides, so no seam shows where the ground goes on
-    hill1 = "M-10 692 L0 690 Q140 600 290 660 T562 630 L572 628 L572 1010 L-10 1010 Z"
-    hill2 = "M-10 802 L0 800 Q160 730 330 790 T562 770 L572 769 L572 1010 L-10 1010 Z"
+    # the hills' outlines run on past the sides in the direction they have there, so their
+    # outline keeps its line out to the last column and meets the pieces beside it unbent
+    hill1 = "M-10 696.4 L0 690 Q140 600 290 660 T562 630 L572 622.6 L572 1010 L-10 1010 Z"
+    hill2 = "M-10 804.4 L0 800 Q160 730 330 790 T562 770 L572 757.1 L572 1010 L-10 1010 Z"
     blob(s, hill1, "#FFB3D4", flat=True)
     for x, y, r, col in [(70, 620, 38, P["strawberry"]), (480, 600, 44, P["grape"]),
                          (290, 615, 30, P["orange"])]:
