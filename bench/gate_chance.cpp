@@ -66,8 +66,8 @@ Figures play(Child child, long tries, unsigned seed)
     for (long t = 0; t < tries; ++t) {
         bool passed = false;
         candy::InputState asking;
-        gate.ask(
-            "a link", [&] { passed = true; }, asking);
+        auto pass = [&] { passed = true; };
+        gate.ask("a link", "", pass, asking);
         now += kTapEvery;  // the tap that asked for it
         ++f.tries;
         if (keys.empty()) {

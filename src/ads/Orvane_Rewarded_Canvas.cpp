@@ -4,6 +4,7 @@
 #include "ads/ad_callbacks.hpp"
 #include "ads/ad_text.hpp"
 #include "platform/render/render.hpp"
+#include "platform/store/store.hpp"
 #include "platform/system/system.hpp"
 
 using candy::ads::AdEvent;
@@ -28,6 +29,7 @@ void Orvane_Rewarded_Canvas::reflect(candy::Reflect<Orvane_Rewarded_Canvas>& r)
         .op("Show_FB_RewardedVideo", &Orvane_Rewarded_Canvas::Show_FB_RewardedVideo)
         .op("is_Video_Loaded", &Orvane_Rewarded_Canvas::is_Video_Loaded)
         .op("Show_Mediation_Rewarded_Ad", &Orvane_Rewarded_Canvas::Show_Mediation_Rewarded_Ad)
+        .op("Show_After_Gate", &Orvane_Rewarded_Canvas::Show_After_Gate)
         .check(&check);
 }
 
@@ -117,6 +119,16 @@ bool Orvane_Rewarded_Canvas::is_Video_Loaded()
 
 // [SECTION] The press
 
+void Orvane_Rewarded_Canvas::Show_After_Gate()
+{
+    candy::ComponentRef self(this);
+    world().services().get<candy::System>().behind_gate(
+        "rewarded video", "Next: a video ad, then a gift", [self] {
+            if (auto* button = self.as<Orvane_Rewarded_Canvas>())
+                button->Show_Mediation_Rewarded_Ad();
+        });
+}
+
 void Orvane_Rewarded_Canvas::Show_Mediation_Rewarded_Ad()
 {
     if (isLoaded) {
@@ -141,7 +153,17 @@ candy::Sequence Orvane_Rewarded_Canvas::WaitForAd()
     }
 }
 
-void Orvane_Rewarded_Canvas::AdFinished(candy::ads::ShowResult) {}
+void Orvane_Rewarded_Canvas::AdFinished(candy::ads::ShowResult result)
+{
+    if (result == candy::ads::ShowResult::Finished) give_gift("the video-ads service");
+}
+
+void Orvane_Rewarded_Canvas::give_gift(const char* from)
+{
+    candy::Store& store = world().services().get<candy::Store>();
+    store.set_int(candy::kVideoGiftsSetting, store.get_int(candy::kVideoGiftsSetting) + 1);
+    log(std::string("rewarded video: a gift for the child, from ") + from);
+}
 
 // [SECTION] Primary rewarded video's events
 
@@ -170,6 +192,7 @@ void Orvane_Rewarded_Canvas::HandleRewardBasedVideoStarted(const void*, const Ad
 void Orvane_Rewarded_Canvas::HandleRewardBasedVideoRewarded(const void*, const AdEventData&)
 {
     admob_reward = true;
+    give_gift("the primary network");
 }
 
 void Orvane_Rewarded_Canvas::HandleRewardBasedVideoClosed(const void*, const AdEventData&)
@@ -189,13 +212,14 @@ void Orvane_Rewarded_Canvas::Load_FB_RewardedVideo()
     auto ad = providers().secondary->create_rewarded_video_ad(OrvaneAds::fb_rewarded_id);
     rewardedVideoAd = ad;
     ad->register_with(object());
-    ad->set_callbacks(
-        ad_callbacks::secondary(*this, ad,
-                                {.name = "RewardedVideo ad",
-                                 .closed_line = "Rewarded video ad did close.",
-                                 .current = &Orvane_Rewarded_Canvas::rewardedVideoAd,
-                                 .retry = "Load_FB_RewardedVideo",
-                                 .loaded = [](Orvane_Rewarded_Canvas& c) { c.isLoaded = true; }}));
+    ad->set_callbacks(ad_callbacks::secondary(
+        *this, ad,
+        {.name = "RewardedVideo ad",
+         .closed_line = "Rewarded video ad did close.",
+         .current = &Orvane_Rewarded_Canvas::rewardedVideoAd,
+         .retry = "Load_FB_RewardedVideo",
+         .loaded = [](Orvane_Rewarded_Canvas& c) { c.isLoaded = true; },
+         .closed = [](Orvane_Rewarded_Canvas& c) { c.give_gift("the secondary network"); }}));
     ad->load();
 }
 

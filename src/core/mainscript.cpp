@@ -76,7 +76,8 @@ void mainscript::PrivacyPolicy()
 void mainscript::parents()
 {
     World& w = world();
-    w.services().get<System>().behind_gate("parents' corner", [&w] { w.load_scene("parents"); });
+    w.services().get<System>().behind_gate("parents' corner", "Next: the parents' corner",
+                                           [&w] { w.load_scene("parents"); });
 }
 void mainscript::shelf()
 {

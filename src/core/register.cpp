@@ -1,6 +1,7 @@
 #include "core/register.hpp"
 
 #include "core/BgSoundScript.hpp"
+#include "core/GiftStickers.hpp"
 #include "core/Hint.hpp"
 #include "core/SpriteButton.hpp"
 #include "core/exit_script.hpp"
@@ -19,4 +20,5 @@ void register_core_components(candy::ComponentRegistry& registry)
     registry.add<BgSoundScript>();
     registry.add<exit_script>();
     registry.add<parentscorner>();
+    registry.add<GiftStickers>();
 }

@@ -206,3 +206,33 @@ TEST(RewardedButton, ClosingTheShownSecondaryVideoDisposesOnlyIt)
     b.canvas().Show_Mediation_Rewarded_Ad();
     EXPECT_EQ(b.shown(AdKind::SecondaryRewarded), 2);
 }
+
+TEST(RewardedButton, AVideoWatchedToItsEndGivesTheChildOneGiftWhateverItsProvider)
+{
+    // The secondary network's video shows its close button only at its end: its close is a
+    // video watched through.
+    struct Case {
+        AdKind kind;
+        bool to_the_end;
+        int gifts;
+    };
+    for (const Case& c :
+         {Case{AdKind::PrimaryRewarded, true, 1}, Case{AdKind::PrimaryRewarded, false, 0},
+          Case{AdKind::SecondaryRewarded, true, 1}, Case{AdKind::Video, true, 1},
+          Case{AdKind::Video, false, 0}}) {
+        SCOPED_TRACE(std::string(candy::ads::kind_name(c.kind)) +
+                     (c.to_the_end ? ", watched" : ", closed early"));
+        ButtonWorld b({{"manual", true}, {"video_seconds", 0.5}, {"close_after", nullptr}});
+        b.set_up();
+        b.w.load(c.kind);
+        b.canvas().Show_Mediation_Rewarded_Ad();
+        ASSERT_EQ(b.w.sim().showing(), c.kind);
+        if (c.to_the_end) b.w.run_seconds(0.6f);
+        ASSERT_TRUE(b.w.sim().close_shown());
+        b.w.run_seconds(0.2f);
+        EXPECT_EQ(b.w.engine().store().get_int(candy::kVideoGiftsSetting), c.gifts);
+        // Another round of the button's own requests gives nothing more.
+        b.w.run_seconds(6.0f);
+        EXPECT_EQ(b.w.engine().store().get_int(candy::kVideoGiftsSetting), c.gifts);
+    }
+}

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <set>
 
 using namespace candy;
@@ -259,8 +260,8 @@ TEST(GrownUpGate, WrongAnswersMakeItWaitAndAskMoreUntilAGrownUpAnswersRight)
     int passes = 0;
     auto ask = [&] {
         InputState frame;
-        ASSERT_TRUE(g.ask(
-            "a link", [&] { ++passes; }, frame));
+        auto pass = [&] { ++passes; };
+        ASSERT_TRUE(g.ask("a link", "", pass, frame));
     };
     auto shown = [&] {
         DrawList list;
@@ -427,6 +428,9 @@ TEST(ParentsCorner, TextPagesShowTheAdsWordsAndTheFontLicence)
     };
     tap_screen(game, corner_button(5));  // about the ads
     EXPECT_NE(page_text().find("directed at children"), std::string::npos);
+    // What a watched video gives, as the game does it: a sticker, after the grown-up's answer.
+    EXPECT_NE(page_text().find("sticker"), std::string::npos);
+    EXPECT_EQ(page_text().find("gives nothing"), std::string::npos);
     game.back_key();  // closes the page, not the corner
     game.run_frames(4);
     EXPECT_EQ(game.scene(), "parents");
@@ -563,4 +567,54 @@ TEST(GrownUpGate, EveryPanelLetsGoOfAPressUnderWayWithoutItsAction)
         EXPECT_FALSE(loading(game));
         EXPECT_EQ(game.scene(), "mainpage");
     }
+}
+
+// [SECTION] The gift box: a video only after a grown-up's answer, and a gift the child sees
+
+TEST(GrownUpGate, TheGiftBoxPlaysAVideoOnlyAfterTheAnswerAndTheChildSeesItsGift)
+{
+    GameOptions o;
+    o.ads = {{"video_seconds", 1.0}, {"close_after", nullptr}};
+    o.data_dir = std::filesystem::temp_directory_path() /
+                 ("candy-gift-test-" + std::to_string(std::random_device{}()));
+    std::filesystem::remove_all(*o.data_dir);
+    {
+        GameFixture game(o);
+        open_main_page(game);
+        game.run_seconds(1.0f);  // the gift box has set itself up and a video has loaded
+        GameObject& box = game.find("rewarded");
+        ASSERT_TRUE(box.require<UIButton>().interactable);
+        auto r = box.require<UIImage>().dump_state()["rect"].get<std::vector<float>>();
+        ads::Simulation& sim = *ads::Simulation::of(game.engine());
+
+        tap_screen(game, {r[0] + r[2] / 2, r[1] + r[3] / 2});
+        ASSERT_TRUE(gate(game).up());
+        EXPECT_EQ(gate(game).state()["for"], "rewarded video");
+        EXPECT_NE(gate(game).state()["says"].get<std::string>().find("video ad"),
+                  std::string::npos);
+        game.run_seconds(1.0f);
+        EXPECT_EQ(sim.showing(), std::nullopt);  // a child's tap plays nothing
+
+        ASSERT_TRUE(gate(game).script("answer"));
+        game.step();
+        ASSERT_TRUE(sim.showing().has_value());
+        game.run_seconds(1.2f);  // to the video's end; its gift waits until the video has gone
+        EXPECT_FALSE(game.world().find_any("sticker1")->active_self());
+        ASSERT_TRUE(sim.close_shown());
+        ASSERT_TRUE(
+            game.run_until([&] { return game.world().find_any("sticker1")->active_self(); }, 1.0f));
+        EXPECT_TRUE(game.log().contains("a gift from a video: sticker1"));
+        game.run_seconds(1.0f);
+        EXPECT_EQ(game.find("sticker1").local_scale(), (Vec3{1, 1, 1}));
+        EXPECT_FALSE(game.world().find_any("sticker2")->active_self());
+        EXPECT_EQ(game.store().get_int(kVideoGiftsSetting), 1);
+    }
+    {
+        GameFixture game(o);  // the next day: the sticker is still there, without a new pop
+        open_main_page(game);
+        EXPECT_TRUE(game.world().find_any("sticker1")->active_self());
+        EXPECT_FALSE(game.world().find_any("sticker2")->active_self());
+        EXPECT_FALSE(game.log().contains("a gift from a video: sticker1"));
+    }
+    std::filesystem::remove_all(*o.data_dir);
 }

@@ -137,7 +137,7 @@ TEST_F(HintInStages, TheIdleClockStandsStillUnderTheGateAndTheShelf)
     const Case cases[] = {
         {"the gate",
          [](candy::Engine& e) {
-             if (e.gate()) e.gate()->ask("a test", nullptr, e.input().state());
+             if (e.gate()) e.gate()->ask("a test", "", nullptr, e.input().state());
              return e.gate() != nullptr;
          },
          [](candy::Engine& e) { e.gate()->close(); }},

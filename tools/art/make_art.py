@@ -874,6 +874,106 @@ def main_privacy(s, w, h):
     shield_icon(s, cx, cy, r * 0.85)
 
 
+# ---- the gifts of watched videos: stickers stuck on the title sign ----
+
+def circle_d(cx, cy, r):
+    return "M%s %s A%s %s 0 1 0 %s %s A%s %s 0 1 0 %s %s Z" % (
+        num(cx - r), num(cy), num(r), num(r), num(cx + r), num(cy), num(r), num(r),
+        num(cx - r), num(cy))
+
+
+def sticker(backing, motif):
+    """A die-cut sticker: the motif on a white margin that follows its outline (`backing`, the
+    paths of its silhouette), with a faint edge so it reads as stuck on."""
+    def draw(s, w, h):
+        o = s.ow
+        margin = 9
+        for d in backing:
+            s.path(d, fill=dark("#FFFFFF", 0.2), stroke=dark("#FFFFFF", 0.2),
+                   stroke_width=margin * 2 + o)
+        for d in backing:
+            s.path(d, fill="#FFFFFF", stroke="#FFFFFF", stroke_width=margin * 2)
+        motif(s)
+    return draw
+
+
+def sticker_star(s):
+    d = pts_d(rounded_poly(star_pts(40, 43, 27, 12.5), 3))
+    blob(s, d, P["gold"])
+    gloss(s, 33, 36, 5, 2.5)
+
+
+def sticker_heart(s):
+    blob(s, smooth_d(heart_pts(40, 42, 50)), P["strawberry"])
+    gloss(s, 29, 32, 6, 3)
+
+
+def sticker_rainbow(s):
+    for r, col in [(24, P["strawberry"]), (17.5, P["lemon"]), (11, P["blueberry"])]:
+        d = "M%s 52 A%s %s 0 0 1 %s 52" % (num(40 - r), num(r), num(r), num(40 + r))
+        s.path(d, fill="none", stroke=dark(col), stroke_width=6.5 + s.ow)
+        s.path(d, fill="none", stroke=col, stroke_width=6.5)
+    for cx in (17, 63):
+        for dx, dy, rr in [(-5, 1, 6), (0, -3, 7), (5, 1, 6)]:
+            s.circle(cx + dx, 55 + dy, rr, fill="#FFFFFF", stroke=dark("#FFFFFF", 0.3),
+                     stroke_width=s.ow * 0.6)
+
+
+def sticker_sun(s):
+    col = P["lemon"]
+    d = smooth_d(polar_pts(lambda a: 26 + 4.5 * math.cos(10 * a), 40, 40, 80))
+    blob(s, d, col)
+    ink = dark(col, 0.7)
+    for x in (33, 47):
+        s.circle(x, 37, 2.6, fill=ink)
+    s.path("M32 46 Q40 53 48 46", fill="none", stroke=ink, stroke_width=2.6)
+    gloss(s, 30, 28, 5, 2.5)
+
+
+def sticker_flower(s):
+    col = P["pink"]
+    for k in range(5):
+        a = math.radians(-90 + 72 * k)
+        s.circle(40 + 15 * math.cos(a), 41 + 15 * math.sin(a), 12, fill=body_fill(s, col),
+                 stroke=dark(col), stroke_width=s.ow)
+    ball(s, 40, 41, 10, P["lemon"])
+
+
+def sticker_lollipop(s):
+    lollipop(s, 40, 31, 20, P["grape"], 1.7)
+
+
+def sticker_sweet(s):
+    wrapped_sweet(s, 40, 40, 14, P["mint"], -20)
+
+
+def sticker_crown(s):
+    col = P["gold"]
+    pts = [(14, 58), (12, 24), (27, 38), (40, 18), (53, 38), (68, 24), (66, 58)]
+    blob(s, pts_d(rounded_poly(pts, 3)), col)
+    for x, c in [(27, P["strawberry"]), (40, P["blueberry"]), (53, P["mint"])]:
+        s.circle(x, 50, 4, fill=c, stroke=dark(c), stroke_width=s.ow * 0.6)
+    gloss(s, 24, 46, 4, 2)
+
+
+STICKERS = [
+    ([smooth_d(heart_pts(40, 42, 50))], sticker_heart),
+    ([pts_d(star_pts(40, 43, 27, 12.5))], sticker_star),
+    (["M16 52 A24 24 0 0 1 64 52 Z", circle_d(17, 55, 8), circle_d(63, 55, 8)],
+     sticker_rainbow),
+    ([circle_d(40, 40, 29)], sticker_sun),
+    ([circle_d(40 + 15 * math.cos(math.radians(-90 + 72 * k)),
+               41 + 15 * math.sin(math.radians(-90 + 72 * k)), 12) for k in range(5)] +
+     [circle_d(40, 41, 14)], sticker_flower),
+    ([circle_d(40, 31, 20), "M38 31 L42 31 L42 69 L38 69 Z"], sticker_lollipop),
+    (["M12 30 L68 50 L68 30 L12 50 Z", circle_d(40, 40, 14)], sticker_sweet),
+    ([pts_d([(14, 58), (12, 24), (27, 38), (40, 18), (53, 38), (68, 24), (66, 58)])],
+     sticker_crown),
+]
+for n, (backing, motif) in enumerate(STICKERS, 1):
+    add("main", "sticker%d" % n, 80, 80, sticker(backing, motif))
+
+
 @sprite("main", "exit_panel", 480, 380)
 def exit_panel(s, w, h):
     o = s.ow

@@ -94,9 +94,10 @@ Engine::Engine(EngineOptions options) : options_(std::move(options))
 #if CANDY_GROWN_UP_GATE
     gate_ = std::make_unique<GrownUpGate>(
         options_.gate_seed ? *options_.gate_seed : std::random_device{}(), &log_);
-    system_.set_gate([this](const std::string& what, std::function<void()> pass) {
-        gate_->ask(what, std::move(pass), input_.state());
-    });
+    system_.set_gate(
+        [this](const std::string& what, const std::string& says, std::function<void()> pass) {
+            gate_->ask(what, says, std::move(pass), input_.state());
+        });
 #endif
     world_.on_scene_loaded([this](const std::string&) {
         if (input_.state().back_held) back_blocked_ = true;

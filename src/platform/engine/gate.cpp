@@ -89,7 +89,8 @@ void GrownUpGate::new_question()
     typed_.clear();
 }
 
-bool GrownUpGate::ask(const std::string& what, std::function<void()> pass, InputState& frame)
+bool GrownUpGate::ask(const std::string& what, const std::string& says, std::function<void()> pass,
+                      InputState& frame)
 {
     if (up_) {
         note("grown-up gate: already up for " + what_ + ", " + what + " is turned away");
@@ -104,6 +105,7 @@ bool GrownUpGate::ask(const std::string& what, std::function<void()> pass, Input
     frame.kept_from_game = true;
     up_ = true;
     what_ = what;
+    says_ = says;
     pass_ = std::move(pass);
     sum_ = 0;
     sums_ = std::min(1 + wrong_in_a_row_, kMostSums);
@@ -174,6 +176,7 @@ void GrownUpGate::overlay(DrawList& list) const
     o.push_back(rect(0, 0, kReferenceWidth, kReferenceHeight, {0.12f, 0.12f, 0.2f, 0.92f}));
     o.push_back(rect(kPanelX, kPanelY, kPanelW, kPanelH, {0.95f, 0.95f, 0.97f, 1}));
     o.push_back(text(kPanelX, kPanelY + 25, kPanelW, 55, "For grown-ups", 44, ink));
+    if (!says_.empty()) o.push_back(text(kPanelX, kPanelY + 85, kPanelW, 40, says_, 28, ink));
     o.push_back(text(kPanelX, kPanelY + 135, kPanelW, 60, question_, 40, ink));
     // A parent sees at once why the gate asks more, or waits, this time.
     const double wait = keys_wait();
@@ -209,6 +212,7 @@ nlohmann::json GrownUpGate::state() const
     if (wrong_in_a_row_ > 0) j["wrong_in_a_row"] = wrong_in_a_row_;
     if (!up_) return j;
     j["for"] = what_;
+    j["says"] = says_;
     j["question"] = question_;
     j["answer"] = answer();
     j["typed"] = typed_;

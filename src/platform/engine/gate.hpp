@@ -1,8 +1,8 @@
 // The grown-up gate: a panel over the game, in front of every way out of it (a link, the
-// parents' corner, a picture given away), that a child of three to seven cannot pass and an
-// adult passes in a few seconds. It asks a sum in words ("Tap seven times six") to be answered
-// on a pad of big number keys; a new sum each time. A wrong answer, the close button or the
-// back key put the game back with nothing done. While it is up the game gets no taps and no
+// parents' corner, a picture given away, a video ad), that a child of three to seven cannot pass
+// and an adult passes in a few seconds. It asks a sum in words ("Tap seven times six") to be
+// answered on a pad of big number keys; a new sum each time. A wrong answer, the close button or
+// the back key put the game back with nothing done. While it is up the game gets no taps and no
 // back key (the same ModalInput as the ads' full-screen panels).
 //
 // A child tapping at random types a right two-digit answer about once in a hundred tries, so
@@ -42,11 +42,12 @@ public:
 
     explicit GrownUpGate(unsigned seed, Log* log = nullptr);
 
-    // Puts the gate up for `what` (a link, "parents' corner"); `pass` runs once, after the
-    // right answer. `frame` is this frame's input, which the gate takes from the moment it
-    // opens. Turned away (false): while it is up already, and when a button has acted on one of
-    // this frame's touches (two fingers: one thing at a time).
-    bool ask(const std::string& what, std::function<void()> pass, InputState& frame);
+    // Puts the gate up for `what` (a link, "parents' corner"), with `says` under its title (what
+    // follows a right answer); `pass` runs once, after it. `frame` is this frame's input, which
+    // the gate takes from the moment it opens. Turned away (false): while it is up already, and
+    // when a button has acted on one of this frame's touches (two fingers: one thing at a time).
+    bool ask(const std::string& what, const std::string& says, std::function<void()> pass,
+             InputState& frame);
     // Goes with nothing done, for a reason of the game's: its scene has gone, an ad came up.
     void close_for(const std::string& why);
     bool up() const { return up_; }
@@ -60,8 +61,8 @@ public:
     // clock, every frame, up or not.
     void handle_input(InputState& in, const SafeFrame& frame, double now);
     void overlay(DrawList& list) const;
-    // The dump's "gate": up, what for, the question, its answer, what is typed, the sum and the
-    // sums, the keys' wait, the wrong answers in a row, the keys.
+    // The dump's "gate": up, what for, what it says follows, the question, its answer, what is
+    // typed, the sum and the sums, the keys' wait, the wrong answers in a row, the keys.
     nlohmann::json state() const;
 
     // What a tap on the pad does: a digit 0-9; each sum is judged once it has its digits.
@@ -90,6 +91,7 @@ private:
     std::string question_;
     std::string typed_;
     std::string what_;
+    std::string says_;
     std::function<void()> pass_;
     double now_ = 0;
     int wrong_in_a_row_ = 0;

@@ -137,13 +137,14 @@ void PictureShelf::save_big()
     const Album::Picture* p = big();
     if (!parents_ || !p) return;
     Album::Picture picture = *p;
-    system_.behind_gate("save " + picture.name, [this, picture] {
-        log_.write("candies: " + picture.name + " taken out of the game");
-        if (saver_)
-            saver_(picture);
-        else
-            saved_note_ = picture.file.string();
-    });
+    system_.behind_gate("save " + picture.name, "Next: the picture is saved outside the game",
+                        [this, picture] {
+                            log_.write("candies: " + picture.name + " taken out of the game");
+                            if (saver_)
+                                saver_(picture);
+                            else
+                                saved_note_ = picture.file.string();
+                        });
 }
 
 void PictureShelf::answer() const

@@ -21,6 +21,9 @@ namespace candy {
 
 class DataFolder;
 
+// The gifts watched videos have given the child: the ads count them, the main page shows them.
+inline constexpr const char* kVideoGiftsSetting = "video_gifts";
+
 class Store {
 public:
     // Long enough that a full disk costs nothing; short enough that space freed is used soon.

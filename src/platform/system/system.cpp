@@ -36,17 +36,18 @@ std::size_t Log::count(std::string_view line) const
     return static_cast<std::size_t>(std::count(lines_.begin(), lines_.end(), line));
 }
 
-void System::behind_gate(const std::string& what, std::function<void()> pass)
+void System::behind_gate(const std::string& what, const std::string& says,
+                         std::function<void()> pass)
 {
     if (gate_)
-        gate_(what, std::move(pass));
+        gate_(what, says, std::move(pass));
     else
         pass();
 }
 
 void System::open_url(const std::string& url)
 {
-    behind_gate(url, [this, url] { open_now(url); });
+    behind_gate(url, "Next: a web page outside the game", [this, url] { open_now(url); });
 }
 
 void System::open_now(const std::string& url)

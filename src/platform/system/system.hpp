@@ -35,13 +35,15 @@ enum class Reachability { NotReachable, ViaCarrier, ViaLocalArea };
 
 class System {
 public:
-    // Every way out of the game (a link, a picture given away) waits for a grown-up first:
-    // the gate runs `pass` once, and only after the right answer. No gate (a build that is not
-    // for children): straight through.
-    using Gate = std::function<void(const std::string& what, std::function<void()> pass)>;
+    // Every way out of the game (a link, a picture given away, a video ad) waits for a grown-up
+    // first: the gate runs `pass` once, and only after the right answer. `says` tells the
+    // grown-up what follows ("Next: a video ad"). No gate (a build that is not for children):
+    // straight through.
+    using Gate = std::function<void(const std::string& what, const std::string& says,
+                                    std::function<void()> pass)>;
     void set_gate(Gate gate) { gate_ = std::move(gate); }
     bool has_gate() const { return static_cast<bool>(gate_); }
-    void behind_gate(const std::string& what, std::function<void()> pass);
+    void behind_gate(const std::string& what, const std::string& says, std::function<void()> pass);
 
     // Opens the link in the system browser through the backend's opener (headless: none,
     // the link is only recorded) once the gate has been passed; the log gets "open link: URL".
