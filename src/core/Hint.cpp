@@ -50,7 +50,7 @@ float press_depth(float u)
 }
 
 // The screen point where a finger takes the object, when it is drawn there: active, its sprite
-// shown, and that point inside the screen.
+// shown, and that point on the picture.
 std::optional<Vec2> drawn_at(const candy::GameObject& o)
 {
     if (!o.active_in_hierarchy()) return std::nullopt;
@@ -60,10 +60,12 @@ std::optional<Vec2> drawn_at(const candy::GameObject& o)
     if (!camera) return std::nullopt;
     const Vec2 grip = place_of(o);
     Vec2 at = camera->world_to_screen({grip.x, grip.y, o.position().z});
+    // Inside the picture: on a screen wider than the art is made for, the border beside it
+    // shows nothing of what waits off stage there and takes no tap.
     const candy::Input& input = o.world().services().get<candy::Input>();
-    if (at.x < 0 || at.y < 0 || at.x > static_cast<float>(input.screen_width()) ||
-        at.y > static_cast<float>(input.screen_height()))
-        return std::nullopt;
+    const candy::ReferenceBox shown = input.picture_area();
+    const Vec2 r = candy::screen_to_reference(at, input.safe_frame());
+    if (r.x < shown.x0 || r.x > shown.x1 || r.y < shown.y0 || r.y > shown.y1) return std::nullopt;
     return at;
 }
 

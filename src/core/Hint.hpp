@@ -15,7 +15,7 @@
 // is shown at once.
 //
 // A stage offers only a step a child could take now: tap_on and drag_from below give one only
-// for a target that is drawn on the screen and would take the finger there.
+// for a target that is drawn on the picture and would take the finger there.
 #pragma once
 
 #include "platform/runtime/math.hpp"
@@ -46,12 +46,12 @@ public:
 // of its x scale and not on its way to closed.
 bool panel_open(const candy::GameObject& panel, float at_least);
 
-// A tap on this button, when a tap at its middle would press it now: it is drawn on the screen,
+// A tap on this button, when a tap at its middle would press it now: it is drawn on the picture,
 // switched on, done with its last press, and nothing nearer covers it there. Nothing otherwise
 // (or for no object).
 std::optional<HintStep> tap_on(const candy::GameObject* button);
 // A drag of this item to `to`, when a press at its middle would pick it up now: it is drawn on
-// the screen and its collider is the nearest there. Nothing otherwise (or for no object).
+// the picture and its collider is the nearest there. Nothing otherwise (or for no object).
 std::optional<HintStep> drag_from(const candy::GameObject* item, candy::Vec2 to);
 // Where a finger takes an object on the picture: the middle of the box that takes its tap (an
 // item near a screen side has its picture and its box off its origin), or its world x and y

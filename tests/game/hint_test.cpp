@@ -16,6 +16,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -262,9 +264,13 @@ TEST_F(HintInStages, TheMainPageShowsPlayAfterTheIdleTimeButNotPastTheExitDialog
     EXPECT_FALSE(showing());
 }
 
-// A child who does nothing but what the hand shows makes a whole candy, eats it and comes
-// home: every step the stages show can be taken where it is shown, and leads on.
-TEST(HintAlone, LeadsAChildThroughTheWholeGame)
+// A child who does nothing but what the hand shows makes a whole candy, with a letter, a fun
+// shape and a colour on it, eats it and comes home: every step the stages show can be taken
+// where it is shown, and leads on. On a phone, a tablet, a laptop's window and a 21:9 screen,
+// where what waits off stage stands on the border beside the picture.
+class HintAlone : public ::testing::TestWithParam<std::pair<int, int>> {};
+
+TEST_P(HintAlone, LeadsAChildThroughTheWholeGame)
 {
     candy::test::GameOptions options;
     options.ads = {{"primary",
@@ -272,10 +278,17 @@ TEST(HintAlone, LeadsAChildThroughTheWholeGame)
                      {"interstitial", {{"latency", 0.5}, {"fill", true}}}}},
                    {"close_button", 0.5},
                    {"close_after", 1.0}};
+    std::tie(options.screen_width, options.screen_height) = GetParam();
     candy::test::GameFixture game(options);
     candy::test::open_main_page(game);
     auto hint = [&] { return game.find("hint").require<Hint>().dump_state(); };
     auto point = [](const nlohmann::json& p) { return Vec2{p[0].get<float>(), p[1].get<float>()}; };
+    auto shown = [&](const std::string& prefix, int count) {
+        for (int n = 1; n <= count; ++n)
+            if (game.find(prefix + std::to_string(n)).require<candy::SpriteRenderer>().enabled())
+                return true;
+        return false;
+    };
     std::vector<std::string> scenes = {"mainpage"};
     bool ate = false;
     for (int steps = 0; steps < 80 && !(ate && game.scene() == "mainpage"); ++steps) {
@@ -293,11 +306,19 @@ TEST(HintAlone, LeadsAChildThroughTheWholeGame)
             game.tap(point(h["from"]));
         else
             game.drag(point(h["from"]), point(h["to"]));
-        ate = ate || GameManager::Instance().eat > 0;
+        if (!ate && game.scene() == "decoration" && GameManager::Instance().eat > 0) {
+            ate = true;
+            EXPECT_TRUE(shown("a", 26) && shown("fe_", 12) && shown("co_", 8))
+                << "the candy eaten has a letter, a fun shape and a colour";
+        }
     }
     EXPECT_EQ(scenes, (std::vector<std::string>{"mainpage", "kitchenScene", "mouldscene",
                                                 "decoration", "mainpage"}));
     EXPECT_TRUE(ate);
 }
+
+INSTANTIATE_TEST_SUITE_P(Screens, HintAlone,
+                         ::testing::Values(std::pair{360, 640}, std::pair{768, 1024},
+                                           std::pair{1280, 720}, std::pair{2520, 1080}));
 
 }  // namespace
