@@ -268,8 +268,56 @@ void decorationscript::bite()
     GameObject& copy = world().instantiate(find("DepthMask"), {origin.x, origin.y, 0});
     copy.set_local_rotation({0, 0, 0});
     crumbs_at(origin);
+    eat_from(origin);
     gm.eat += 1;
     play(find("eating"));
+}
+
+// Once the bites leave less than this share of the candy, what is left goes with that bite:
+// the round bites never quite meet, and the crumbs and edges between them are too small to aim
+// at.
+constexpr float kCrumbsLeft = 0.125f;
+// How far a bite reaches, as a share of its mask's half width: the scallops' inner edge.
+constexpr float kBiteReach = 0.86f;
+
+void decorationscript::eat_from(Vec3 where)
+{
+    if (eaten_) return;
+    if (!candy_left_read_) {
+        candy_left_read_ = true;
+        const auto file =
+            world().services().get<candy::Engine>().options().assets / "shapes" / "candies.json";
+        try {
+            candy_left_ = CandyLeft::read(file, GameManager::Instance().candi);
+        } catch (const candy::InputError& e) {
+            log(std::string("candy: the bites are not counted: ") + e.what());
+        }
+    }
+    if (!candy_left_) return;
+    GameObject& candy = find("fillcandy");
+    const Vec3 at = candy.position(), scale = candy.world_scale();
+    if (scale.x <= 0 || scale.y <= 0) return;
+    // The bite's reach, from its mask as drawn.
+    const GameObject& mask = find("DepthMask");
+    const auto& shape = mask.require<candy::SpriteMask>();
+    const auto* art = world().services().find<candy::ArtLibrary>();
+    const auto mask_px = art ? art->pixel_size(shape.collection, shape.sprite) : std::nullopt;
+    if (!mask_px) return;
+    const float reach = mask_px->x / 2 * mask.world_scale().x * kBiteReach / scale.x;
+    const float half = candy_left_->size() / 2;
+    candy_left_->bite(
+        {half + (where.x - at.x) * 100 / scale.x, half - (where.y - at.y) * 100 / scale.y}, reach);
+    if (candy_left_->left() > kCrumbsLeft * static_cast<float>(candy_left_->cells())) return;
+
+    // The last crumbs go in a burst of their own, and what was on the candy with them.
+    if (auto crumbs = candy_left_->middle_left())
+        crumbs_at({at.x + (crumbs->x - half) * scale.x / 100,
+                   at.y + (half - crumbs->y) * scale.y / 100, 0});
+    candy.require<candy::SpriteRenderer>().set_enabled(false);
+    for (const Family* f : kFamilies)
+        for (int n = 1; n <= f->count; ++n)
+            find(item_name(*f, n)).require<candy::SpriteRenderer>().set_enabled(false);
+    eaten_ = true;
 }
 
 // Crumbs fly from the bite, where the scene has them.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/Hint.hpp"
+#include "decoration/CandyLeft.hpp"
 #include "platform/runtime/world.hpp"
 
 #include <array>
@@ -61,4 +62,10 @@ private:
     void offer_next();
     void bite();
     void end_of_eating();
+    // What the bite at `where` leaves of the candy; once only crumbs are left, they go too.
+    void eat_from(candy::Vec3 where);
+    // The candy's shape, read at the first bite; none when it cannot be read (said in the log).
+    std::optional<CandyLeft> candy_left_;
+    bool candy_left_read_ = false;
+    bool eaten_ = false;  // to the last crumb
 };

@@ -217,6 +217,36 @@ TEST(Sprites, EveryFillSitsInsideItsShape)
     }
 }
 
+// The candy shapes the bites are counted on (written with the art) lie where the candy is drawn:
+// a cell marked candy is opaque at its middle in every flavour's fill, one marked empty is not
+// (a few cells on the outline, where the stroke reaches past the outline, may differ).
+TEST(Sprites, TheEatenCandysShapesLieOnItsPicture)
+{
+    std::ifstream in(kAssets / "shapes" / "candies.json");
+    nlohmann::json shapes = nlohmann::json::parse(in, nullptr, false);
+    ASSERT_FALSE(shapes.is_discarded());
+    const int grid = shapes["grid"], size = shapes["size"];
+    for (int shape = 1; shape <= 8; ++shape) {
+        const auto& rows = shapes["shapes"][std::to_string(shape)];
+        ASSERT_EQ(rows.size(), static_cast<std::size_t>(grid)) << shape;
+        for (int flavour = 1; flavour <= 6; ++flavour) {
+            const std::string fill = "c" + std::to_string(shape) + "_" + std::to_string(flavour);
+            Surface s = rasterise(sprite_file("candy", fill));
+            ASSERT_TRUE(s && s->w == size && s->h == size) << fill;
+            int cells = 0, off = 0;
+            for (int row = 0; row < grid; ++row)
+                for (int col = 0; col < grid; ++col) {
+                    const bool candy = rows[row].get<std::string>()[col] == '#';
+                    const int x = (2 * col + 1) * size / (2 * grid),
+                              y = (2 * row + 1) * size / (2 * grid);
+                    off += candy != (alpha_at(*s, x, y) > 128);
+                    ++cells;
+                }
+            EXPECT_LE(off, cells / 50) << fill << ": " << off << " of " << cells << " cells";
+        }
+    }
+}
+
 // The oven knob is drawn greyed while it waits and once it has cooked, in its own colours when
 // it is ready, and lit when it is on. A grey knob looks the same greyed or not, so the ready one
 // must be coloured, and the lit one of another colour.

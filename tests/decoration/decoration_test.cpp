@@ -4,6 +4,7 @@
 #include "core/DragClamp.hpp"
 #include "core/GameManager.hpp"
 #include "core/SpriteButton.hpp"
+#include "decoration/CandyLeft.hpp"
 #include "decoration/Drag1.hpp"
 #include "decoration/EatScript.hpp"
 #include "platform/audio/audio.hpp"
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -599,6 +601,69 @@ TEST_F(DecorationStage, PressesBiteOnlyOnceTheDecorationIsFinished)
     EXPECT_TRUE(find("crumbs").require<candy::ParticleSystem>().is_playing());
     EXPECT_NEAR(find("crumbs").position().x, 0.6f, 0.02f);
     EXPECT_NEAR(find("crumbs").position().y, 1.6f, 0.02f);
+}
+
+// Round bites never quite meet: once they have taken all but the crumbs and edges between them,
+// those go with the bite that leaves so little, and the decorations on the candy with them;
+// the stick stays. A few bites leave the candy there.
+TEST_F(DecorationStage, TheCandyCanBeEatenToTheLastCrumb)
+{
+    place_one_of_each();
+    finish();
+    auto candy_shown = [&] { return shown("fillcandy"); };
+    for (Vec2 b : {Vec2{0.3f, 2.5f}, Vec2{1.2f, 2.0f}, Vec2{0.0f, 1.5f}, Vec2{1.5f, 3.0f}})
+        tap(b, 0.1f);
+    EXPECT_TRUE(candy_shown()) << "four bites leave most of it";
+    // Bites 0.6 apart over the whole candy, row by row, as a child eats what it sees.
+    int bites = 4;
+    for (float y = 3.2f; y > -0.3f && candy_shown(); y -= 0.6f)
+        for (float x = -0.6f; x < 2.3f && candy_shown(); x += 0.6f, ++bites) tap({x, y}, 0.1f);
+    EXPECT_FALSE(candy_shown()) << "after " << bites << " bites";
+    EXPECT_LE(bites, 40);
+    for (Family f : {Family::Letters, Family::Fun, Family::Colours})
+        EXPECT_FALSE(shown(item(f, 1))) << item(f, 1) << " went with the candy";
+    EXPECT_TRUE(shown("stick"));
+    EXPECT_EQ(GameManager::Instance().eat, 4);
+}
+
+TEST(CandyLeft, ABadShapesFileIsToldWhereItIsWrong)
+{
+    namespace fs = std::filesystem;
+    const fs::path file =
+        fs::temp_directory_path() /
+        ("candy-shapes-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+         ".json");
+    struct Case {
+        const char* text;
+        const char* says;
+    };
+    const Case cases[] = {
+        {R"({"size": 260, "grid": 2, "shapes": {"2": ["##", ".."]}})", "no candy shape 1"},
+        {R"({"size": 260, "grid": 2, "shapes": {"1": ["##"]}})", "expected 2 rows"},
+        {R"({"size": 260, "grid": 2, "shapes": {"1": ["##", ".x"]}})", "1:49: expected a row"},
+        {R"({"size": 260, "grid": 2, "shape": {}})", "shapes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::ofstream(file) << c.text;
+        try {
+            CandyLeft::read(file, 1);
+            ADD_FAILURE() << "read";
+        } catch (const candy::InputError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(file.string()), std::string::npos) << e.what();
+        }
+    }
+    fs::remove(file);
+    std::ofstream(file) << R"({"size": 20, "grid": 2, "shapes": {"1": ["##", ".#"]}})";
+    CandyLeft left = CandyLeft::read(file, 1);
+    fs::remove(file);
+    EXPECT_EQ(left.cells(), 3);
+    left.bite({5, 5}, 1);  // the top-left cell's middle
+    EXPECT_EQ(left.left(), 2);
+    ASSERT_TRUE(left.middle_left());
+    EXPECT_FLOAT_EQ(left.middle_left()->x, 15);
+    EXPECT_FLOAT_EQ(left.middle_left()->y, 10);
 }
 
 TEST_F(DecorationStage, TheFourthBiteBringsHomeAndLaterBitesStillLeaveMarks)

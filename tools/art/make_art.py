@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Writes every sprite of the candy game as SVG under assets/art/<collection>/<sprite>.svg.
+"""Writes every sprite of the candy game as SVG under assets/art/<collection>/<sprite>.svg, and
+the candy shapes as the game eats them (assets/shapes/candies.json).
 
 All the look lives in STYLE below: the palette, the outline width, how much darker an outline
 is than its fill, how strong the highlight and the shine are, how round the corners are.
@@ -11,6 +12,7 @@ never as text. 100 SVG pixels are one world unit; the ui collection's loading pa
 in 720x1280 reference pixels.
 """
 
+import json
 import math
 import os
 import random
@@ -2361,13 +2363,59 @@ def ui_turn_phone(s, w, h):
     s.rect(118, 96, 4, 24, 2, fill="#E3A15F")
 
 
+# [SECTION] the candy shapes as the game eats them
+
+# The eating counts what is left of the candy on a grid of this many cells a side over its
+# sprite: a cell whose middle the candy's picture covers (inside its outline, or on the outline's
+# stroke) is candy.
+SHAPE_GRID = 26
+
+
+def _on_candy(pts, half_stroke, x, y):
+    inside = False
+    for (x1, y1), (x2, y2) in zip(pts, pts[1:] + pts[:1]):
+        if (y1 > y) != (y2 > y) and x < (x2 - x1) * (y - y1) / (y2 - y1) + x1:
+            inside = not inside
+        dx, dy = x2 - x1, y2 - y1
+        t = max(0.0, min(1.0, ((x - x1) * dx + (y - y1) * dy) / (dx * dx + dy * dy or 1)))
+        if math.hypot(x - x1 - t * dx, y - y1 - t * dy) <= half_stroke:
+            return True
+    return inside
+
+
+def shape_cells(n):
+    pts = shape_pts(n)
+    half_stroke = Svg(SHAPE_SIZE, SHAPE_SIZE).ow / 2
+    k = SHAPE_SIZE / SHAPE_GRID
+    return ["".join("#" if _on_candy(pts, half_stroke, (col + 0.5) * k, (row + 0.5) * k) else "."
+                    for col in range(SHAPE_GRID)) for row in range(SHAPE_GRID)]
+
+
+def write_shapes(path):
+    shapes = {
+        "about": "Written by tools/art/make_art.py with the art: each candy shape (1 to 8) on a "
+                 "grid over its sprite, rows from the top, '#' where the candy is. The decoration "
+                 "stage counts the bites on it, so the candy can be eaten to the last crumb.",
+        "size": SHAPE_SIZE,
+        "grid": SHAPE_GRID,
+        "shapes": {str(n): shape_cells(n) for n in range(1, 9)},
+    }
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w", encoding="utf-8") as f:
+        json.dump(shapes, f, indent=1)
+        f.write("\n")
+
+
 # [SECTION] writing
 
 def main():
     root = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
     out = os.path.join(root, "assets", "art")
+    shapes = os.path.join(root, "assets", "shapes", "candies.json")
     if len(sys.argv) > 1:
         out = sys.argv[1]
+    if len(sys.argv) > 2:
+        shapes = sys.argv[2]
     seen = set()
     for collection, name, w, h, fn in SPRITES:
         key = (collection, name)
@@ -2380,6 +2428,10 @@ def main():
         with open(os.path.join(folder, name + ".svg"), "w", encoding="utf-8") as f:
             f.write(s.text())
     print("wrote %d sprites to %s" % (len(SPRITES), out))
+    if len(sys.argv) == 2:
+        return  # art elsewhere, shapes not asked for
+    write_shapes(shapes)
+    print("wrote the candy shapes to %s" % shapes)
 
 
 if __name__ == "__main__":
