@@ -220,10 +220,28 @@ await page.screenshot({path: path.join(shots, 'mainpage.png')});
 await samePictures('the main page');
 await samePictures('the main page under a mask', true);
 await greyedArt();
+// Two fingers at once, one on Play and one on the star (one touch event with both): the first
+// to act wins, Play, so the gate stays shut; none lies over the interstitial or the kitchen.
+async function twoFingers(a, b) {
+    const cdp = await context.newCDPSession(page);
+    const points = [];
+    for (const [i, p] of [a, b].entries()) {
+        const [x, y] = await toPage(p);
+        points.push({x, y, id: i + 1});
+    }
+    await cdp.send('Input.dispatchTouchEvent', {type: 'touchStart', touchPoints: points});
+    await page.waitForTimeout(80);
+    await cdp.send('Input.dispatchTouchEvent', {type: 'touchEnd', touchPoints: []});
+    await cdp.detach();
+}
 const play = await object('Play');
-check(!!play, 'the main page shows Play');
-if (play) await tap(play.position);
-check(await waitFor('kitchen', `Module.candyWeb.dump().scene === 'kitchenScene'`, 15000), 'Play leads through the loading bar into the kitchen');
+const star = await object('Rate');
+check(!!play && !!star, 'the main page shows Play and the star');
+if (play && star) await twoFingers(play.position, star.position);
+const kitchen = await waitFor('kitchen', `Module.candyWeb.dump().scene === 'kitchenScene'`, 15000);
+const gateSeen = log.some((l) => l.startsWith('grown-up gate: up for'));
+check(kitchen, 'two fingers on Play and the star: Play leads through the loading bar into the kitchen');
+check(!gateSeen && log.some((l) => l.includes('set the game going')), 'and the star\'s gate stays shut');
 
 // The spoon becomes draggable once the sugar has slid into the pan.
 await page.waitForTimeout(2500);
