@@ -44,6 +44,11 @@ void FingerDrag::put_down()
     play("putdown");
 }
 
+void FingerDrag::on_destroy()
+{
+    if (size_at_press_) object().set_local_scale(*size_at_press_);
+}
+
 void FingerDrag::on_press()
 {
     candy::Vec3 p = object().position();

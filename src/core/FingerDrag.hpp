@@ -33,6 +33,9 @@ public:
     void on_press() final;
     void on_drag() final;
     void on_release() final;
+    // A handler that goes while its item is lifted (the decoration finished under a finger)
+    // leaves the item its own size.
+    void on_destroy() override;
 
 protected:
     // After the press's down event.

@@ -417,6 +417,25 @@ TEST_F(DecorationStage, PickingUpPuttingDownNextAndHomeAnswerWithASound)
     EXPECT_EQ(sounds("button_pressed"), 1);
 }
 
+// Next tapped by a second finger while the first holds a letter: the letter loses its handler
+// while lifted, and is its own size again.
+TEST_F(DecorationStage, AnItemHeldAsTheDecorationIsFinishedIsItsOwnSizeAgain)
+{
+    place(Family::Letters, 1);
+    GameObject& letter = find(item(Family::Letters, 1));
+    const Vec3 size = letter.local_scale(), from = letter.position();
+    game.press({from.x, from.y});
+    game.step();
+    ASSERT_GT(letter.local_scale().x, size.x);
+    find("Decoration").send("nextbutton");
+    game.run_frames(2);
+    EXPECT_EQ(handlers(item(Family::Letters, 1)), 0u);
+    EXPECT_EQ(letter.local_scale(), size);
+    game.release();
+    game.step();
+    EXPECT_EQ(letter.local_scale(), size);
+}
+
 TEST_F(DecorationStage, AnItemBackInsideItsRectangleFollowsWithItsPressTimeDepth)
 {
     place(Family::Letters, 2);
