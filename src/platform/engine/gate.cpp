@@ -193,10 +193,10 @@ void GrownUpGate::overlay(DrawList& list) const
         shown += std::string(i ? " " : "") + (i < typed_.size() ? typed_[i] : '_');
     o.push_back(rect(kTypedX, kTypedY, kTypedW, kTypedH, {1, 1, 1, 1}));
     o.push_back(text(kTypedX, kTypedY, kTypedW, kTypedH, shown, 56, ink));
+    // The keys that wait look it: pale, their digits faint.
     for (const Key& k : keys()) {
         bool close_key = k.label == "close";
-        bool waits =
-            !close_key && wait > 0;  // the keys that wait look it: pale, their digits faint
+        bool waits = !close_key && wait > 0;
         Color face = close_key ? Color{1, 1, 1, 0.9f}
                      : waits   ? Color{0.9f, 0.9f, 0.93f, 1}
                                : Color{0.82f, 0.86f, 0.95f, 1};
