@@ -6,16 +6,23 @@ All the look lives in STYLE below: the palette, the outline width, how much dark
 is than its fill, how strong the highlight and the shine are, how round the corners are.
 Change it there and run `python3 tools/art/make_art.py` to redraw the whole game.
 
-The SVG kept to what the game's SVG rasteriser draws well: paths, circles, ellipses, rects
-with rx, linear and radial gradients, opacity and round joins. Letters are drawn as strokes,
-never as text. 100 SVG pixels are one world unit; the ui collection's loading panel parts are
-in 720x1280 reference pixels.
+The SVG kept to what the window's SVG rasteriser draws as a browser does: paths, circles,
+ellipses, rects with rx, linear and radial gradients written out in each shape's own units,
+opacity on shapes that are only filled or only outlined, round joins. Letters are drawn as
+strokes, never as text. 100 SVG pixels are one world unit; the ui collection's loading panel
+parts are in 720x1280 reference pixels.
+
+Written into the game's own art folder, the art is then drawn in Chromium once more by
+make_references.mjs beside this file: the references the window's drawing of every SVG is held
+to (tests/platform/backend/art_raster_test.cpp).
 """
 
 import json
 import math
 import os
+import re
 import random
+import subprocess
 import sys
 
 # [SECTION] style: the one place the look of the game is decided
@@ -101,10 +108,146 @@ def num(x):
     return "0" if s == "-0" else s
 
 
-def pct(share):
-    # gradient geometry as a share of the shape's box; written as a percentage because the
-    # game's rasteriser reads bare numbers there as pixels
-    return num(share * 100) + "%"
+def unit(x):
+    # gradient geometry in the shape's box, where 0.38 and 0.4 are far apart
+    s = "%.4f" % x
+    s = s.rstrip("0").rstrip(".")
+    return "0" if s in ("", "-0") else s
+
+
+def path_box(d):
+    """The box a path's outline fills (x0, y0, x1, y1): its curves' own extremes, not their
+    control points, as a browser bounds a shape. Absolute commands, as this file writes them."""
+    tokens = re.findall(r"[A-Za-z]|-?(?:\d+\.?\d*|\.\d+)(?:e-?\d+)?", d)
+    xs, ys = [], []
+    at = start = (0.0, 0.0)
+    ctrl = None  # the last quadratic's control point, for T
+    i, cmd = 0, None
+
+    def take(n):
+        nonlocal i
+        vals = [float(v) for v in tokens[i:i + n]]
+        assert len(vals) == n, "path %r ends in the middle of a command" % d
+        i += n
+        return vals
+
+    def extremes(ps):
+        # a Bezier's extremes, axis by axis: where its derivative is zero
+        ts = []
+        for k in (0, 1):
+            c = [p[k] for p in ps]
+            if len(c) == 3:
+                den = c[0] - 2 * c[1] + c[2]
+                if den:
+                    ts.append((c[0] - c[1]) / den)
+            else:
+                a = -c[0] + 3 * c[1] - 3 * c[2] + c[3]
+                b = 2 * (c[0] - 2 * c[1] + c[2])
+                cc = c[1] - c[0]
+                if abs(a) < 1e-12:
+                    if b:
+                        ts.append(-cc / b)
+                else:
+                    disc = b * b - 4 * a * cc
+                    if disc >= 0:
+                        ts += [(-b + sq * math.sqrt(disc)) / (2 * a) for sq in (1, -1)]
+        for t in ts:
+            if 0 < t < 1:
+                n = len(ps) - 1
+                pt = [sum(math.comb(n, j) * (1 - t) ** (n - j) * t ** j * ps[j][k]
+                          for j in range(n + 1)) for k in (0, 1)]
+                xs.append(pt[0])
+                ys.append(pt[1])
+
+    while i < len(tokens):
+        if tokens[i].isalpha():
+            cmd = tokens[i]
+            i += 1
+        assert cmd in "MLHVQTCAZ", "path_box: no bounds for %r in %r" % (cmd, d)
+        if cmd == "Z":
+            at = start
+            continue
+        if cmd == "H":
+            nxt = (take(1)[0], at[1])
+        elif cmd == "V":
+            nxt = (at[0], take(1)[0])
+        elif cmd == "Q":
+            c1x, c1y, x, y = take(4)
+            nxt, ctrl = (x, y), (c1x, c1y)
+            extremes([at, ctrl, nxt])
+        elif cmd == "T":
+            x, y = take(2)
+            c = ctrl if ctrl else at
+            ctrl = (2 * at[0] - c[0], 2 * at[1] - c[1])
+            nxt = (x, y)
+            extremes([at, ctrl, nxt])
+        elif cmd == "C":
+            v = take(6)
+            nxt = (v[4], v[5])
+            extremes([at, (v[0], v[1]), (v[2], v[3]), nxt])
+        elif cmd == "A":
+            rx, ry, rot, large, sweep, x, y = take(7)
+            nxt = (x, y)
+            for px, py in arc_points(at, nxt, rx, ry, rot, large, sweep):
+                xs.append(px)
+                ys.append(py)
+        else:
+            nxt = tuple(take(2))
+        if cmd not in "QT":
+            ctrl = None
+        if cmd == "M":
+            start = nxt
+            cmd = "L"  # numbers after a move's first point are lines
+        at = nxt
+        xs.append(at[0])
+        ys.append(at[1])
+    return min(xs), min(ys), max(xs), max(ys)
+
+
+def arc_points(p0, p1, rx, ry, rot, large, sweep, n=96):
+    """Points along an SVG arc from p0 to p1, close enough together to bound it."""
+    phi = math.radians(rot)
+    c, s_ = math.cos(phi), math.sin(phi)
+    dx, dy = (p0[0] - p1[0]) / 2, (p0[1] - p1[1]) / 2
+    x1, y1 = c * dx + s_ * dy, -s_ * dx + c * dy
+    rx, ry = abs(rx), abs(ry)
+    grow = (x1 / rx) ** 2 + (y1 / ry) ** 2
+    if grow > 1:  # radii too small for the two ends: scaled up, as SVG says
+        rx, ry = rx * math.sqrt(grow), ry * math.sqrt(grow)
+    num_ = rx * rx * ry * ry - rx * rx * y1 * y1 - ry * ry * x1 * x1
+    k = math.sqrt(max(0.0, num_) / (rx * rx * y1 * y1 + ry * ry * x1 * x1))
+    if large == sweep:
+        k = -k
+    cx1, cy1 = k * rx * y1 / ry, -k * ry * x1 / rx
+    cx = c * cx1 - s_ * cy1 + (p0[0] + p1[0]) / 2
+    cy = s_ * cx1 + c * cy1 + (p0[1] + p1[1]) / 2
+    a0 = math.atan2((y1 - cy1) / ry, (x1 - cx1) / rx)
+    a1 = math.atan2((-y1 - cy1) / ry, (-x1 - cx1) / rx)
+    da = a1 - a0
+    if sweep and da < 0:
+        da += 2 * math.pi
+    elif not sweep and da > 0:
+        da -= 2 * math.pi
+    pts = []
+    for j in range(n + 1):
+        a = a0 + da * j / n
+        ex, ey = rx * math.cos(a), ry * math.sin(a)
+        pts.append((cx + c * ex - s_ * ey, cy + s_ * ex + c * ey))
+    return pts
+
+
+def shape_box(tag, kw):
+    """The box of a shape's own outline, in its own units, as a gradient in the shape's box
+    spans it."""
+    if tag == "rect":
+        return kw["x"], kw["y"], kw["x"] + kw["width"], kw["y"] + kw["height"]
+    if tag == "circle":
+        return kw["cx"] - kw["r"], kw["cy"] - kw["r"], kw["cx"] + kw["r"], kw["cy"] + kw["r"]
+    if tag == "ellipse":
+        return (kw["cx"] - kw["rx"], kw["cy"] - kw["ry"], kw["cx"] + kw["rx"],
+                kw["cy"] + kw["ry"])
+    assert tag == "path", "no box for a <%s>" % tag
+    return path_box(kw["d"])
 
 
 def outline_for(w, h):
@@ -117,6 +260,8 @@ class Svg:
         self.w, self.h = w, h
         self.defs, self.out = [], []
         self.ids = 0
+        self.boxed = {}    # gradient token -> (element, geometry in the box, stops)
+        self.written = {}  # (token, box) -> the gradient written for that box
         self.ow = outline_for(w, h)
 
     def _attrs(self, kw):
@@ -130,6 +275,20 @@ class Svg:
         return " ".join(parts)
 
     def el(self, tag, **kw):
+        for paint in ("fill", "stroke"):
+            if kw.get(paint) in self.boxed:
+                kw[paint] = self._gradient_for(kw[paint], shape_box(tag, kw))
+        if (kw.get("opacity", 1) < 1 and kw.get("fill", "black") != "none" and
+                kw.get("stroke", "none") != "none"):
+            # A browser fades a see-through shape as a whole, its outline over its fill; the
+            # window's rasteriser fades the fill and the outline one by one, so the fill shows
+            # through the inner half of the outline. Drawn as two shapes, the fill and then
+            # the outline, it is the same in both.
+            outline = {k: v for k, v in kw.items() if k != "fill"}
+            self.out.append("<%s %s/>" % (tag, self._attrs(
+                {k: v for k, v in kw.items() if not k.startswith("stroke")})))
+            self.out.append("<%s %s/>" % (tag, self._attrs(dict(outline, fill="none"))))
+            return
         self.out.append("<%s %s/>" % (tag, self._attrs(kw)))
 
     def path(self, d, **kw):
@@ -162,20 +321,39 @@ class Svg:
                                                                                num(op)))
         return "".join(s)
 
-    def lin(self, stops, x1=0, y1=0, x2=0, y2=1):
+    # A gradient is drawn across the box of the shape it fills, as each shape's own: the same
+    # gradient on two shapes spans each one's box. It is written out for each box in the
+    # shape's own units (gradientUnits="userSpaceOnUse", the box put in by its
+    # gradientTransform), not as a share of the box: the window's rasteriser draws a radial
+    # gradient in a box's shares as a circle however wide the box is, where a browser draws the
+    # ellipse that fills it.
+    def _gradient(self, tag, geometry, stops):
         self.ids += 1
-        gid = "g%d" % self.ids
-        self.defs.append('<linearGradient id="%s" x1="%s" y1="%s" x2="%s" y2="%s">%s'
-                         '</linearGradient>' % (gid, pct(x1), pct(y1), pct(x2), pct(y2),
-                                                self._stops(stops)))
-        return "url(#%s)" % gid
+        token = "url(#box%d)" % self.ids
+        self.boxed[token] = (tag, geometry, stops)
+        return token
+
+    def _gradient_for(self, token, box):
+        key = (token, box)
+        if key not in self.written:
+            tag, geometry, stops = self.boxed[token]
+            x0, y0, x1, y1 = box
+            assert x1 > x0 and y1 > y0, "a gradient on a shape without area: %r" % (box,)
+            gid = "g%d" % (len(self.written) + 1)
+            attrs = " ".join('%s="%s"' % (k, unit(v)) for k, v in geometry)
+            self.defs.append('<%s id="%s" gradientUnits="userSpaceOnUse" %s '
+                             'gradientTransform="matrix(%s 0 0 %s %s %s)">%s</%s>'
+                             % (tag, gid, attrs, unit(x1 - x0), unit(y1 - y0), unit(x0),
+                                unit(y0), self._stops(stops), tag))
+            self.written[key] = "url(#%s)" % gid
+        return self.written[key]
+
+    def lin(self, stops, x1=0, y1=0, x2=0, y2=1):
+        return self._gradient("linearGradient", (("x1", x1), ("y1", y1), ("x2", x2),
+                                                  ("y2", y2)), stops)
 
     def rad(self, stops, cx=0.5, cy=0.5, r=0.5):
-        self.ids += 1
-        gid = "g%d" % self.ids
-        self.defs.append('<radialGradient id="%s" cx="%s" cy="%s" r="%s">%s</radialGradient>'
-                         % (gid, pct(cx), pct(cy), pct(r), self._stops(stops)))
-        return "url(#%s)" % gid
+        return self._gradient("radialGradient", (("cx", cx), ("cy", cy), ("r", r)), stops)
 
     def text(self):
         head = ('<svg xmlns="http://www.w3.org/2000/svg" width="%d" height="%d" '
@@ -2412,7 +2590,8 @@ def main():
     root = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
     out = os.path.join(root, "assets", "art")
     shapes = os.path.join(root, "assets", "shapes", "candies.json")
-    if len(sys.argv) > 1:
+    own_art = len(sys.argv) < 2
+    if not own_art:
         out = sys.argv[1]
     if len(sys.argv) > 2:
         shapes = sys.argv[2]
@@ -2432,6 +2611,10 @@ def main():
         return  # art elsewhere, shapes not asked for
     write_shapes(shapes)
     print("wrote the candy shapes to %s" % shapes)
+    if own_art:
+        references = os.path.join(root, "tools", "art", "make_references.mjs")
+        if subprocess.call(["node", references]) != 0:
+            sys.exit("the references are not remade: run node %s" % references)
 
 
 if __name__ == "__main__":

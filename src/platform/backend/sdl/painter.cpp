@@ -1,6 +1,7 @@
 #include "platform/backend/sdl/painter.hpp"
 
 #include "platform/album/album.hpp"
+#include "platform/backend/sdl/svg_raster.hpp"
 #include "platform/backend/sdl/svg_window.hpp"
 
 #include <SDL_image.h>
@@ -310,12 +311,10 @@ const Painter::Texture& Painter::sprite_texture(const std::string& collection,
             note_once("pictures: cannot draw " + (why.empty() ? file : why));
         }
     } else if (art_.pixel_size(collection, sprite)) {
-        std::string file = art_.file(collection, sprite).string();
-        SDL_Surface* surface = nullptr;
-        if (SDL_RWops* rw = SDL_RWFromFile(file.c_str(), "rb")) {
-            surface = IMG_LoadSizedSVG_RW(rw, w, h);
-            SDL_RWclose(rw);
-        }
+        const std::string file = art_.file(collection, sprite).string();
+        const std::string text = read_svg(file);
+        if (text.empty()) SDL_SetError("cannot read %s", file.c_str());
+        SDL_Surface* surface = text.empty() ? nullptr : rasterise_svg(text, w, h);
         if (surface && muted) {
             SDL_Surface* grey = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
             SDL_FreeSurface(surface);
@@ -456,13 +455,7 @@ const Painter::Texture* Painter::part_texture(const DrawItem& item)
     t.strip = {x0, y0, x1 - x0, y1 - y0};
     t.full_w = full_w;
     t.full_h = full_h;
-    std::string text;
-    if (std::FILE* f = std::fopen(art_.file(item.collection, item.sprite).c_str(), "rb")) {
-        char buffer[16384];
-        for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, f)) > 0;)
-            text.append(buffer, got);
-        std::fclose(f);
-    }
+    std::string text = read_svg(art_.file(item.collection, item.sprite).string());
     SDL_Surface* part = nullptr;
     if (auto root_end = plain_root_end(text, native)) {
         // The same drawing seen through a window onto the strip, at the same scale.
@@ -479,10 +472,7 @@ const Painter::Texture* Painter::part_texture(const DrawItem& item)
         const float spare = 2 / scale;
         text = svg_without_shapes_outside(
             text, {x0 / scale - spare, y0 / scale - spare, x1 / scale + spare, y1 / scale + spare});
-        if (SDL_RWops* rw = SDL_RWFromConstMem(text.data(), static_cast<int>(text.size()))) {
-            part = IMG_LoadSizedSVG_RW(rw, x1 - x0, y1 - y0);
-            SDL_RWclose(rw);
-        }
+        part = rasterise_svg(text, x1 - x0, y1 - y0);
     }
     // The software renderer puts a texture on whole pixels (its corner and size cut to whole
     // numbers) and stretches it from there: a whole raster that lands on its own size is drawn

@@ -1,0 +1,20 @@
+// The game's art from SVG text to pixels natively: the window, the headless screenshots and the
+// test that holds the art to the browser's drawing all rasterise it here, the same way.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+struct SDL_Surface;
+
+namespace candy::sdl {
+
+// The whole text of an SVG file, or empty when it cannot be read.
+std::string read_svg(const std::string& file);
+
+// The drawing scaled to fit w x h, its aspect kept and its top-left corner at the raster's; the
+// raster is as large as the scaled drawing, rounded up to whole pixels. Null, with SDL's error
+// set, when it cannot be drawn.
+SDL_Surface* rasterise_svg(std::string_view svg, int w, int h);
+
+}  // namespace candy::sdl
