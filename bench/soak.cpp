@@ -3,12 +3,15 @@
 // with random taps (mostly on things that take taps), drags, back keys, ad outcomes forced at
 // random and offline spells.
 //
-//   soak [--seed N] [--playthroughs N] [--minutes M] [--stall S]
+//   soak [--seed N] [--playthroughs N] [--minutes M] [--stall S] [--trace FILE]
 //
 // Prints the seed first (a failure replays with the same --seed), then, at the end: the
-// playthroughs and game hours played, the scenes seen, scene errors (log lines "scene error
-// in" and "error in"), stalls (S game seconds without a scene change), peak memory. Exits 1 on
-// any scene error or an exception out of a frame.
+// playthroughs and game hours played, the scenes seen, a digest of the game's state every ten
+// game seconds, scene errors (log lines "scene error in" and "error in"), stalls (S game seconds
+// without a scene change), peak memory. Exits 1 on any scene error or an exception out of a
+// frame. Every build plays the same game from a seed (tools/arm64_check.sh compares an arm64
+// build's summary with x86-64's); --trace writes each frame's state digest, one line a frame, so
+// two builds that part show the frame where they part.
 #include "app/game.hpp"
 #include "core/GameManager.hpp"
 #include "platform/ads/simulation/simulation.hpp"
@@ -37,6 +40,7 @@ struct Options {
     int playthroughs = 3;
     double minutes = 10;  // game minutes a playthrough
     double stall = 300;   // game seconds
+    std::string trace;    // a file for each frame's digest; none when empty
 };
 
 struct Totals {
@@ -46,9 +50,22 @@ struct Totals {
     int scene_errors = 0;
     int errors = 0;
     int stalls = 0;
+    std::uint64_t digest = 1469598103934665603ull;  // FNV-1a, chained
     std::map<std::string, int> scenes;
     std::vector<std::string> first_problems;
 };
+
+// The state's digest, taken up from `h`: its dump as text, without the folder of this run's own.
+std::uint64_t digest(std::uint64_t h, const candy::Engine& engine)
+{
+    nlohmann::json state = engine.dump();
+    if (state.contains("shelf")) state["shelf"].erase("folder");
+    for (const unsigned char c : state.dump()) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    return h;
+}
 
 long peak_kb()
 {
@@ -80,7 +97,7 @@ candy::Vec2 target(candy::World& world, std::mt19937& rng)
     return spots[rng() % spots.size()];
 }
 
-void play(const Options& opt, std::mt19937& rng, int index, Totals& totals)
+void play(const Options& opt, std::mt19937& rng, int index, Totals& totals, std::FILE* trace)
 {
     const auto data = std::filesystem::temp_directory_path() /
                       ("candy-soak-" + std::to_string(::getpid()) + "-" + std::to_string(index));
@@ -134,7 +151,10 @@ void play(const Options& opt, std::mt19937& rng, int index, Totals& totals)
         } else {
             const unsigned pick = rng() % 100;
             if (pick < 40) {
-                headless.tap(target(engine->world(), rng), 0.05f + (rng() % 10) * 0.02f);
+                // One draw after the other: the compiler chooses the order in which a call's
+                // arguments are worked out (GCC on x86-64 from the right, on arm64 from the left).
+                const float hold = 0.05f + static_cast<float>(rng() % 10) * 0.02f;
+                headless.tap(target(engine->world(), rng), hold);
                 busy = 10 + static_cast<int>(rng() % 50);
             } else if (pick < 72) {
                 headless.press(target(engine->world(), rng));
@@ -166,6 +186,11 @@ void play(const Options& opt, std::mt19937& rng, int index, Totals& totals)
                                                 e.what());
             break;
         }
+        if (trace)
+            std::fprintf(trace, "%d %llu %s %016llx\n", index, static_cast<unsigned long long>(f),
+                         engine->world().scene_name().c_str(),
+                         static_cast<unsigned long long>(digest(1469598103934665603ull, *engine)));
+        if (f % 600 == 599) totals.digest = digest(totals.digest, *engine);
         const auto& lines = engine->log().lines();
         for (; log_seen < lines.size(); ++log_seen) {
             const std::string& l = lines[log_seen];
@@ -211,24 +236,35 @@ int run(int argc, char** argv)
             opt.minutes = std::atof(argv[++i]);
         else if (a == "--stall" && has)
             opt.stall = std::atof(argv[++i]);
+        else if (a == "--trace" && has)
+            opt.trace = argv[++i];
         else {
             std::fprintf(stderr,
-                         "usage: soak [--seed N] [--playthroughs N] [--minutes M] [--stall S]\n");
+                         "usage: soak [--seed N] [--playthroughs N] [--minutes M] "
+                         "[--stall S] [--trace FILE]\n");
             return 2;
         }
+    }
+    std::FILE* trace = nullptr;
+    if (!opt.trace.empty() && !(trace = std::fopen(opt.trace.c_str(), "w"))) {
+        std::fprintf(stderr, "soak: cannot write the trace %s\n", opt.trace.c_str());
+        return 2;
     }
     std::printf("soak: seed %u (replay: soak --seed %u --playthroughs %d --minutes %g)\n", opt.seed,
                 opt.seed, opt.playthroughs, opt.minutes);
     std::fflush(stdout);
     std::mt19937 rng(opt.seed);
     Totals totals;
-    for (int i = 0; i < opt.playthroughs; ++i) play(opt, rng, i, totals);
+    for (int i = 0; i < opt.playthroughs; ++i) play(opt, rng, i, totals, trace);
+    if (trace) std::fclose(trace);
     std::printf("soak: %d playthroughs, %.2f game hours (%llu frames), peak memory %.1f MB\n",
                 totals.playthroughs, totals.game_seconds / 3600,
                 static_cast<unsigned long long>(totals.frames), peak_kb() / 1024.0);
     std::printf("soak: scenes played:");
     for (const auto& [name, n] : totals.scenes) std::printf(" %s %d", name.c_str(), n);
-    std::printf("\nsoak: %d scene errors, %d other errors, %d stalls (no scene change for %g s)\n",
+    std::printf("\nsoak: state digest %016llx (the game's state every ten game seconds)\n",
+                static_cast<unsigned long long>(totals.digest));
+    std::printf("soak: %d scene errors, %d other errors, %d stalls (no scene change for %g s)\n",
                 totals.scene_errors, totals.errors, totals.stalls, opt.stall);
     for (const auto& p : totals.first_problems) std::printf("soak:   %s\n", p.c_str());
     return totals.scene_errors + totals.errors > 0 ? 1 : 0;
