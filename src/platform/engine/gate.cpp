@@ -2,6 +2,7 @@
 
 #include "platform/layout/layout.hpp"
 #include "platform/render/render.hpp"
+#include "platform/runtime/random.hpp"
 #include "platform/system/system.hpp"
 
 #include <nlohmann/json.hpp>
@@ -77,11 +78,10 @@ void GrownUpGate::new_question()
 {
     // Both factors 2..9 with a two-digit product: no sum a child can guess by tapping one key,
     // and never the same sum twice in a row.
-    std::uniform_int_distribution<int> factor(2, 9);
     int a = a_, b = b_;
     while ((a == a_ && b == b_) || a * b < 10) {
-        a = factor(rng_);
-        b = factor(rng_);
+        a = uniform_int(rng_, 2, 9);
+        b = uniform_int(rng_, 2, 9);
     }
     a_ = a;
     b_ = b;
