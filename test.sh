@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds with AddressSanitizer and UndefinedBehaviorSanitizer, runs
-# every test (the window tests under Xvfb), builds the web version and plays it in Chromium.
+# every test (the window tests under Xvfb), plays the game cross-built for arm64 under qemu,
+# builds the web version and plays it in Chromium.
 set -euo pipefail
 cd "$(dirname "$0")"
 candy_extra_packages=(emscripten node-acorn binaryen chromium)
@@ -44,6 +45,16 @@ took "tidy"
 # cores). The seed is printed; CANDY_SOAK_SEED=N replays or varies it.
 build-test/bench/soak --seed "${CANDY_SOAK_SEED:-20}" --playthroughs 5 --minutes 5
 took "the soak"
+# The same game on a phone's processor: the game cross-built for arm64 and played under qemu,
+# the recorded playthrough against the kept digests and the same soak against the one above
+# (about a minute on two cores; its packages, the first time, about one more).
+# CANDY_ARM64=0 ./test.sh leaves it out.
+if [ "${CANDY_ARM64:-1}" = 1 ]; then
+    tools/arm64_check.sh build-test
+else
+    echo "test: the arm64 check is skipped (CANDY_ARM64=0)"
+fi
+took "the arm64 check"
 # Every reader of outside input under libFuzzer, three seconds each from its seed corpus: about
 # 50 s to build and 10 s to run on two cores.
 if command -v clang++-14 >/dev/null && compgen -G "/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a" >/dev/null; then
