@@ -618,7 +618,9 @@ Module.candyWeb = (() => {
                     {x: 0, y: 0, w: c.width, h: c.height}, true);
             return Array.from(p.pixels());
         },
-        dump() { return JSON.parse(UTF8ToString(Module._candy_web_dump())); },
+        // Empty until the program runs: candy.js defines this page's side at once, but the
+        // program's functions exist only once its WebAssembly has been set up.
+        dump() { return Module.calledRun ? JSON.parse(UTF8ToString(Module._candy_web_dump())) : {}; },
         // The game's own share of a frame (input, the frame, handing the list to the canvas),
         // in milliseconds on average since the last call.
         noteFrameCost(ms) { costSum += ms; ++costCount; },
