@@ -19,7 +19,13 @@ import zlib from 'node:zlib';
 const here = path.dirname(fileURLToPath(import.meta.url));
 const repository = path.resolve(here, '../..');
 const webTests = path.join(repository, 'tests/web');
-const {chromium} = createRequire(path.join(webTests, 'package.json'))('playwright-core');
+let chromium;
+try {
+    ({chromium} = createRequire(path.join(webTests, 'package.json'))('playwright-core'));
+} catch (_) {
+    console.error('make_references: no playwright-core; install it with (cd tests/web && npm install)');
+    process.exit(1);
+}
 const {chromiumArgs, findChromium} = await import(path.join(webTests, 'serve.mjs'));
 
 const art = path.resolve(process.argv[2] || path.join(repository, 'assets/art'));
