@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages of the arm64 cross-build (tools/arm64_check.sh) when they are
 # missing: the cross compiler, qemu to run what it builds, and the game's libraries for arm64
-# beside the machine's own (Debian's multiarch). Sourced by the check, after tools/setup.sh.
+# beside the machine's own (Debian's multiarch). Sourced by the check; the rest of the build's
+# packages are tools/setup.sh's, which ./test.sh installs first.
 candy_arm64_packages=(
     crossbuild-essential-arm64 qemu-user-static
     libsdl2-dev:arm64 libsdl2-image-dev:arm64 libsdl2-mixer-dev:arm64 libsdl2-ttf-dev:arm64
