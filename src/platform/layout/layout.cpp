@@ -35,9 +35,11 @@ SafeFrame safe_frame(int screen_width, int screen_height, const SafeInsets& inse
 
 namespace {
 
-// The whole screen, and the picture on it, in the frame's reference pixels. `bordered` is false
-// when the screen is no wider than the widest picture (or wider by less than a pixel a side, as a
-// 3:4 screen can be once its frame is rounded to the pixel): the picture is the whole screen.
+// The whole screen, and the picture on it, in the frame's reference pixels. A side of the screen
+// that reaches past the widest picture has the border; `bordered` is false when neither does
+// (or by no more than the pixel a frame rounded to whole pixels leaves at one side, as on a 3:4
+// screen): the picture is the whole screen. The sides are judged apart: uneven insets at the
+// sides (a phone's notch at one of them) set the frame off the screen's middle.
 struct Picture {
     ReferenceBox screen, shown;
     bool bordered = false;
@@ -45,6 +47,7 @@ struct Picture {
 
 Picture picture_of(int screen_width, int screen_height, const SafeFrame& f)
 {
+    constexpr float kRoundingPixels = 1.5f;
     Picture p;
     const Vec2 lo = screen_to_reference({0, 0}, f);
     const Vec2 hi = screen_to_reference(
@@ -52,11 +55,12 @@ Picture picture_of(int screen_width, int screen_height, const SafeFrame& f)
     p.screen = {lo.x, lo.y, hi.x, hi.y};
     p.shown = p.screen;
     const float mid = kReferenceWidth / 2.0f, half = kWidestPicture / 2.0f;
-    const float border_pixels = (p.screen.x1 - p.screen.x0 - kWidestPicture) * reference_scale(f).x;
-    if (border_pixels < 2.0f) return p;
-    p.bordered = true;
-    p.shown.x0 = mid - half;
-    p.shown.x1 = mid + half;
+    const float scale = reference_scale(f).x;
+    const bool left = (mid - half - p.screen.x0) * scale > kRoundingPixels;
+    const bool right = (p.screen.x1 - (mid + half)) * scale > kRoundingPixels;
+    p.bordered = left || right;
+    if (left) p.shown.x0 = mid - half;
+    if (right) p.shown.x1 = mid + half;
     return p;
 }
 

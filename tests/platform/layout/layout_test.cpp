@@ -135,5 +135,24 @@ TEST(Layout, PastThreeToFourThePictureStopsAndABorderStandsBesideIt)
     }
 }
 
+// Uneven insets at the sides set the frame off the screen's middle: a 3:4 tablet whose insets
+// take 40 pixels at the left and 48 at the right showed 4 pixels of the world past the widest
+// picture at its right edge, with no border, as the screen was no wider than the picture.
+TEST(Layout, EachSideOfTheScreenThatShowsPastThePictureHasTheBorder)
+{
+    const int w = 1536, h = 2048;
+    const SafeInsets insets{0, 48, 0, 40};
+    const SafeFrame f = safe_frame(w, h, insets);
+    const ReferenceBox p = picture_area(w, h, insets);
+    EXPECT_NEAR(reference_to_screen({p.x1, 0}, f).x, w - 4.0f, 0.01f);
+    const Border b = border_area(w, h, insets);
+    EXPECT_TRUE(b.left.empty());
+    ASSERT_FALSE(b.right.empty());
+    EXPECT_NEAR(reference_to_screen({b.right.x0, 0}, f).x, w - 4.0f, 0.01f);
+    EXPECT_FALSE(on_picture({w - 2.0f, 1000}, w, h, insets));
+    EXPECT_TRUE(on_picture({1.0f, 1000}, w, h, insets));
+    EXPECT_LE(clear_area(w, h, insets).x1, p.x1);
+}
+
 }  // namespace
 }  // namespace candy
