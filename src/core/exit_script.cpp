@@ -17,9 +17,12 @@ void exit_script::reflect(Reflect<exit_script>& r)
     });
 }
 
-// Held, not just pressed: the dialog is put back in the middle every frame the key is down.
+// Held, not just pressed: the dialog is put back in the middle every frame the key is down,
+// until the page is on its way to the kitchen (its loading panel, the second child of this
+// object, is up).
 void exit_script::on_update()
 {
+    if (object().child_count() > 1 && object().child(1).active_self()) return page_leaves();
     InputState& in = world().services().get<Input>().state();
     if (!in.back_held) return;
     in.kept_from_game =
@@ -48,6 +51,16 @@ void exit_script::show_dim(bool on)
         if (auto* image = gift->get<UIImage>()) image->set_enabled(!on);
         if (auto* button = gift->get<UIButton>()) button->set_enabled(!on);
     }
+}
+
+// Under the loading screen and the ad after it nobody sees the dialog, and its door there would
+// quit the game: it goes off stage, as button 3 puts it.
+void exit_script::page_leaves()
+{
+    GameObject& exit = find("exit");
+    if (exit.position() == Vec3{8, 0, 0}) return;
+    exit.set_position({8, 0, 0});
+    show_dim(false);
 }
 
 void exit_script::exit_btns(int btn)

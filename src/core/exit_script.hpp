@@ -12,6 +12,9 @@ public:
 
     void on_update() override;
     void exit_btns(int btn);  // 1 rate, 2 quit, 3 close, 4 more apps
+    // The page is on its way to the kitchen behind its loading screen: the dialog goes off stage
+    // and stays there.
+    void page_leaves();
 
 private:
     void show_dim(bool on);

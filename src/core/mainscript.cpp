@@ -1,5 +1,7 @@
 #include "core/mainscript.hpp"
 
+#include "core/SpriteButton.hpp"
+#include "core/exit_script.hpp"
 #include "core/links.hpp"
 #include "core/stage.hpp"
 #include "platform/audio/audio.hpp"
@@ -58,7 +60,20 @@ Sequence mainscript::loadscene()
     stage::play(find("click"));
     co_await wait(0.3f);
     object().child(1).set_active(true);
+    leave_page();
     find(kAdsObject).send("Show_Interstatial");
+}
+
+// Behind the loading screen the page is on its way to the kitchen: a tap there reaches the
+// page's buttons under it (the UI covers no world button), so all but Play, which asks again at
+// each press, are switched off (no link's gate comes up over the loading screen), and the exit
+// dialog goes off stage.
+void mainscript::leave_page()
+{
+    world().for_each_component<SpriteButton>([](SpriteButton& b) {
+        if (b.object().name() != "Play") b.set_enabled(false);
+    });
+    if (auto* exit = object().get<exit_script>()) exit->page_leaves();
 }
 
 void mainscript::rateus()

@@ -27,4 +27,5 @@ private:
     // How many of the newest candies the jar shows.
     static constexpr std::size_t kJarCandies = 3;
     void show_jar();
+    void leave_page();
 };

@@ -352,6 +352,74 @@ TEST(ExitDialog, AfterClosingPlayStartsTheGameAgain)
     EXPECT_TRUE(game.world().find_any("loadingpanel")->active_self());
 }
 
+// Once Play has put the loading screen up, the page behind it is on its way to the kitchen: a
+// tap there reached the page's buttons under it (a link's gate came up over the loading
+// screen), and on a tall phone the corner buttons, which stand past the layout's top where the
+// loading screen is drawn too. The exit dialog, opened by the back key in the moment before the
+// loading screen or under it, stood there unseen, and its door quit the game. Play itself asks
+// again at each press, under the loading screen too.
+TEST(MainPage, BehindTheLoadingScreenNothingButPlayAnswers)
+{
+    for (const bool back_first : {false, true}) {
+        SCOPED_TRACE(back_first ? "the back key just after Play" : "taps on the loading screen");
+        candy::test::GameOptions options;
+        options.screen_width = 1170;
+        options.screen_height = 2532;
+        options.ads = {{"primary", {{"interstitial", {{"fill", false}}}}}};
+        GameFixture game(options);
+        open_main_page(game);
+        auto screen_of = [&](const std::string& path) {
+            for (const DrawItem& d : game.engine().draw_list().ui)
+                if (d.object == path) {
+                    const PixelBox b =
+                        ui_output_box(d, game.engine().input().safe_frame(), 1170, 2532);
+                    return Vec2{(b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2};
+                }
+            ADD_FAILURE() << path << " is not drawn";
+            return Vec2{};
+        };
+        const Vec2 padlock = screen_of("Parents"), jar = screen_of("Jar");
+        game.tap({0.04f, 0.29f});
+        if (back_first) {
+            ASSERT_TRUE(game.run_until(
+                [&] { return game.find("click").require<AudioSource>().plays() == 1; }, 0.5f));
+            open_dialog(game);
+            EXPECT_EQ(game.find("exit").position(), (Vec3{0, 0, 0}));
+        }
+        GameObject& panel = *game.world().find_any("loadingpanel");
+        ASSERT_TRUE(game.run_until([&] { return panel.active_self(); }, 1.0f));
+        game.step();
+        EXPECT_EQ(game.find("exit").position(), (Vec3{8, 0, 0}));
+        auto nothing_opens = [&](const char* what) {
+            game.run_seconds(0.4f);
+            EXPECT_FALSE(game.engine().gate()->up()) << what;
+            EXPECT_FALSE(game.engine().shelf().is_open()) << what;
+        };
+        for (Vec2 where : {Vec2{-1.2f, -3.2f}, Vec2{1.2f, -3.2f}, Vec2{2.2f, -4.4f}}) {
+            game.tap(where);
+            nothing_opens("a link");
+        }
+        for (Vec2 where : {padlock, jar}) {
+            game.headless().press_screen(where);
+            game.step();
+            game.release();
+            nothing_opens("a corner button");
+        }
+        open_dialog(game);
+        EXPECT_EQ(game.find("exit").position(), (Vec3{8, 0, 0}));
+        game.tap(dialog_button(2));  // where the door would be
+        nothing_opens("the door");
+        EXPECT_FALSE(game.engine().system().quit_requested());
+
+        // The dialog switched Play off as it opened: a press of it asks again only without it.
+        const int clicks = game.find("click").require<AudioSource>().plays();
+        game.tap({0.04f, 0.29f});
+        game.run_seconds(0.2f);
+        EXPECT_EQ(game.find("click").require<AudioSource>().plays(), clicks + (back_first ? 0 : 1));
+        EXPECT_TRUE(game.run_until_scene("kitchenScene", 5.0f));
+    }
+}
+
 TEST(ExitDialog, UnknownButtonNumberDoesNothing)
 {
     GameFixture game;

@@ -560,7 +560,12 @@ nlohmann::json UIImage::dump_state() const
 
 bool UIImage::covers(Vec2 reference_point) const
 {
-    return image_rect(*this).contains(reference_point);
+    // A backdrop over the whole layout is drawn over the whole screen (ui_output_box).
+    const Rect r = image_rect(*this);
+    if (fill_amount() >= 1 && r.x <= 0 && r.y <= 0 && r.x + r.w >= kReferenceWidth &&
+        r.y + r.h >= kReferenceHeight)
+        return true;
+    return r.contains(reference_point);
 }
 
 void UIText::reflect(Reflect<UIText>& r)
