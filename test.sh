@@ -41,13 +41,15 @@ else
     echo "test: clang-tidy-14 is not installed; the tidy checks are skipped"
 fi
 took "tidy"
-# The whole game played at random under the sanitizers, every stage in turn (about 20 s on two
-# cores). The seed is printed; CANDY_SOAK_SEED=N replays or varies it.
-build-test/bench/soak --seed "${CANDY_SOAK_SEED:-20}" --playthroughs 5 --minutes 5
+# The whole game played at random under the sanitizers (bench/soak): every scene in turn, on
+# fourteen shapes of screen with and without insets, with fingers (two at once too) and a mouse,
+# and what must always hold checked after every frame. A fixed budget of 30 s of CPU (about 35 s
+# on two cores); the seed is printed, CANDY_SOAK_SEED=N varies it and CANDY_SOAK_CPU=S plays longer.
+build-test/bench/soak --seed "${CANDY_SOAK_SEED:-20}" --cpu-seconds "${CANDY_SOAK_CPU:-30}"
 took "the soak"
 # The same game on a phone's processor: the game cross-built for arm64 and played under qemu,
-# the recorded playthrough against the kept digests and the same soak against the one above
-# (about a minute on two cores; its packages, the first time, about one more).
+# the recorded playthrough against the kept digests and a soak of five playthroughs against the
+# x86-64 build's (about a minute on two cores; its packages, the first time, about one more).
 # CANDY_ARM64=0 ./test.sh leaves it out.
 if [ "${CANDY_ARM64:-1}" = 1 ]; then
     tools/arm64_check.sh build-test

@@ -1,32 +1,40 @@
-// soak: the whole game played at random for a long time, headless, from a seed. Each playthrough
-// starts with fresh settings (at the splash, or at a later stage in turn) and plays on for a while
-// with random taps (mostly on things that take taps), drags, back keys, ad outcomes forced at
-// random and offline spells.
+// soak: the whole game played at random from a seed, headless, on every shape of screen, with
+// what must always hold checked after every frame (invariants.hpp). Each playthrough is a fresh
+// game (fresh settings, a start at the splash or at a later scene in turn) on a screen of its own
+// (wanderer.hpp: phones, tablets and laptops, each with and without insets), played by a child
+// with fingers or a mouse for a while.
 //
-//   soak [--seed N] [--playthroughs N] [--minutes M] [--stall S] [--trace FILE]
+//   soak [--seed N] [--cpu-seconds S] [--playthroughs N] [--minutes M] [--stall S]
+//   soak --seed N --playthrough K [--minutes M] [--dump FILE] [--log FILE]   one again
 //
-// Prints the seed first (a failure replays with the same --seed), then, at the end: the
-// playthroughs and game hours played, the scenes seen, a digest of the game's state every ten
-// game seconds, scene errors (log lines "scene error in" and "error in"), stalls (S game seconds
-// without a scene change), peak memory. Exits 1 on any scene error or an exception out of a
-// frame. Every build plays the same game from a seed (tools/arm64_check.sh compares an arm64
-// build's summary with x86-64's); --trace writes each frame's state digest, one line a frame, so
-// two builds that part show the frame where they part.
+// --cpu-seconds plays playthroughs until that much CPU time is spent (the test command's fixed
+// budget); without it, --playthroughs of them (3). --minutes is the game time of each (10; 3 with
+// a budget). The seed is printed first; a playthrough that breaks an invariant is reported with
+// what was done just before and the line that plays it again, alone (--dump writes the game's
+// state at the frame it broke, --log the game's log). At the end: the playthroughs and game hours
+// played, the scenes and screens seen, how often each check met a case, a digest of the game's
+// state every ten game seconds, stalls (S game seconds without a scene change), peak memory.
+// Exits 1 when a playthrough broke an invariant or a frame threw. Every build plays the same game
+// from a seed (tools/arm64_check.sh compares an arm64 build's summary with x86-64's: a draw from
+// the random engine is never one of two arguments of a call, whose order the compiler chooses);
+// --trace writes each frame's state digest, one line a frame, so two builds that part show the
+// frame where they part.
+#include "soak/invariants.hpp"
+#include "soak/wanderer.hpp"
+
 #include "app/game.hpp"
 #include "core/GameManager.hpp"
 #include "platform/ads/simulation/simulation.hpp"
-#include "platform/backend/headless/headless.hpp"
-#include "platform/engine/engine.hpp"
-#include "platform/input/input.hpp"
+#include "platform/runtime/json_file.hpp"
 
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <random>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -37,23 +45,33 @@ namespace {
 
 struct Options {
     std::uint32_t seed = std::random_device{}();
-    int playthroughs = 3;
-    double minutes = 10;  // game minutes a playthrough
-    double stall = 300;   // game seconds
-    std::string trace;    // a file for each frame's digest; none when empty
+    std::optional<double> cpu_seconds;
+    std::optional<int> playthroughs;
+    std::optional<double> minutes;  // game minutes a playthrough
+    std::optional<int> only;        // one playthrough, by its number
+    std::string dump;
+    std::string log;     // the game's log of a replayed playthrough
+    double stall = 300;  // game seconds
+    std::string trace;   // a file for each frame's digest; none when empty
 };
 
 struct Totals {
     int playthroughs = 0;
+    int broken = 0;
+    int quits = 0;
+    int stalls = 0;
     double game_seconds = 0;
     std::uint64_t frames = 0;
-    int scene_errors = 0;
-    int errors = 0;
-    int stalls = 0;
     std::uint64_t digest = 1469598103934665603ull;  // FNV-1a, chained
     std::map<std::string, int> scenes;
-    std::vector<std::string> first_problems;
+    std::map<std::string, int> screens;
+    soak::Checked checked;
 };
+
+// Random taps seldom get through a whole stage: the playthroughs take turns starting at each
+// scene (after a frame of the splash, as --scene does), so every scene is played.
+const char* const kStarts[] = {"splash",     "mainpage",   "kitchenScene",
+                               "mouldscene", "decoration", "parents"};
 
 // The state's digest, taken up from `h`: its dump as text, without the folder of this run's own.
 std::uint64_t digest(std::uint64_t h, const candy::Engine& engine)
@@ -67,6 +85,11 @@ std::uint64_t digest(std::uint64_t h, const candy::Engine& engine)
     return h;
 }
 
+double cpu_seconds()
+{
+    return static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
+}
+
 long peak_kb()
 {
     rusage u{};
@@ -74,31 +97,28 @@ long peak_kb()
     return u.ru_maxrss;
 }
 
-// The world the portrait screen shows: 10 units high, 9:16.
-constexpr float kHalfHeight = 5.0f;
-constexpr float kHalfWidth = kHalfHeight * 9 / 16;
+// GameManager lives as long as the process; each playthrough starts from it as a new game finds
+// it, so that one replayed alone plays as it did among the others.
+const GameManager kFreshGame = GameManager::Instance();
 
-// Where a tap can do something: the middle of a random active collider, else anywhere.
-candy::Vec2 target(candy::World& world, std::mt19937& rng)
+std::string replay_line(const Options& opt, int index, double minutes)
 {
-    std::vector<candy::Vec2> spots;
-    world.for_each_object([&](candy::GameObject& o) {
-        if (!o.active_in_hierarchy()) return;
-        if (const auto* box = o.get<candy::BoxCollider>(); box && box->enabled()) {
-            auto [lo, hi] = box->world_bounds();
-            const candy::Vec2 middle{(lo.x + hi.x) / 2, (lo.y + hi.y) / 2};
-            // Only what a child sees: a button still waiting off the screen takes no finger.
-            if (std::abs(middle.x) < kHalfWidth && std::abs(middle.y) < kHalfHeight)
-                spots.push_back(middle);
-        }
-    });
-    std::uniform_real_distribution<float> x(-kHalfWidth, kHalfWidth), y(-kHalfHeight, kHalfHeight);
-    if (spots.empty() || rng() % 4 == 0) return {x(rng), y(rng)};
-    return spots[rng() % spots.size()];
+    char line[160];
+    std::snprintf(line, sizeof line, "soak --seed %u --playthrough %d --minutes %g", opt.seed,
+                  index, minutes);
+    return line;
 }
 
-void play(const Options& opt, std::mt19937& rng, int index, Totals& totals, std::FILE* trace)
+// One playthrough; false when it stopped for the CPU budget.
+bool play(const Options& opt, int index, double minutes, Totals& totals, std::FILE* trace)
 {
+    std::seed_seq seeds{opt.seed, static_cast<std::uint32_t>(index)};
+    std::mt19937 rng(seeds);
+    const soak::Shape& shape =
+        soak::kShapes[static_cast<std::size_t>(index) % soak::kShapes.size()];
+    const char* start = kStarts[(index + index / static_cast<int>(soak::kShapes.size())) % 6];
+    const soak::Device device = rng() % 4 == 0 ? soak::Device::Mouse : soak::Device::Fingers;
+
     const auto data = std::filesystem::temp_directory_path() /
                       ("candy-soak-" + std::to_string(::getpid()) + "-" + std::to_string(index));
     std::filesystem::remove_all(data);
@@ -106,105 +126,61 @@ void play(const Options& opt, std::mt19937& rng, int index, Totals& totals, std:
     setup.assets = CANDY_ASSETS_DIR;
     setup.data_dir = data;
     setup.echo_log = false;
+    if (!opt.log.empty()) setup.log_file = opt.log;
     setup.gate_seed = static_cast<unsigned>(rng());
-    setup.ads = nlohmann::json{{"seed", rng()},
-                               {"video", {{"fill", 0.7}}},
-                               {"primary", {{"interstitial", {{"fill", 0.8}}}}}};
-    auto engine = candy::make_game(setup);
-    candy::Headless headless(*engine);
-    auto ads = [&](const nlohmann::json& event) { candy::ads::handle_ads_event(*engine, event); };
-    // Random taps seldom get through a whole stage: the playthroughs take turns starting at
-    // each stage (after a frame of the splash, as --scene does), so every scene is soaked.
-    static const char* kStarts[] = {"splash", "kitchenScene", "mouldscene", "decoration",
-                                    "mainpage"};
-    if (index % 5 == 3) {
+    setup.screen_width = shape.width;
+    setup.screen_height = shape.height;
+    setup.safe_insets = shape.insets;
+    // Ads that come quickly or slowly, fill or not, and close on their own or only when tapped.
+    std::uniform_real_distribution<double> latency(0.1, 4.0), fill(0.4, 1.0);
+    setup.ads = {{"seed", rng()},
+                 {"primary",
+                  {{"interstitial", {{"latency", latency(rng)}, {"fill", fill(rng)}}},
+                   {"banner", {{"latency", latency(rng)}}},
+                   {"rewarded", {{"latency", latency(rng)}, {"fill", fill(rng)}}}}},
+                 {"video", {{"fill", fill(rng)}}}};
+    if (rng() % 3 == 0) setup.ads["close_after"] = nullptr;
+
+    GameManager::Instance() = kFreshGame;
+    if (std::string(start) == "decoration") {
         // The decoration stage decorates the candy the mould stage made: choose one for it.
         GameManager& gm = GameManager::Instance();
         gm.fr = 1 + static_cast<int>(rng() % 6);
         gm.candi = 1 + static_cast<int>(rng() % 8);
         gm.stik = 1 + static_cast<int>(rng() % 6);
     }
-    engine->start(kStarts[index % 5]);
+    auto engine = candy::make_game(setup);
+    engine->start(start);
+    soak::Wanderer child(*engine, rng(), device);
+    soak::Invariants invariants(*engine, totals.checked);
+    const std::string where = child.screen_name() + " " + shape.name + ", " +
+                              (device == soak::Device::Mouse ? "a mouse" : "fingers") + ", from " +
+                              start;
+    ++totals.screens[shape.name];
 
-    const float dt = headless.dt();
-    const auto frames = static_cast<std::uint64_t>(opt.minutes * 60 / dt);
+    const auto frames = static_cast<std::uint64_t>(minutes * 60 / soak::Wanderer::kDt);
     std::string scene = engine->world().scene_name();
     ++totals.scenes[scene];
     double scene_since = 0, stall_reported = -1;
-    std::size_t log_seen = 0;
-    int busy = 0;  // frames the current action still takes
-    bool dragging = false;
-    candy::Vec2 drag_to;
-    int drag_left = 0;
-    bool offline = false;
+    bool within_budget = true;
+    std::vector<std::string> broken;
     std::uint64_t f = 0;
     for (; f < frames && !engine->system().quit_requested(); ++f) {
-        if (busy > 0) {
-            --busy;
-        } else if (dragging) {
-            if (drag_left-- > 0) {
-                headless.move(drag_to);
-            } else {
-                headless.release(drag_to);
-                dragging = false;
-            }
-        } else {
-            const unsigned pick = rng() % 100;
-            if (pick < 40) {
-                // One draw after the other: the compiler chooses the order in which a call's
-                // arguments are worked out (GCC on x86-64 from the right, on arm64 from the left).
-                const float hold = 0.05f + static_cast<float>(rng() % 10) * 0.02f;
-                headless.tap(target(engine->world(), rng), hold);
-                busy = 10 + static_cast<int>(rng() % 50);
-            } else if (pick < 72) {
-                headless.press(target(engine->world(), rng));
-                std::uniform_real_distribution<float> x(-kHalfWidth, kHalfWidth),
-                    y(-kHalfHeight, kHalfHeight);
-                drag_to = rng() % 4 ? target(engine->world(), rng) : candy::Vec2{x(rng), y(rng)};
-                dragging = true;
-                drag_left = 5 + static_cast<int>(rng() % 40);
-            } else if (pick < 74) {
-                headless.back_key();
-                busy = 20 + static_cast<int>(rng() % 60);
-            } else if (pick < 80) {
-                static const char* events[] = {R"({"fail_now": "all"})", R"({"load_now": "all"})",
-                                               R"({"close": true})"};
-                ads(nlohmann::json::parse(events[rng() % 3]));
-            } else if (pick < 83) {
-                offline = !offline;
-                ads({{"offline", offline}});
-            } else {
-                busy = 30 + static_cast<int>(rng() % 150);  // a child looking
-            }
-        }
+        child.feed();
+        engine->input().take_frame();
+        invariants.frame_input(broken);
         try {
-            headless.step();
+            engine->frame(soak::Wanderer::kDt, soak::Wanderer::kDt);
         } catch (const std::exception& e) {
-            ++totals.errors;
-            if (totals.first_problems.size() < 10)
-                totals.first_problems.push_back(std::string("exception out of a frame: ") +
-                                                e.what());
-            break;
+            broken.push_back(std::string("an exception out of a frame: ") + e.what());
         }
+        if (broken.empty()) invariants.frame_done(broken);
+        if (!broken.empty()) break;
         if (trace)
             std::fprintf(trace, "%d %llu %s %016llx\n", index, static_cast<unsigned long long>(f),
                          engine->world().scene_name().c_str(),
                          static_cast<unsigned long long>(digest(1469598103934665603ull, *engine)));
         if (f % 600 == 599) totals.digest = digest(totals.digest, *engine);
-        const auto& lines = engine->log().lines();
-        for (; log_seen < lines.size(); ++log_seen) {
-            const std::string& l = lines[log_seen];
-            const bool scene_error = l.rfind("scene error in ", 0) == 0;
-            const bool error = l.rfind("error in ", 0) == 0 || l.rfind("cannot load scene", 0) == 0;
-            if (!scene_error && !error) continue;
-            ++(scene_error ? totals.scene_errors : totals.errors);
-            if (totals.first_problems.size() < 10) totals.first_problems.push_back(l);
-        }
-        // The log keeps every line; a soak reads them as they come and lets them go.
-        if (lines.size() > 10000) {
-            engine->log().clear();
-            log_seen = 0;
-        }
         const double now = engine->world().time();
         if (engine->world().scene_name() != scene) {
             scene = engine->world().scene_name();
@@ -214,12 +190,36 @@ void play(const Options& opt, std::mt19937& rng, int index, Totals& totals, std:
             ++totals.stalls;
             stall_reported = scene_since;
         }
+        if (opt.cpu_seconds && f % 64 == 0 && cpu_seconds() > *opt.cpu_seconds) {
+            within_budget = false;
+            break;
+        }
     }
+    if (!broken.empty()) {
+        ++totals.broken;
+        std::printf("soak: playthrough %d (%s) broke at frame %llu, %.2f s, in %s:\n", index,
+                    where.c_str(), static_cast<unsigned long long>(engine->world().frame_count()),
+                    engine->world().time(), engine->world().scene_name().c_str());
+        for (const auto& line : broken) std::printf("soak:   %s\n", line.c_str());
+        std::printf("soak:   what the player did last:\n");
+        for (const auto& line : child.lately()) std::printf("soak:     %s\n", line.c_str());
+        std::printf("soak:   replay: %s\n", replay_line(opt, index, minutes).c_str());
+        if (!opt.dump.empty()) {
+            if (std::string failure = candy::write_file_durably(opt.dump, engine->dump().dump(1));
+                failure.empty())
+                std::printf("soak:   the game's state: %s\n", opt.dump.c_str());
+            else
+                std::printf("soak:   %s: %s\n", opt.dump.c_str(), failure.c_str());
+        }
+        std::fflush(stdout);
+    }
+    if (engine->system().quit_requested()) ++totals.quits;
     totals.frames += f;
     totals.game_seconds += engine->world().time();
     ++totals.playthroughs;
     engine.reset();
     std::filesystem::remove_all(data);
+    return within_budget;
 }
 
 int run(int argc, char** argv)
@@ -230,44 +230,84 @@ int run(int argc, char** argv)
         const bool has = i + 1 < argc;
         if (a == "--seed" && has)
             opt.seed = static_cast<std::uint32_t>(std::strtoul(argv[++i], nullptr, 10));
+        else if (a == "--cpu-seconds" && has)
+            opt.cpu_seconds = std::atof(argv[++i]);
         else if (a == "--playthroughs" && has)
             opt.playthroughs = std::atoi(argv[++i]);
+        else if (a == "--playthrough" && has)
+            opt.only = std::atoi(argv[++i]);
         else if (a == "--minutes" && has)
             opt.minutes = std::atof(argv[++i]);
         else if (a == "--stall" && has)
             opt.stall = std::atof(argv[++i]);
+        else if (a == "--dump" && has)
+            opt.dump = argv[++i];
+        else if (a == "--log" && has)
+            opt.log = argv[++i];
         else if (a == "--trace" && has)
             opt.trace = argv[++i];
         else {
-            std::fprintf(stderr,
-                         "usage: soak [--seed N] [--playthroughs N] [--minutes M] "
-                         "[--stall S] [--trace FILE]\n");
+            std::fprintf(
+                stderr,
+                "usage: soak [--seed N] [--cpu-seconds S] [--playthroughs N] [--minutes "
+                "M] [--stall S] [--trace FILE]\n"
+                "       soak --seed N --playthrough K [--minutes M] [--dump FILE] [--log FILE]\n");
             return 2;
         }
     }
+    const double minutes = opt.minutes.value_or(opt.cpu_seconds ? 3 : 10);
+    const int playthroughs = opt.playthroughs.value_or(opt.cpu_seconds ? 1 << 30 : 3);
+    if (opt.only)
+        std::printf("soak: seed %u, playthrough %d\n", opt.seed, *opt.only);
+    else if (opt.cpu_seconds)
+        std::printf("soak: seed %u, %g CPU seconds of playthroughs of %g game minutes\n", opt.seed,
+                    *opt.cpu_seconds, minutes);
+    else
+        std::printf("soak: seed %u (replay: soak --seed %u --playthroughs %d --minutes %g)\n",
+                    opt.seed, opt.seed, playthroughs, minutes);
+    std::fflush(stdout);
+
     std::FILE* trace = nullptr;
     if (!opt.trace.empty() && !(trace = std::fopen(opt.trace.c_str(), "w"))) {
         std::fprintf(stderr, "soak: cannot write the trace %s\n", opt.trace.c_str());
         return 2;
     }
-    std::printf("soak: seed %u (replay: soak --seed %u --playthroughs %d --minutes %g)\n", opt.seed,
-                opt.seed, opt.playthroughs, opt.minutes);
-    std::fflush(stdout);
-    std::mt19937 rng(opt.seed);
     Totals totals;
-    for (int i = 0; i < opt.playthroughs; ++i) play(opt, rng, i, totals, trace);
+    const double started = cpu_seconds();
+    if (opt.only) {
+        play(opt, *opt.only, minutes, totals, trace);
+    } else {
+        for (int i = 0; i < playthroughs; ++i)
+            if (!play(opt, i, minutes, totals, trace)) break;
+    }
     if (trace) std::fclose(trace);
-    std::printf("soak: %d playthroughs, %.2f game hours (%llu frames), peak memory %.1f MB\n",
-                totals.playthroughs, totals.game_seconds / 3600,
-                static_cast<unsigned long long>(totals.frames), peak_kb() / 1024.0);
+    const double cpu = cpu_seconds() - started;
+    // What a build's own speed and memory make differ comes last on its line
+    // (tools/arm64_check.sh compares the rest).
+    std::printf(
+        "soak: %d playthroughs, %.2f game hours (%llu frames), peak memory %.1f MB, %.1f "
+        "CPU seconds\n",
+        totals.playthroughs, totals.game_seconds / 3600,
+        static_cast<unsigned long long>(totals.frames), peak_kb() / 1024.0, cpu);
     std::printf("soak: scenes played:");
     for (const auto& [name, n] : totals.scenes) std::printf(" %s %d", name.c_str(), n);
-    std::printf("\nsoak: state digest %016llx (the game's state every ten game seconds)\n",
+    std::printf("\nsoak: screens: %zu of %zu shapes\n", totals.screens.size(),
+                soak::kShapes.size());
+    std::printf("soak: state digest %016llx (the game's state every ten game seconds)\n",
                 static_cast<unsigned long long>(totals.digest));
-    std::printf("soak: %d scene errors, %d other errors, %d stalls (no scene change for %g s)\n",
-                totals.scene_errors, totals.errors, totals.stalls, opt.stall);
-    for (const auto& p : totals.first_problems) std::printf("soak:   %s\n", p.c_str());
-    return totals.scene_errors + totals.errors > 0 ? 1 : 0;
+    std::printf("soak: %d quit by the exit dialog, %d stalls (no scene change for %g s)\n",
+                totals.quits, totals.stalls, opt.stall);
+    const soak::Checked& c = totals.checked;
+    std::printf(
+        "soak: judged %llu presses taken, %llu frames with two fingers down, %llu frames "
+        "of the hand, %llu gates and %llu links through them, %llu full-screen ads, %llu "
+        "frames beside the quiet border\n",
+        static_cast<unsigned long long>(c.presses),
+        static_cast<unsigned long long>(c.second_finger), static_cast<unsigned long long>(c.hand),
+        static_cast<unsigned long long>(c.gates), static_cast<unsigned long long>(c.links),
+        static_cast<unsigned long long>(c.ads), static_cast<unsigned long long>(c.wide));
+    std::printf("soak: %d playthroughs broke what must hold\n", totals.broken);
+    return totals.broken > 0 ? 1 : 0;
 }
 
 }  // namespace
