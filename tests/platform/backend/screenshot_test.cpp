@@ -328,6 +328,44 @@ TEST(Painter, TurnedArtHasSmoothEdges)
     }
 }
 
+// A drawing with numbers far beyond any art (the fuzzer's: a gradient on a path out at 1e38)
+// crashed the SVG loader; it is refused with the place of the first such number, and a
+// placeholder stands in for it, whole or as a strip.
+TEST(Painter, ADrawingTheSvgLoaderCannotTakeIsRefusedAndSaysWhere)
+{
+    ArtFolder folder;
+    std::ofstream(folder.file("art/fix/crafted.svg"))
+        << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"400\" height=\"400\" "
+           "viewBox=\"0 0 400 400\">\n<defs><radialGradient id=\"g\" cx=\"-1e38%\" cy=\"32%\" "
+           "r=\"1e-38%\"><stop offset=\"0\" stop-color=\"#FFA7B6\"/><stop offset=\"1\" "
+           "stop-color=\"#E6496A\"/></radialGradient></defs>\n"
+           "<path d=\"M1e38 20 L1e38 1e38 L70 1e38 Z\" fill=\"url(#g)\"/>\n"
+           "<g transform=\"rotate(99999999999 200 200)\"><circle r=\"5\"/></g></svg>\n";
+    const ArtLibrary art(folder.file("art"));
+    SoftwareTarget target;
+    std::vector<std::string> notes;
+    sdl::Painter painter(target.renderer, art,
+                         [&](const std::string& line) { notes.push_back(line); });
+    DrawList list;
+    list.clear = {0, 0, 0, 1};
+    DrawItem whole = sprite({0, 0}, kWhite, 0);
+    whole.sprite = "crafted";
+    // The same art mostly off the output's left edge: only a strip of it would be rasterised.
+    DrawItem strip = whole;
+    strip.size = {4, 4};
+    strip.transform = Affine::trs({-360.0f / 128 - 2 + 0.15f, 0.3f, 0}, {}, {1, 1, 1});
+    list.world = {whole, strip, sprite({1.5f, 3}, kRed, 0)};
+    painter.draw(list, 720, 1280);
+
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0],
+              "art: \"fix/crafted\" is refused (line 2, <radialGradient> cx: -1e+38% "
+              "lies beyond 800%); drawing a placeholder");
+    const auto* px = static_cast<const Uint32*>(target.surface->pixels);
+    EXPECT_GT(px[640 * 720 + 360] >> 16 & 0xff, 150u) << "the placeholder's pink";
+    EXPECT_EQ(px[(640 - 3 * 128) * 720 + 360 + 192] & 0xffffff, 0xff0000u) << "the rest is drawn";
+}
+
 // A large sprite mostly off the output (a backdrop's edge piece) is rasterised only where it
 // shows, and that strip looks as it does drawn from the whole raster.
 TEST(Painter, ASpriteMostlyOffTheOutputLooksAsItsWholeRasterDoes)

@@ -1,6 +1,7 @@
 #include "platform/backend/sdl/painter.hpp"
 
 #include "platform/album/album.hpp"
+#include "platform/backend/sdl/svg_check.hpp"
 #include "platform/backend/sdl/svg_raster.hpp"
 #include "platform/backend/sdl/svg_window.hpp"
 
@@ -311,10 +312,9 @@ const Painter::Texture& Painter::sprite_texture(const std::string& collection,
             note_once("pictures: cannot draw " + (why.empty() ? file : why));
         }
     } else if (art_.pixel_size(collection, sprite)) {
-        const std::string file = art_.file(collection, sprite).string();
-        const std::string text = read_svg(file);
-        if (text.empty()) SDL_SetError("cannot read %s", file.c_str());
-        SDL_Surface* surface = text.empty() ? nullptr : rasterise_svg(text, w, h);
+        const std::optional<std::string> text = art_text(collection, sprite);
+        if (!text) return sprites_.emplace(std::move(key), t).first->second;  // told why
+        SDL_Surface* surface = rasterise_svg(*text, w, h);
         if (surface && muted) {
             SDL_Surface* grey = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
             SDL_FreeSurface(surface);
@@ -338,6 +338,23 @@ const Painter::Texture& Painter::sprite_texture(const std::string& collection,
         note_once("art: no sprite \"" + name + "\"; drawing a placeholder");
     }
     return sprites_.emplace(std::move(key), t).first->second;
+}
+
+std::optional<std::string> Painter::art_text(const std::string& collection,
+                                             const std::string& sprite)
+{
+    const std::string name = collection + "/" + sprite;
+    std::string text = read_svg(art_.file(collection, sprite).string());
+    if (text.empty()) {
+        note_once("art: cannot read \"" + name + "\" (" + SDL_GetError() +
+                  "); drawing a placeholder");
+        return std::nullopt;
+    }
+    if (auto problem = svg_beyond_loader(text)) {
+        note_once("art: \"" + name + "\" is refused (" + *problem + "); drawing a placeholder");
+        return std::nullopt;
+    }
+    return text;
 }
 
 std::pair<int, int> Painter::world_raster_size(const DrawItem& item) const
@@ -455,7 +472,7 @@ const Painter::Texture* Painter::part_texture(const DrawItem& item)
     t.strip = {x0, y0, x1 - x0, y1 - y0};
     t.full_w = full_w;
     t.full_h = full_h;
-    std::string text = read_svg(art_.file(item.collection, item.sprite).string());
+    std::string text = art_text(item.collection, item.sprite).value_or("");
     SDL_Surface* part = nullptr;
     if (auto root_end = plain_root_end(text, native)) {
         // The same drawing seen through a window onto the strip, at the same scale.

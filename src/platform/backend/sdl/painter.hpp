@@ -86,6 +86,8 @@ private:
     void keep_pixels(Texture& t, SDL_Surface* surface) const;
     static SDL_Surface* upright_pixels(const Texture& t);
     const Texture* part_texture(const DrawItem& item);
+    // A drawing's text, once it is read and the SVG loader can take it; else says why, once.
+    std::optional<std::string> art_text(const std::string& collection, const std::string& sprite);
     SDL_Texture* placeholder();
     TTF_Font* font(int pixels);
     const Texture& text_texture(const DrawItem& item, int pixels, int wrap, std::string& key);

@@ -1,21 +1,23 @@
 #include "platform/backend/sdl/svg_raster.hpp"
 
-#include <SDL_image.h>
+#include "platform/runtime/json_file.hpp"
 
-#include <cstdio>
+#include <SDL_image.h>
 
 namespace candy::sdl {
 
 std::string read_svg(const std::string& file)
 {
-    std::string text;
-    if (std::FILE* f = std::fopen(file.c_str(), "rb")) {
-        char buffer[16384];
-        for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, f)) > 0;)
-            text.append(buffer, got);
-        std::fclose(f);
+    // The loader takes a drawing whole; the game's largest is some 25 KB.
+    constexpr std::size_t kMostBytes = std::size_t{1} << 20;
+    try {
+        std::string text = read_regular_file(file, kMostBytes);
+        if (text.empty()) SDL_SetError("%s: empty", file.c_str());
+        return text;
+    } catch (const InputError& e) {
+        SDL_SetError("%s", e.what());
+        return {};
     }
-    return text;
 }
 
 SDL_Surface* rasterise_svg(std::string_view svg, int w, int h)

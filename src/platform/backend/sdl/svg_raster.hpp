@@ -9,7 +9,8 @@ struct SDL_Surface;
 
 namespace candy::sdl {
 
-// The whole text of an SVG file, or empty when it cannot be read.
+// The whole text of an SVG file, or empty, with SDL's error set, when it cannot be read (a
+// file that is not a regular one, or of more than 1 MiB).
 std::string read_svg(const std::string& file);
 
 // The drawing scaled to fit w x h, its aspect kept and its top-left corner at the raster's; the

@@ -1,9 +1,10 @@
 #include "platform/backend/sdl/svg_window.hpp"
 
+#include "platform/backend/sdl/svg_text.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <charconv>
 #include <cmath>
 #include <optional>
 
@@ -11,46 +12,7 @@ namespace candy::sdl {
 
 namespace {
 
-bool is_space(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
-// The numbers of an attribute value, read in order (commas and spaces between them).
-class Numbers {
-public:
-    explicit Numbers(std::string_view text) : text_(text) {}
-    void skip()
-    {
-        while (at_ < text_.size() && (is_space(text_[at_]) || text_[at_] == ',')) ++at_;
-    }
-    std::optional<float> next()
-    {
-        skip();
-        float v = 0;
-        auto [end, ec] = std::from_chars(text_.data() + at_, text_.data() + text_.size(), v);
-        if (ec != std::errc() || !std::isfinite(v)) return std::nullopt;
-        at_ = static_cast<std::size_t>(end - text_.data());
-        return v;
-    }
-    // The next letter, when one comes before the next number.
-    std::optional<char> letter()
-    {
-        skip();
-        if (at_ < text_.size() && std::isalpha(static_cast<unsigned char>(text_[at_])))
-            return text_[at_++];
-        return std::nullopt;
-    }
-    bool done()
-    {
-        skip();
-        return at_ >= text_.size();
-    }
-
-private:
-    std::string_view text_;
-    std::size_t at_ = 0;
-};
+using namespace svg_text;
 
 struct Box {
     float x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
@@ -88,7 +50,7 @@ public:
         Numbers n(*text);
         auto v = n.next();
         if (!v || !n.done()) return std::nullopt;  // a unit or a percentage: not bounded here
-        return v;
+        return static_cast<float>(*v);
     }
 
 private:
@@ -116,61 +78,24 @@ std::optional<Box> path_box(std::string_view d)
             auto x = n.next();
             auto y = n.next();
             if (!x || !y) return std::nullopt;
-            box.add(*x, *y);
+            box.add(static_cast<float>(*x), static_cast<float>(*y));
         }
     }
     if (box.empty()) return std::nullopt;
     return box;
 }
 
-// The box around `box` once `transform` (a list of translate, scale, rotate, matrix) moves it.
+// The box around `box` once `transform` moves it.
 std::optional<Box> transformed(Box box, std::string_view transform)
 {
-    // x' = m[0] x + m[2] y + m[4], y' = m[1] x + m[3] y + m[5]
-    std::array<double, 6> m{1, 0, 0, 1, 0, 0};
-    auto then = [&m](const std::array<double, 6>& t) {  // m = m * t
-        m = {m[0] * t[0] + m[2] * t[1],        m[1] * t[0] + m[3] * t[1],
-             m[0] * t[2] + m[2] * t[3],        m[1] * t[2] + m[3] * t[3],
-             m[0] * t[4] + m[2] * t[5] + m[4], m[1] * t[4] + m[3] * t[5] + m[5]};
-    };
-    std::size_t at = 0;
-    while (true) {
-        while (at < transform.size() && (is_space(transform[at]) || transform[at] == ',')) ++at;
-        if (at >= transform.size()) break;
-        const std::size_t open = transform.find('(', at), close = transform.find(')', at);
-        if (open == std::string_view::npos || close == std::string_view::npos || close < open)
-            return std::nullopt;
-        std::string_view name = transform.substr(at, open - at);
-        while (!name.empty() && is_space(name.back())) name.remove_suffix(1);
-        Numbers n(transform.substr(open + 1, close - open - 1));
-        std::array<double, 6> v{};
-        int count = 0;
-        while (!n.done()) {
-            auto x = n.next();
-            if (!x || count == 6) return std::nullopt;
-            v[count++] = *x;
-        }
-        if (name == "translate" && (count == 1 || count == 2)) {
-            then({1, 0, 0, 1, v[0], count == 2 ? v[1] : 0});
-        } else if (name == "scale" && (count == 1 || count == 2)) {
-            then({v[0], 0, 0, count == 2 ? v[1] : v[0], 0, 0});
-        } else if (name == "rotate" && (count == 1 || count == 3)) {
-            const double a = v[0] * 3.14159265358979323846 / 180, c = std::cos(a), s = std::sin(a);
-            then({1, 0, 0, 1, v[1], v[2]});
-            then({c, s, -s, c, 0, 0});
-            then({1, 0, 0, 1, -v[1], -v[2]});
-        } else if (name == "matrix" && count == 6) {
-            then(v);
-        } else {
-            return std::nullopt;
-        }
-        at = close + 1;
-    }
+    const std::optional<Matrix> m =
+        transform_matrix(transform, [](const TransformStep&) { return true; });
+    if (!m) return std::nullopt;
     Box out;
     for (float x : {box.x0, box.x1})
         for (float y : {box.y0, box.y1})
-            out.add(static_cast<float>(m[0] * x + m[2] * y + m[4]),
-                    static_cast<float>(m[1] * x + m[3] * y + m[5]));
+            out.add(static_cast<float>((*m)[0] * x + (*m)[2] * y + (*m)[4]),
+                    static_cast<float>((*m)[1] * x + (*m)[3] * y + (*m)[5]));
     return out;
 }
 
