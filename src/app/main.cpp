@@ -131,7 +131,9 @@ int run(const candy::CommandLine& args)
     std::unique_ptr<candy::Engine> game = candy::make_game(setup);
     candy::Engine& engine = *game;
 
-    engine.set_picture_painter(candy::sdl_picture_painter());
+    // What the software painters find wrong with the art is logged, as the window's painter does.
+    const candy::ArtNote to_log = [&engine](const std::string& line) { engine.log().write(line); };
+    engine.set_picture_painter(candy::sdl_picture_painter(to_log));
 
     if (args.mode == candy::CommandLine::Mode::Window) {
         // The window loads the first scene once its sound device is in place.
@@ -139,7 +141,7 @@ int run(const candy::CommandLine& args)
     }
 
     candy::Headless headless(engine, args.dt);
-    headless.set_screenshot_writer(candy::sdl_screenshot_writer());
+    headless.set_screenshot_writer(candy::sdl_screenshot_writer(to_log));
     candy::connect_script_events(headless, engine);
     for (const auto& output : {args.dump, args.screenshot})
         if (output)

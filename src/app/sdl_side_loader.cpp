@@ -65,14 +65,15 @@ int run_window(Engine& engine, const WindowOptions& options)
     return side().run_window(engine, options);
 }
 
-ScreenshotWriter sdl_screenshot_writer()
+ScreenshotWriter sdl_screenshot_writer(ArtNote note)
 {
     auto writer = std::make_shared<ScreenshotWriter>();
-    return [writer](const DrawList& list, int width, int height, const std::filesystem::path& file,
-                    const ArtLibrary& art, std::string& error) {
+    return [writer, note = std::move(note)](const DrawList& list, int width, int height,
+                                            const std::filesystem::path& file,
+                                            const ArtLibrary& art, std::string& error) {
         if (!*writer) {
             try {
-                *writer = side().screenshot_writer();
+                *writer = side().screenshot_writer(note);
             } catch (const std::exception& e) {
                 error = e.what();
                 return false;
@@ -82,14 +83,14 @@ ScreenshotWriter sdl_screenshot_writer()
     };
 }
 
-PicturePainter sdl_picture_painter()
+PicturePainter sdl_picture_painter(ArtNote note)
 {
     auto painter = std::make_shared<PicturePainter>();
-    return [painter](const PictureFrame& frame, const ArtLibrary& art,
-                     std::vector<std::uint8_t>& png, std::string& error) {
+    return [painter, note = std::move(note)](const PictureFrame& frame, const ArtLibrary& art,
+                                             std::vector<std::uint8_t>& png, std::string& error) {
         if (!*painter) {
             try {
-                *painter = side().picture_painter();
+                *painter = side().picture_painter(note);
             } catch (const std::exception& e) {
                 error = e.what();
                 return false;

@@ -18,6 +18,7 @@ struct SoftwareCanvas {
     std::unique_ptr<sdl::Painter> painter;
     const ArtLibrary* art = nullptr;
     int w = 0, h = 0;
+    ArtNote note;
 
     ~SoftwareCanvas() { release(); }
     void release()
@@ -40,7 +41,7 @@ struct SoftwareCanvas {
             return false;
         }
         SDL_SetSurfaceBlendMode(surface, SDL_BLENDMODE_NONE);
-        painter = std::make_unique<sdl::Painter>(renderer, library);
+        painter = std::make_unique<sdl::Painter>(renderer, library, note);
         w = width;
         h = height;
         art = &library;
@@ -50,9 +51,10 @@ struct SoftwareCanvas {
 
 }  // namespace
 
-ScreenshotWriter sdl_screenshot_writer()
+ScreenshotWriter sdl_screenshot_writer(ArtNote note)
 {
     auto canvas = std::make_shared<SoftwareCanvas>();
+    canvas->note = std::move(note);
     return [canvas](const DrawList& list, int width, int height, const std::filesystem::path& file,
                     const ArtLibrary& art, std::string& error) {
         if (width <= 0 || height <= 0 || width > 16384 || height > 16384) {
@@ -67,9 +69,10 @@ ScreenshotWriter sdl_screenshot_writer()
     };
 }
 
-PicturePainter sdl_picture_painter()
+PicturePainter sdl_picture_painter(ArtNote note)
 {
     auto canvas = std::make_shared<SoftwareCanvas>();
+    canvas->note = std::move(note);
     return [canvas](const PictureFrame& f, const ArtLibrary& art, std::vector<std::uint8_t>& png,
                     std::string& error) {
         if (!canvas->prepare(f.width, f.height, art, error)) return false;

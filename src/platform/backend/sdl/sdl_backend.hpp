@@ -6,6 +6,7 @@
 #include "platform/backend/headless/headless.hpp"
 #include "platform/engine/engine.hpp"
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -28,9 +29,12 @@ struct WindowOptions {
 // A scene that cannot be loaded throws InputError, as Engine::start does.
 int run_window(Engine& engine, const WindowOptions& options);
 
+// What a painter tells once of the art it draws (a sprite missing, a drawing refused).
+using ArtNote = std::function<void(const std::string&)>;
+
 // Software-rendered screenshots of a draw list, for the headless backend (no display needed).
-ScreenshotWriter sdl_screenshot_writer();
+ScreenshotWriter sdl_screenshot_writer(ArtNote note = {});
 // Software-painted pictures of a part of the world (the candies kept), window or not.
-PicturePainter sdl_picture_painter();
+PicturePainter sdl_picture_painter(ArtNote note = {});
 
 }  // namespace candy

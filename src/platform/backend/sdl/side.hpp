@@ -13,11 +13,11 @@ namespace candy {
 
 struct SdlSide {
     // Bumped whenever this table changes, so that a stale module is refused, not called.
-    static constexpr int kVersion = 1;
+    static constexpr int kVersion = 2;
     int version = kVersion;
     int (*run_window)(Engine&, const WindowOptions&) = nullptr;
-    ScreenshotWriter (*screenshot_writer)() = nullptr;
-    PicturePainter (*picture_painter)() = nullptr;
+    ScreenshotWriter (*screenshot_writer)(ArtNote) = nullptr;
+    PicturePainter (*picture_painter)(ArtNote) = nullptr;
 };
 
 }  // namespace candy
