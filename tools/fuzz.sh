@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:?usage: tools/fuzz.sh SECONDS [TARGET...]}
 shift
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(scene_file input_script settings ads_config sound_recipe svg_header
+[ ${#targets[@]} -eq 0 ] && targets=(scene_file input_script settings ads_config sound_recipe svg_art
                                      kept_picture)
 jobs=${CANDY_FUZZ_JOBS:-2}
 dir=build-fuzz
@@ -21,7 +21,11 @@ cmake --build "$dir" --target candy_fuzz -j"$(( $(nproc) < 6 ? $(nproc) : 6 ))"
 export UBSAN_OPTIONS=print_stacktrace=1
 run() {
     local t=$1 dict=()
-    case $t in svg_header | kept_picture) ;; *) dict=(-dict=fuzz/json.dict) ;; esac
+    case $t in
+        svg_art) dict=(-dict=fuzz/svg.dict) ;;
+        kept_picture) ;;
+        *) dict=(-dict=fuzz/json.dict) ;;
+    esac
     mkdir -p "$dir/corpus/$t"
     if "$dir/fuzz/fuzz_$t" "${dict[@]}" -max_total_time="$seconds" -rss_limit_mb=2048 \
         -timeout=10 -artifact_prefix="$dir/crash-$t-" -print_final_stats=1 \
