@@ -328,6 +328,25 @@ TEST(Painter, TurnedArtHasSmoothEdges)
     }
 }
 
+// A sprite scaled a billion times (turned, mirrored, or upright and mostly off the output)
+// reaches far beyond any output: its corners are no pixel counts, and the frame is drawn with
+// the rest as it is.
+TEST(Painter, ASpriteScaledFarBeyondTheOutputLeavesTheRestAsItIs)
+{
+    ArtFolder folder;
+    SoftwareTarget target;
+    sdl::Painter painter(target.renderer, folder.art());
+    DrawList list;
+    list.clear = {0, 0, 0, 1};
+    list.world = {sprite({0, 0}, {0, 0, 1, 0.2f}, 0, {-1e9f, 1e9f, 1}, 30),
+                  sprite({0, 0}, {0, 1, 0, 0.2f}, 0, {1e9f, -1e9f, 1}, -120),
+                  sprite({-1e9f, 0}, {1, 1, 1, 0.2f}, 0, {2e9f, 1e9f, 1}),
+                  sprite({1.5f, 3}, kRed, 1)};
+    painter.draw(list, 720, 1280);
+    const auto* px = static_cast<const Uint32*>(target.surface->pixels);
+    EXPECT_EQ(px[(640 - 3 * 128) * 720 + 360 + 192] & 0xffffff, 0xff0000u);
+}
+
 // A drawing with numbers far beyond any art (the fuzzer's: a gradient on a path out at 1e38)
 // crashed the SVG loader; it is refused with the place of the first such number, and a
 // placeholder stands in for it, whole or as a strip.

@@ -57,6 +57,15 @@ int raster_size(float v)
     return std::clamp(static_cast<int>(std::lround(v)), 1, kMaxRaster);
 }
 
+// A place in output pixels as a whole number (floored or ceiled already). A sprite scaled or
+// moved far beyond any output (a scale of a billion) is held 2^24 pixels out, NaN too, where the
+// conversion to int would overflow.
+int whole_pixels(float v)
+{
+    constexpr float kFar = 16777216.0f;
+    return static_cast<int>(v > -kFar ? (v < kFar ? v : kFar) : -kFar);
+}
+
 }  // namespace
 
 // [SECTION] Set-up
@@ -452,10 +461,10 @@ const Painter::Texture* Painter::part_texture(const DrawItem& item)
     const float texel_y = qh / static_cast<float>(full_h);
     constexpr int kMargin = 3;  // whole pixels past what shows, for the filtering at its edge
     auto low = [&](float v, float origin, float texel, int most) {
-        return std::clamp(static_cast<int>(std::floor((v - origin) / texel)) - kMargin, 0, most);
+        return std::clamp(whole_pixels(std::floor((v - origin) / texel)) - kMargin, 0, most);
     };
     auto high = [&](float v, float origin, float texel, int most) {
-        return std::clamp(static_cast<int>(std::ceil((v - origin) / texel)) + kMargin, 0, most);
+        return std::clamp(whole_pixels(std::ceil((v - origin) / texel)) + kMargin, 0, most);
     };
     const int x0 = low(vx0, at->x0, texel_x, full_w), x1 = high(vx1, at->x0, texel_x, full_w);
     const int y0 = low(vy0, at->y0, texel_y, full_h), y1 = high(vy1, at->y0, texel_y, full_h);
@@ -495,8 +504,8 @@ const Painter::Texture* Painter::part_texture(const DrawItem& item)
     // numbers) and stretches it from there: a whole raster that lands on its own size is drawn
     // texel for pixel, and so can its strip be; one it stretches, the strip cannot follow, and
     // it keeps a texture of the whole raster's size, clear outside the strip.
-    const bool texel_for_pixel =
-        !software_ || (static_cast<int>(qw) == full_w && static_cast<int>(qh) == full_h);
+    const bool texel_for_pixel = !software_ || (std::trunc(qw) == static_cast<float>(full_w) &&
+                                                std::trunc(qh) == static_cast<float>(full_h));
     // In the frame's own pixel format, as the whole raster's strip was: the same blending.
     SDL_Surface* own = part && part->w == t.w && part->h == t.h
                            ? SDL_ConvertSurfaceFormat(part, SDL_PIXELFORMAT_ARGB8888, 0)
@@ -837,10 +846,10 @@ bool Painter::draw_turned(const DrawItem& item, const Texture& upright, SDL_Colo
     const float vx = p3.x - p0.x, vy = p3.y - p0.y;  // down its columns
     const float det = ux * vy - uy * vx;
     if (std::fabs(det) < 1e-3f) return true;  // seen edge on: nothing to draw
-    int x0 = static_cast<int>(std::floor(std::min({p0.x, p1.x, p2.x, p3.x})));
-    int y0 = static_cast<int>(std::floor(std::min({p0.y, p1.y, p2.y, p3.y})));
-    int x1 = static_cast<int>(std::ceil(std::max({p0.x, p1.x, p2.x, p3.x})));
-    int y1 = static_cast<int>(std::ceil(std::max({p0.y, p1.y, p2.y, p3.y})));
+    int x0 = whole_pixels(std::floor(std::min({p0.x, p1.x, p2.x, p3.x})));
+    int y0 = whole_pixels(std::floor(std::min({p0.y, p1.y, p2.y, p3.y})));
+    int x1 = whole_pixels(std::ceil(std::max({p0.x, p1.x, p2.x, p3.x})));
+    int y1 = whole_pixels(std::ceil(std::max({p0.y, p1.y, p2.y, p3.y})));
     x0 = std::max(x0, 0), y0 = std::max(y0, 0);
     x1 = std::min(x1, output_w_), y1 = std::min(y1, output_h_);
     if (x1 <= x0 || y1 <= y0) return true;
