@@ -4,6 +4,7 @@
 #include "platform/runtime/math_json.hpp"
 #include "platform/runtime/world.hpp"
 
+#include <limits>
 #include <set>
 
 namespace candy {
@@ -21,21 +22,25 @@ const std::set<std::string, std::less<>> kObjectKeys = {
 
 // The real scenes hold a few hundred objects; this many is a broken or hostile file.
 constexpr std::size_t kMaxObjects = 10000;
+// The stage is 10 units tall and what waits off it stands at x = +-8; the largest scale of the
+// real scenes is 40 (a dim over the whole screen). Far beyond these a scene means nothing a
+// player could see: a sprite's corners lie past any count of pixels.
+constexpr float kMostPosition = 10000;
+constexpr float kMostScale = 1000;
 
-// [x, y] takes z from `fallback_z_from`: 0 for a position, 1 for a scale.
-Vec3 read_vec3(const nlohmann::json& j, Vec3 fallback_z_from)
+// [x, y] takes z from `fallback_z_from`: 0 for a position, 1 for a scale; each from -most to most.
+Vec3 read_vec3(const nlohmann::json& j, Vec3 fallback_z_from, float most)
 {
     if (!j.is_array() || (j.size() != 2 && j.size() != 3))
         throw JsonValueError("expected [x, y] or [x, y, z], got " + json_shown(j));
-    Vec3 v = fallback_z_from;
-    j.get_to(v);
-    return v;
+    return {json_float(j[0], -most, most), json_float(j[1], -most, most),
+            j.size() == 3 ? json_float(j[2], -most, most) : fallback_z_from.z};
 }
 
 Vec3 read_rotation(const nlohmann::json& j)
 {
     if (j.is_number()) return {0, 0, json_float(j)};
-    return read_vec3(j, {});
+    return read_vec3(j, {}, std::numeric_limits<float>::max());
 }
 
 class Checker {
@@ -92,9 +97,9 @@ public:
         };
         check("tag", [](const nlohmann::json& j) { (void)json_string(j); });
         check("active", [](const nlohmann::json& j) { (void)json_bool(j); });
-        check("position", [](const nlohmann::json& j) { (void)read_vec3(j, {}); });
+        check("position", [](const nlohmann::json& j) { (void)read_vec3(j, {}, kMostPosition); });
         check("rotation", [](const nlohmann::json& j) { (void)read_rotation(j); });
-        check("scale", [](const nlohmann::json& j) { (void)read_vec3(j, {0, 0, 1}); });
+        check("scale", [](const nlohmann::json& j) { (void)read_vec3(j, {0, 0, 1}, kMostScale); });
         if (o.contains("components")) {
             const auto& cs = o["components"];
             if (!cs.is_array()) fail(cs, here + ".components", "expected an array");
@@ -194,9 +199,10 @@ void World::build_scene(const SceneDescription& scene)
         first_by_name.emplace(o.name(), &o);
         o.tag_ = j.value("tag", std::string());
         o.active_ = j.value("active", true);
-        if (j.contains("position")) o.transform_->position = read_vec3(j["position"], {});
+        if (j.contains("position"))
+            o.transform_->position = read_vec3(j["position"], {}, kMostPosition);
         if (j.contains("rotation")) o.transform_->rotation = read_rotation(j["rotation"]);
-        if (j.contains("scale")) o.transform_->scale = read_vec3(j["scale"], {0, 0, 1});
+        if (j.contains("scale")) o.transform_->scale = read_vec3(j["scale"], {0, 0, 1}, kMostScale);
         if (j.contains("components"))
             for (const auto& cj : j["components"]) {
                 const TypeInfo* info = registry_->find(cj["type"].get<std::string>());

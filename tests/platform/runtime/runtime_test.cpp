@@ -477,6 +477,12 @@ TEST_F(RuntimeTest, MalformedSceneFilesNameTheFileAndThePlace)
         {R"({"objects": [{"name": "a", "position": [1, true]}]})",
          "bad.json:1:40: objects[0] (\"a\").position: expected a number, got true"},
         {R"({"objects": [{"name": "a", "scale": [1e39, 1]}]})", "scale: expected a number from"},
+        // Far beyond any stage: a sprite's corners past any count of pixels.
+        {R"({"objects": [{"name": "a", "scale": [1, -1e9, 1]}]})",
+         "bad.json:1:37: objects[0] (\"a\").scale: expected a number from -1000 to 1000, got "
+         "-1e+09"},
+        {R"({"objects": [{"name": "a", "position": [20000, 0]}]})",
+         "objects[0] (\"a\").position: expected a number from -10000 to 10000, got 20000"},
         {R"({"objects": [{"name": "a", "components": [{"type": "Probe", "enabled": 1}]}]})",
          "components[0].enabled: expected true or false, got 1"},
     };
