@@ -22,6 +22,8 @@ const std::set<std::string, std::less<>> kObjectKeys = {
 
 // The real scenes hold a few hundred objects; this many is a broken or hostile file.
 constexpr std::size_t kMaxObjects = 10000;
+// An object of the real scenes has at most three components; each is drawn or run every frame.
+constexpr std::size_t kMaxComponents = 8;
 // The stage is 10 units tall and what waits off it stands at x = +-8; the largest scale of the
 // real scenes is 40 (a dim over the whole screen). Far beyond these a scene means nothing a
 // player could see: a sprite's corners lie past any count of pixels.
@@ -103,6 +105,9 @@ public:
         if (o.contains("components")) {
             const auto& cs = o["components"];
             if (!cs.is_array()) fail(cs, here + ".components", "expected an array");
+            if (cs.size() > kMaxComponents)
+                fail(cs, here + ".components",
+                     "more than " + std::to_string(kMaxComponents) + " components on one object");
             for (std::size_t i = 0; i < cs.size(); ++i)
                 check_component(cs[i], here + ".components[" + std::to_string(i) + "]");
         }

@@ -461,6 +461,10 @@ TEST(WorldEnd, AComponentGoingWithItsWorldStillReadsItsObjectsTransform)
 
 TEST_F(RuntimeTest, MalformedSceneFilesNameTheFileAndThePlace)
 {
+    // Copies of one component on one object, each drawn or run every frame.
+    std::string many = R"({"objects": [{"name": "dim", "components": [)";
+    for (int i = 0; i < 9; ++i) many += std::string(i ? ", " : "") + R"({"type": "Probe"})";
+    many += "]}]}";
     struct Case {
         const char* text;
         const char* expect;
@@ -481,6 +485,9 @@ TEST_F(RuntimeTest, MalformedSceneFilesNameTheFileAndThePlace)
         {R"({"objects": [{"name": "a", "scale": [1, -1e9, 1]}]})",
          "bad.json:1:37: objects[0] (\"a\").scale: expected a number from -1000 to 1000, got "
          "-1e+09"},
+        {many.c_str(),
+         "bad.json:1:44: objects[0] (\"dim\").components: more than 8 components on one "
+         "object"},
         {R"({"objects": [{"name": "a", "position": [20000, 0]}]})",
          "objects[0] (\"a\").position: expected a number from -10000 to 10000, got 20000"},
         {R"({"objects": [{"name": "a", "components": [{"type": "Probe", "enabled": 1}]}]})",
