@@ -141,10 +141,10 @@ std::unique_ptr<CLI::App> make_app(CommandLine& line)
         ->group(headless);
     app->add_option_function<std::string>(
            "--dt", [&line](const std::string& text) { line.dt = *read_number<float>(text); },
-           "the fixed frame time (default 1/60)")
+           "the fixed frame time, 0.001 to 1 (default 1/60)")
         ->type_name("SECONDS")
-        ->check(number<float>([](float dt) { return dt > 0 && dt <= 1; },
-                              "needs seconds between 0 and 1"))
+        ->check(number<float>([](float dt) { return dt >= kLeastFrameSeconds && dt <= 1; },
+                              "needs seconds from 0.001 (a thousand frames a second) to 1"))
         ->group(headless);
     app->add_option("--input", line.input, "scripted input (a JSON array of timed events)")
         ->type_name("FILE")

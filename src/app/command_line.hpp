@@ -32,8 +32,11 @@ struct CommandLine {
     std::optional<std::array<int, 4>> safe_area;
 };
 
-// A headless run of a week of game time is already far past any test or soak.
+// A headless run of a week of game time is already far past any test or soak; a frame of a
+// thousandth of a second is past any screen (a shorter one made a week of trillions of frames,
+// and the count of one of 1e-30 s overflowed). So --seconds at any --dt is at most kMostFrames.
 inline constexpr float kMostSeconds = 604800;
+inline constexpr float kLeastFrameSeconds = 0.001f;
 inline constexpr long long kMostFrames = 604800LL * 1000;
 
 // What the parse asks of the program: run with `line`, or end at once with `exit_code` (0 after

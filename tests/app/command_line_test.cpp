@@ -1,4 +1,5 @@
 #include "app/command_line.hpp"
+#include "platform/runtime/time.hpp"
 
 #include <gtest/gtest.h>
 
@@ -83,6 +84,11 @@ TEST(CommandLine, WhatIsNotGivenKeepsItsDefault)
     Parse w = parse({"--headless", "--frames", "604800000"});
     ASSERT_FALSE(w.parsed.exit_code) << w.err;
     EXPECT_EQ(w.parsed.line.frames, 604800000u);
+    // And as seconds at the shortest frame: as many frames, no more.
+    Parse d = parse({"--headless", "--seconds", "604800", "--dt", "0.001"});
+    ASSERT_FALSE(d.parsed.exit_code) << d.err;
+    EXPECT_LE(candy::whole_frames(*d.parsed.line.seconds, d.parsed.line.dt),
+              static_cast<std::uint64_t>(candy::kMostFrames));
 }
 
 TEST(CommandLine, ABadLineIsOneErrorAndTheUsageWithExitCodeTwo)
@@ -112,7 +118,12 @@ TEST(CommandLine, ABadLineIsOneErrorAndTheUsageWithExitCodeTwo)
          "--seconds: needs a number above 0, at most a "
          "week (604800)"},
         {{"--headless", "--seconds", "-1"}, "needs a number above 0"},
-        {{"--headless", "--seconds", "1", "--dt", "2"}, "--dt: needs seconds between 0 and 1"},
+        {{"--headless", "--seconds", "1", "--dt", "2"},
+         "--dt: needs seconds from 0.001 (a thousand frames a second) to 1"},
+        // Past a thousand frames a second: trillions of frames, or a count that overflows.
+        {{"--headless", "--seconds", "1", "--dt", "1e-12"}, "--dt: needs seconds from 0.001"},
+        {{"--headless", "--seconds", "1", "--dt", "1e-30"}, "--dt: needs seconds from 0.001"},
+        {{"--headless", "--frames", "5", "--dt", "0"}, "--dt: needs seconds from 0.001"},
         {{"--headless", "--seconds", "1", "--size", "390x"},
          "--size: needs WIDTHxHEIGHT in pixels, each 1 to 8192, not \"390x\""},
         {{"--headless", "--seconds", "1", "--size", "0x844"}, "each 1 to 8192"},
