@@ -1,7 +1,7 @@
 #include "soak/invariants.hpp"
 
-#include "core/Hint.hpp"
-#include "core/SpriteButton.hpp"
+#include "core/hint.hpp"
+#include "core/sprite_button.hpp"
 #include "platform/ads/simulation/simulation.hpp"
 #include "platform/render/render.hpp"
 

@@ -23,7 +23,7 @@
 #include "soak/wanderer.hpp"
 
 #include "app/game.hpp"
-#include "core/GameManager.hpp"
+#include "core/game_manager.hpp"
 #include "platform/ads/simulation/simulation.hpp"
 #include "platform/runtime/json_file.hpp"
 

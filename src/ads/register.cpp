@@ -1,8 +1,8 @@
 #include "ads/register.hpp"
 
-#include "ads/AdsManager.hpp"
-#include "ads/OrvaneAds.hpp"
-#include "ads/Orvane_Rewarded_Canvas.hpp"
+#include "ads/ad_facade.hpp"
+#include "ads/ads_manager.hpp"
+#include "ads/rewarded_video_button.hpp"
 
 void register_ads_components(candy::ComponentRegistry& r)
 {

@@ -1,14 +1,14 @@
 #include "core/register.hpp"
 
-#include "core/BgSoundScript.hpp"
-#include "core/GiftStickers.hpp"
-#include "core/Hint.hpp"
-#include "core/SpriteButton.hpp"
-#include "core/exit_script.hpp"
-#include "core/loading.hpp"
-#include "core/mainscript.hpp"
-#include "core/parentscorner.hpp"
+#include "core/background_music.hpp"
+#include "core/exit_dialog.hpp"
+#include "core/gift_stickers.hpp"
+#include "core/hint.hpp"
+#include "core/loading_bar.hpp"
+#include "core/main_page.hpp"
+#include "core/parents_corner.hpp"
 #include "core/splash.hpp"
+#include "core/sprite_button.hpp"
 
 void register_core_components(candy::ComponentRegistry& registry)
 {

@@ -1,8 +1,8 @@
 #include "decoration/register.hpp"
 
-#include "decoration/Drag1.hpp"
-#include "decoration/EatScript.hpp"
-#include "decoration/decorationscript.hpp"
+#include "decoration/bite_area.hpp"
+#include "decoration/decoration_drag.hpp"
+#include "decoration/decoration_stage.hpp"
 
 void register_decoration_components(candy::ComponentRegistry& r)
 {

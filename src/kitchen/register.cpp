@@ -1,8 +1,8 @@
 #include "kitchen/register.hpp"
 
-#include "kitchen/Drag.hpp"
-#include "kitchen/PanMixture.hpp"
-#include "kitchen/kitchenscript.hpp"
+#include "kitchen/kitchen_drag.hpp"
+#include "kitchen/kitchen_stage.hpp"
+#include "kitchen/pan_mixture.hpp"
 
 void register_kitchen_components(candy::ComponentRegistry& r)
 {

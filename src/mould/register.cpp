@@ -1,6 +1,6 @@
 #include "mould/register.hpp"
 
-#include "mould/mouldscript.hpp"
+#include "mould/mould_stage.hpp"
 
 void register_mould_components(candy::ComponentRegistry& r)
 {

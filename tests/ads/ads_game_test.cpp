@@ -1,7 +1,7 @@
 // The ads object as the game holds it: on the splash scene, kept across every scene load.
-#include "ads/AdsManager.hpp"
-#include "ads/OrvaneAds.hpp"
-#include "core/SpriteButton.hpp"
+#include "ads/ad_facade.hpp"
+#include "ads/ads_manager.hpp"
+#include "core/sprite_button.hpp"
 #include "platform/ads/simulation/simulation.hpp"
 #include "platform/input/input.hpp"
 #include "platform/render/render.hpp"

@@ -2,8 +2,8 @@
 // and an ads object built in code (facade and manager, test ids unless told otherwise).
 #pragma once
 
-#include "ads/AdsManager.hpp"
-#include "ads/OrvaneAds.hpp"
+#include "ads/ad_facade.hpp"
+#include "ads/ads_manager.hpp"
 #include "ads/register.hpp"
 #include "platform/ads/simulation/simulation.hpp"
 #include "platform/backend/headless/headless.hpp"

@@ -1,9 +1,9 @@
 // The real splash and main page played headless: the hand-over through the loading bar, the
 // music that lives on, the main page's links and the exit dialog.
-#include "ads/OrvaneAds.hpp"
-#include "core/GameManager.hpp"
-#include "core/SpriteButton.hpp"
-#include "core/loading.hpp"
+#include "ads/ad_facade.hpp"
+#include "core/game_manager.hpp"
+#include "core/loading_bar.hpp"
+#include "core/sprite_button.hpp"
 #include "platform/ads/simulation/simulation.hpp"
 #include "platform/audio/audio.hpp"
 #include "platform/render/render.hpp"

@@ -1,7 +1,7 @@
 // The grown-up gate in front of every way out of the game, and the parents' corner behind it,
 // played headless through the real scenes.
-#include "core/SpriteButton.hpp"
-#include "core/parentscorner.hpp"
+#include "core/parents_corner.hpp"
+#include "core/sprite_button.hpp"
 #include "platform/ads/simulation/simulation.hpp"
 #include "platform/audio/audio.hpp"
 #include "platform/render/render.hpp"

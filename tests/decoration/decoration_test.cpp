@@ -1,12 +1,12 @@
 // The decoration stage played through its real scene file: taps and drags at the places the
 // scene puts things, at 1/60 s steps, with the mould's choices set beforehand.
 #include "app/scene_checker.hpp"
-#include "core/DragClamp.hpp"
-#include "core/GameManager.hpp"
-#include "core/SpriteButton.hpp"
-#include "decoration/CandyLeft.hpp"
-#include "decoration/Drag1.hpp"
-#include "decoration/EatScript.hpp"
+#include "core/drag_clamp.hpp"
+#include "core/game_manager.hpp"
+#include "core/sprite_button.hpp"
+#include "decoration/bite_area.hpp"
+#include "decoration/candy_left.hpp"
+#include "decoration/decoration_drag.hpp"
 #include "platform/audio/audio.hpp"
 #include "platform/input/input.hpp"
 #include "platform/render/render.hpp"

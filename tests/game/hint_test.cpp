@@ -1,10 +1,10 @@
 // The helping hand in the real stages: shown at once at a stage's first step, gone on the next
 // touch, back after the idle time, kept off a full-screen ad, and pointing at what each stage
 // controller says comes next.
-#include "core/Hint.hpp"
-#include "core/GameManager.hpp"
-#include "core/SpriteButton.hpp"
-#include "kitchen/Drag.hpp"
+#include "core/hint.hpp"
+#include "core/game_manager.hpp"
+#include "core/sprite_button.hpp"
+#include "kitchen/kitchen_drag.hpp"
 #include "platform/ads/simulation/simulation.hpp"
 #include "platform/input/input.hpp"
 #include "platform/render/render.hpp"

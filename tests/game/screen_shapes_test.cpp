@@ -7,8 +7,8 @@
 // Then every target a child meets, stage by stage with the grids open, on the smallest phone
 // the game is made for (360 x 640): big enough, clear of the screen's sides, and as big as
 // its picture.
-#include "core/GameManager.hpp"
-#include "core/SpriteButton.hpp"
+#include "core/game_manager.hpp"
+#include "core/sprite_button.hpp"
 #include "platform/engine/gate.hpp"
 #include "platform/input/input.hpp"
 #include "platform/layout/layout.hpp"

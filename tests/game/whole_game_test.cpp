@@ -1,7 +1,7 @@
 // The whole game as a player plays it: splash, main page, kitchen, mould, decoration, eating
 // and home again, through the real scene files, with taps and drags only. What is read back
 // is what the player would see: the scene, sprites, positions, sounds.
-#include "core/GameManager.hpp"
+#include "core/game_manager.hpp"
 #include "platform/ads/simulation/simulation.hpp"
 #include "platform/input/input.hpp"
 #include "platform/render/render.hpp"

@@ -2,7 +2,7 @@
 // clamping rectangles by tag, and the drag events.
 #include "kitchen_game.hpp"
 
-#include "core/DragClamp.hpp"
+#include "core/drag_clamp.hpp"
 #include "support/picture.hpp"
 
 #include <algorithm>

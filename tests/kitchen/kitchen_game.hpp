@@ -3,9 +3,9 @@
 // "mouldscene" so that a hand-over can be seen to happen whatever state those scenes are in.
 #pragma once
 
-#include "core/GameManager.hpp"
-#include "kitchen/Drag.hpp"
-#include "kitchen/kitchenscript.hpp"
+#include "core/game_manager.hpp"
+#include "kitchen/kitchen_drag.hpp"
+#include "kitchen/kitchen_stage.hpp"
 #include "platform/ads/simulation/simulation.hpp"
 #include "platform/audio/audio.hpp"
 #include "platform/input/input.hpp"

@@ -1,7 +1,7 @@
 #include "support/game.hpp"
 
 #include "app/game.hpp"
-#include "core/Hint.hpp"
+#include "core/hint.hpp"
 #include "platform/backend/sdl/sdl_backend.hpp"
 
 #include <gtest/gtest.h>

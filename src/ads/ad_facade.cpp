@@ -1,0 +1,180 @@
+#include "ads/ad_facade.hpp"
+
+#include "ads/ads_manager.hpp"
+
+namespace {
+
+// The facade forwards every request to the manager on its own object.
+void check(const OrvaneAds& ads, candy::SceneCheck& s)
+{
+    s.object(ads.object().name(), "AdsManager");
+}
+
+}  // namespace
+
+void OrvaneAds::reflect(candy::Reflect<OrvaneAds>& r)
+{
+    r.field("AndroidAppID", &OrvaneAds::AndroidAppID)
+        .field("AndroidBannerID", &OrvaneAds::AndroidBannerID)
+        .field("AndroidInterstatialID", &OrvaneAds::AndroidInterstatialID)
+        .field("AndroidRewardedID", &OrvaneAds::AndroidRewardedID)
+        .field("IOSAppID", &OrvaneAds::IOSAppID)
+        .field("IOSBannerID", &OrvaneAds::IOSBannerID)
+        .field("IOSInterstatialID", &OrvaneAds::IOSInterstatialID)
+        .field("IOSRewardedID", &OrvaneAds::IOSRewardedID)
+        .field("FBAndroidBannerID", &OrvaneAds::FBAndroidBannerID)
+        .field("FBAndroidInterstatialID", &OrvaneAds::FBAndroidInterstatialID)
+        .field("FBAndroidRewardedID", &OrvaneAds::FBAndroidRewardedID)
+        .field("FB_IOSBannerID", &OrvaneAds::FB_IOSBannerID)
+        .field("FB_IOSInterstatialID", &OrvaneAds::FB_IOSInterstatialID)
+        .field("FB_IOSRewardedID", &OrvaneAds::FB_IOSRewardedID)
+        .field("ZelvoAndroidID", &OrvaneAds::ZelvoAndroidID)
+        .field("ZelvoIOS_ID", &OrvaneAds::ZelvoIOS_ID)
+        .op("Hide_Banner", &OrvaneAds::Hide_Banner)
+        .op("Default_Hide_Banner", &OrvaneAds::Default_Hide_Banner)
+        .op("Show_Interstatial", &OrvaneAds::Show_Interstatial)
+        .op("Show_Rewarded_Video", &OrvaneAds::Show_Rewarded_Video)
+        .op("Show_Mediation_Interstatial", &OrvaneAds::Show_Mediation_Interstatial)
+        .op("Show_Zelvo_video_Ad", &OrvaneAds::Show_Zelvo_video_Ad)
+        .op("ShowBanner", &OrvaneAds::show_banner_at)
+        .op("Show_Mediation_Banner", &OrvaneAds::show_mediation_banner_at)
+        .check(&check);
+}
+
+// [SECTION] The live facade
+
+OrvaneAds* OrvaneAds::instance()
+{
+    return instance_ && !instance_->object().destroyed() ? instance_ : nullptr;
+}
+
+OrvaneAds& OrvaneAds::require_instance()
+{
+    if (OrvaneAds* a = instance()) return *a;
+    throw candy::SceneError("there is no ads object (OrvaneAds) in the game");
+}
+
+OrvaneAds::~OrvaneAds()
+{
+    on_destroy();
+}
+
+void OrvaneAds::on_destroy()
+{
+    if (instance_ == this) instance_ = nullptr;
+}
+
+void OrvaneAds::on_create()
+{
+    // A facade of another game (a second engine in the same program, as tests make) is no
+    // duplicate: this game's own facade serves it.
+    if (OrvaneAds* live = instance(); live && live != this && &live->world() == &world()) {
+        world().destroy(object());  // a later scene's duplicate: the live facade keeps serving
+    } else {
+        instance_ = this;
+    }
+    // Read before this object goes: the shared ids are always those of the facade created last.
+    app_id = AndroidAppID;
+    banner_id = AndroidBannerID;
+    interstatial_id = AndroidInterstatialID;
+    rewarded_id = AndroidRewardedID;
+    fb_banner_id = FBAndroidBannerID;
+    fb_interstatial_id = FBAndroidInterstatialID;
+    fb_rewarded_id = FBAndroidRewardedID;
+    zelvo_ad_id = ZelvoAndroidID;
+}
+
+// BannerPosition is a 32-bit int, so every number a scene sends is a value (most of them
+// unnamed, which the requests answer with their log line).
+void OrvaneAds::show_banner_at(int pos)
+{
+    ShowBanner(static_cast<BannerPosition>(pos));
+}
+void OrvaneAds::show_mediation_banner_at(int pos)
+{
+    Show_Mediation_Banner(static_cast<BannerPosition>(pos));
+}
+
+AdsManager& OrvaneAds::manager() const
+{
+    return object().require<AdsManager>();
+}
+
+// [SECTION] Requests from the stages
+
+void OrvaneAds::ShowBanner(BannerPosition pos)
+{
+    AdsManager& m = manager();
+    m.Hide_FB_Banner();
+    switch (pos) {
+        case TopSmart:
+            m.Banner_Top_Smart();
+            break;
+        case BottomSmart:
+            m.Banner_Bottom_Smart();
+            break;
+        case TopLeft:
+            m.Banner_Top_Left();
+            break;
+        case TopCcenter:
+            m.Banner_Top_Center();
+            break;
+        case TopRight:
+            m.Banner_Top_Right();
+            break;
+        case BottomLeft:
+            m.Banner_Bottom_Left();
+            break;
+        case BottomRight:
+            m.Banner_Bottom_Right();
+            break;
+        case BottomCenter:
+            m.Banner_Bottom_Center();
+            break;
+        default:
+            log("Default Banner");
+            break;
+    }
+}
+
+void OrvaneAds::Hide_Banner()
+{
+    manager().Hide_Banner();
+}
+
+void OrvaneAds::Default_Hide_Banner()
+{
+    AdsManager& m = manager();
+    m.Hide_FB_Banner();
+    m.Hide_Banner();
+}
+
+void OrvaneAds::Show_Interstatial()
+{
+    manager().Show_Admob_Interstatial();
+}
+void OrvaneAds::Show_Rewarded_Video()
+{
+    manager().Show_Rewarded_Video();
+}
+
+void OrvaneAds::Show_Mediation_Banner(BannerPosition pos)
+{
+    Hide_Banner();
+    if (pos == BottomSmart) {
+        manager().ShowMediationBanner_Bottom();
+    } else if (pos == TopSmart) {
+        manager().ShowMediationBanner_Top();
+    } else {
+        log("Default Mediation Banner");
+    }
+}
+
+void OrvaneAds::Show_Mediation_Interstatial()
+{
+    manager().ShowMediationInterstatial();
+}
+void OrvaneAds::Show_Zelvo_video_Ad()
+{
+    manager().Show_Zelvo_Video_Ad();
+}

@@ -1,0 +1,6 @@
+#include "core/background_music.hpp"
+
+void BgSoundScript::on_start()
+{
+    world().keep_across_loads(object());
+}

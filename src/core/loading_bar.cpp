@@ -1,0 +1,25 @@
+#include "core/loading_bar.hpp"
+
+#include "platform/render/render.hpp"
+#include "platform/store/store.hpp"
+
+using namespace candy;
+
+void loading::reflect(Reflect<loading>& r)
+{
+    r.check([](const loading&, SceneCheck& check) { check.object("bar", "UIImage"); });
+}
+
+void loading::on_start()
+{
+    find("bar").require<UIImage>().set_fill_amount(0.0f);
+    world().services().get<Store>().set_int("load", 0);
+}
+
+void loading::on_update()
+{
+    UIImage& bar = find("bar").require<UIImage>();
+    if (bar.fill_amount() < 1.0f) bar.set_fill_amount(bar.fill_amount() + kFillStep);
+    // Written again every frame until the scene changes; the next scene clears it at start.
+    if (bar.fill_amount() >= 1.0f) world().services().get<Store>().set_int("load", 1);
+}

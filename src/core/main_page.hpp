@@ -1,0 +1,31 @@
+// The main page: the title and Play pulse, the music starts, three links open, and Play leads
+// into the kitchen through the loading panel (the second child of this object).
+#pragma once
+
+#include "core/hint.hpp"
+#include "platform/runtime/world.hpp"
+
+class mainscript : public candy::Component, public HintSource {
+public:
+    static constexpr const char* kTypeName = "mainscript";
+    static void reflect(candy::Reflect<mainscript>& r);
+
+    void on_start() override;
+    void on_update() override;
+
+    candy::Sequence loadscene();  // Play
+    void rateus();
+    void moregames();
+    void PrivacyPolicy();
+    void shelf();    // the jar: the candies made
+    void parents();  // the quiet button: the parents' corner, behind the grown-up gate
+
+    // The hand's step: Play, once it has come in, while nothing is over the page.
+    std::optional<HintStep> next_step() const override;
+
+private:
+    // How many of the newest candies the jar shows.
+    static constexpr std::size_t kJarCandies = 3;
+    void show_jar();
+    void leave_page();
+};

@@ -1,0 +1,265 @@
+#include "core/parents_corner.hpp"
+
+#include "core/links.hpp"
+#include "platform/engine/engine.hpp"
+#include "platform/input/input.hpp"
+#include "platform/render/render.hpp"
+#include "platform/runtime/json_file.hpp"
+#include "platform/store/store.hpp"
+#include "platform/system/system.hpp"
+
+#include <sstream>
+
+using namespace candy;
+
+namespace {
+
+// The corner's texts are a few pages; anything far bigger is not one of them.
+constexpr std::size_t kTextBytes = 256 * 1024;
+
+const char* const kLineNames[] = {"line0",  "line1",  "line2",  "line3",  "line4",  "line5",
+                                  "line6",  "line7",  "line8",  "line9",  "line10", "line11",
+                                  "line12", "line13", "line14", "line15", "line16", "line17",
+                                  "line18", "line19", "line20", "line21"};
+static_assert(sizeof kLineNames / sizeof kLineNames[0] == parentscorner::kPageLines);
+
+}  // namespace
+
+void parentscorner::reflect(Reflect<parentscorner>& r)
+{
+    r.op("music", &parentscorner::music)
+        .op("sounds", &parentscorner::sounds)
+        .op("privacy", &parentscorner::privacy)
+        .op("store", &parentscorner::store)
+        .op("moregames", &parentscorner::moregames)
+        .op("aboutads", &parentscorner::aboutads)
+        .op("credits", &parentscorner::credits)
+        .op("candies", &parentscorner::candies)
+        .op("deletecandies", &parentscorner::deletecandies)
+        .op("forget", &parentscorner::forget)
+        .op("home", &parentscorner::home)
+        .op("nextpage", &parentscorner::nextpage)
+        .op("prevpage", &parentscorner::prevpage)
+        .op("closepage", &parentscorner::closepage);
+    r.check([](const parentscorner&, SceneCheck& check) {
+        check.object("menu");
+        for (const char* name : {"music", "sounds", "deletecandies", "forget"})
+            check.object(name, "UIText");
+        check.object("page");
+    });
+}
+
+GameObject& parentscorner::page()
+{
+    // Found whether shown or not: the text page is an inactive object while the menu is up.
+    GameObject* p = world().find_any("page");
+    if (!p) throw SceneError("no object \"page\" in the scene");
+    return *p;
+}
+
+void parentscorner::on_start()
+{
+    page().set_active(false);
+    show_labels();
+}
+
+void parentscorner::on_update()
+{
+    // The back key closes an open text page first, then leaves the corner: one press, one step.
+    bool held = world().services().get<Input>().state().back_held;
+    bool pressed = held && !back_was_held_;
+    back_was_held_ = held;
+    if (!pressed) return;
+    if (page().active_self())
+        closepage();
+    else
+        home();
+}
+
+void parentscorner::show_labels()
+{
+    Store& store = world().services().get<Store>();
+    find("music").require<UIText>().text =
+        store.get_int(kMusicOffSetting) ? "Music: off" : "Music: on";
+    find("sounds").require<UIText>().text =
+        store.get_int(kSoundsOffSetting) ? "Sounds: off" : "Sounds: on";
+    find("forget").require<UIText>().text =
+        forget_asked_ ? "Tap again to forget" : "Forget my settings";
+    find("deletecandies").require<UIText>().text =
+        delete_asked_ ? "Tap again to delete them" : "Delete all candies";
+}
+
+void parentscorner::music()
+{
+    Store& store = world().services().get<Store>();
+    store.set_int(kMusicOffSetting, store.get_int(kMusicOffSetting) ? 0 : 1);
+    world().services().get<Engine>().apply_sound_switches();
+    forget_asked_ = false;
+    show_labels();
+}
+
+void parentscorner::sounds()
+{
+    Store& store = world().services().get<Store>();
+    store.set_int(kSoundsOffSetting, store.get_int(kSoundsOffSetting) ? 0 : 1);
+    world().services().get<Engine>().apply_sound_switches();
+    forget_asked_ = false;
+    show_labels();
+}
+
+void parentscorner::privacy()
+{
+    world().services().get<System>().open_url(links::privacy_policy());
+}
+void parentscorner::store()
+{
+    world().services().get<System>().open_url(links::store_page());
+}
+void parentscorner::moregames()
+{
+    world().services().get<System>().open_url(links::developer_page());
+}
+
+void parentscorner::candies()
+{
+    world().services().get<Engine>().shelf().open(true);
+}
+
+// Two taps, so that a slip of the finger deletes nothing.
+void parentscorner::deletecandies()
+{
+    forget_asked_ = false;
+    if (!delete_asked_) {
+        delete_asked_ = true;
+        show_labels();
+        return;
+    }
+    delete_asked_ = false;
+    world().services().get<Engine>().album().clear();
+    log("parents' corner: every candy deleted");
+    show_labels();
+}
+
+// Two taps, so that a slip of the finger forgets nothing.
+void parentscorner::forget()
+{
+    delete_asked_ = false;
+    if (!forget_asked_) {
+        forget_asked_ = true;
+        show_labels();
+        return;
+    }
+    forget_asked_ = false;
+    world().services().get<Store>().clear();
+    world().services().get<Engine>().apply_sound_switches();
+    log("parents' corner: settings forgotten");
+    show_labels();
+}
+
+void parentscorner::home()
+{
+    world().load_scene("mainpage");
+}
+
+void parentscorner::aboutads()
+{
+    open_page({"about_ads.txt"});
+}
+void parentscorner::credits()
+{
+    open_page({"credits.txt", "font_licence.txt"});
+}
+
+void parentscorner::open_page(const std::vector<std::string>& files)
+{
+    const auto folder = world().services().get<Engine>().options().assets / "texts";
+    std::string text;
+    for (const std::string& name : files) {
+        std::string read;
+        try {
+            read = read_regular_file(folder / name, kTextBytes);
+        } catch (const InputError& e) {
+            log(std::string("parents' corner: ") + e.what());
+            continue;
+        }
+        if (!text.empty()) text += "\n\n";
+        text += read;
+    }
+    lines_ = wrap(text, kLineLetters);
+    page_ = 0;
+    forget_asked_ = false;
+    find("menu").set_active(false);
+    page().set_active(true);
+    show_page();
+}
+
+void parentscorner::show_page()
+{
+    int pages = std::max(1, static_cast<int>((lines_.size() + kPageLines - 1) / kPageLines));
+    page_ = std::clamp(page_, 0, pages - 1);
+    for (int i = 0; i < kPageLines; ++i) {
+        std::size_t at = static_cast<std::size_t>(page_ * kPageLines + i);
+        find(kLineNames[i]).require<UIText>().text = at < lines_.size() ? lines_[at] : "";
+    }
+    find("pagecount").require<UIText>().text =
+        std::to_string(page_ + 1) + " / " + std::to_string(pages);
+}
+
+void parentscorner::nextpage()
+{
+    ++page_;
+    show_page();
+}
+void parentscorner::prevpage()
+{
+    --page_;
+    show_page();
+}
+void parentscorner::closepage()
+{
+    page().set_active(false);
+    world().find_any("menu")->set_active(true);
+    show_labels();
+}
+
+std::vector<std::string> parentscorner::wrap(const std::string& text, std::size_t letters)
+{
+    // Paragraphs are runs of non-blank lines; their line breaks are the file's, not ours.
+    std::vector<std::string> paragraphs;
+    std::istringstream in(text);
+    std::string line, paragraph;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.find_first_not_of(" \t") == std::string::npos) {
+            if (!paragraph.empty()) paragraphs.push_back(paragraph);
+            paragraph.clear();
+            continue;
+        }
+        if (!paragraph.empty()) paragraph += ' ';
+        paragraph += line;
+    }
+    if (!paragraph.empty()) paragraphs.push_back(paragraph);
+
+    std::vector<std::string> out;
+    for (std::size_t p = 0; p < paragraphs.size(); ++p) {
+        if (p > 0) out.emplace_back();
+        std::istringstream words(paragraphs[p]);
+        std::string word, current;
+        while (words >> word) {
+            // A word longer than a line (an address) is cut where the line ends.
+            while (word.size() > letters) {
+                if (!current.empty()) out.push_back(current), current.clear();
+                out.push_back(word.substr(0, letters));
+                word.erase(0, letters);
+            }
+            if (current.empty())
+                current = word;
+            else if (current.size() + 1 + word.size() <= letters)
+                current += ' ' + word;
+            else
+                out.push_back(current), current = word;
+        }
+        if (!current.empty()) out.push_back(current);
+    }
+    return out;
+}

@@ -1,0 +1,350 @@
+#include "kitchen/kitchen_stage.hpp"
+
+#include "ads/ad_facade.hpp"
+#include "core/game_manager.hpp"
+#include "core/sprite_button.hpp"
+#include "core/stage.hpp"
+#include "kitchen/kitchen_drag.hpp"
+#include "platform/render/render.hpp"
+#include "platform/store/store.hpp"
+#include "platform/tween/tween.hpp"
+
+using candy::Axes;
+using candy::Sequence;
+using candy::wait;
+using stage::play;
+using stage::pulse;
+using stage::sparkle;
+using stage::stop;
+
+// One pouring sequence: the liquid tilts over the pan, pours for two seconds, straightens,
+// leaves the way it came and the lid goes back on.
+struct kitchenscript::Pour {
+    std::string item;
+    float tilt;  // degrees about z; the milk pours from the left, so it tips the other way
+    std::string stream;
+    std::string sound;
+    float out_x;            // off screen, on the side the item came from
+    float lid_x;            // the lid's place on the pan (local)
+    std::string next_item;  // slides in next; empty after the juice, which lights the burner
+    std::string next_ready;
+};
+
+void kitchenscript::show_clock(const std::string& text)
+{
+    candy::GameObject* clock = tm.get();
+    if (!clock)
+        throw candy::SceneError("kitchenscript on \"" + object().name() +
+                                "\" has no clock text (tm)");
+    clock->require<candy::UIText>().text = text;
+}
+
+// [SECTION] Scene start and per-frame step
+
+void kitchenscript::on_start()
+{
+    object().child(1).set_active(false);
+    find("spoon").require<candy::BoxCollider>().set_enabled(false);
+    find("milk").require<candy::BoxCollider>().set_enabled(false);
+    find("layer").require<candy::MeshRenderer>().set_enabled(false);
+    find("water").require<candy::BoxCollider>().set_enabled(false);
+    find("w_layer").require<candy::MeshRenderer>().set_enabled(false);
+    find("juice").require<candy::BoxCollider>().set_enabled(false);
+    find("j_layer").require<candy::MeshRenderer>().set_enabled(false);
+    candy::tween_move(find("sugar"), {.to = {1.89f, -0.18f, 0},
+                                      .axes = Axes::XY,
+                                      .on_complete = "drag_spoon",
+                                      .complete_target = object().ref()});
+    GameManager& gm = GameManager::Instance();
+    gm.i_timer = 10;
+    show_clock("00 : " + std::to_string(static_cast<int>(gm.i_timer)));
+    gm.i_time = true;
+    world().services().get<candy::Store>().set_int("load", 0);
+    find("of").require<SpriteButton>().set_enabled(false);
+    find("s_sugar").require<candy::ParticleSystem>().sorting_order = 12;
+    gm.p_sugar = false;
+    find("particle").require<candy::ParticleSystem>().sorting_order = 20;
+    find("star").require<candy::ParticleSystem>().sorting_order = 20;
+    OrvaneAds::require_instance().ShowBanner(OrvaneAds::BottomCenter);
+}
+
+void kitchenscript::on_update()
+{
+    stage::leave_when_loaded(world(), "mouldscene");
+    stage::leave_on_back(world(), "mainpage");
+    if (!GameManager::Instance().i_time) run_clock();
+    if (GameManager::Instance().p_sugar) fade_sugar();
+}
+
+// The clock counts down in frame time. Whole seconds truncate toward zero, so the last frame,
+// which may take the clock a little below 0, still reads "00 : 00".
+void kitchenscript::run_clock()
+{
+    GameManager& gm = GameManager::Instance();
+    gm.i_timer -= delta_time();
+    show_clock("00 : 0" + std::to_string(static_cast<int>(gm.i_timer)));
+    if (gm.i_timer >= 1) return;
+    // Cooked: the flame goes out and Next slides in from the right.
+    stop(find("clock"));
+    bubbles(false);
+    gm.i_time = true;
+    find("of").require<candy::SpriteRenderer>().set_sprite("off");
+    find("of").require<SpriteButton>().set_muted_when_off(true);
+    find("burner").require<candy::SpriteRenderer>().set_sprite("1");
+    stop(find("gasburn"));
+    sparkle(find("particle"));
+    play(find("p_sound"));
+    candy::GameObject& next = find("Next");
+    candy::tween_move(next, {.to = {2.21f, -2.58f, 0}, .axes = Axes::XY});
+    pulse(next);
+}
+
+// The stirred sugar melts away. Taking 0.005 off a single-precision alpha of 1 leaves a
+// little above 0 after 200 frames, so the sugar is gone on the 201st.
+void kitchenscript::fade_sugar()
+{
+    candy::SpriteRenderer& layer = find("s_layer").require<candy::SpriteRenderer>();
+    float alpha = layer.color.a - 0.005f;
+    layer.color = {1, 1, 1, alpha};
+    if (alpha > 0) return;
+    find("s_sugar").require<candy::ParticleSystem>().stop();
+    stop(find("sounds"));
+    candy::tween_move(find("spoon"), {.to = {8, 0, 0}, .axes = Axes::X, .delay = 0.4f});
+    candy::tween_move(find("sugar"), {.to = {8, 0, 0}, .axes = Axes::X});
+    sparkle(find("star"));
+    play(find("p_sound"));
+    candy::tween_move(find("panlid"),
+                      {.to = {-0.77f, 0.13f, 0}, .axes = Axes::XY, .local = true, .delay = 0.4f});
+    candy::tween_move(find("milk"), {.to = {-2.54f, 0.85f, 0},
+                                     .axes = Axes::XY,
+                                     .on_complete = "drag_milk",
+                                     .complete_target = object().ref()});
+    GameManager::Instance().p_sugar = false;
+}
+
+// [SECTION] Buttons
+
+void kitchenscript::onbutton()
+{
+    GameManager::Instance().i_time = false;
+    candy::GameObject& oven = find("of");
+    oven.require<candy::SpriteRenderer>().set_sprite("On");
+    play(find("oventin"));
+    // A different scale request replaces the pulse that the juice started.
+    candy::tween_scale(oven, {.to = {1, 1, 1}});
+    // Off while it cooks, but lit: the knob that is on does not look like one still waiting.
+    auto& knob = oven.require<SpriteButton>();
+    knob.set_muted_when_off(false);
+    knob.set_enabled(false);
+    play(find("clock"));
+    bubbles(true);
+}
+
+// Steam and bubbles over the pan while the clock runs, where the scene has them.
+void kitchenscript::bubbles(bool on)
+{
+    candy::GameObject* o = find_or_null("bubbles");
+    auto* p = o ? o->get<candy::ParticleSystem>() : nullptr;
+    if (!p) return;
+    if (on)
+        p->play();
+    else
+        p->stop();
+}
+
+Sequence kitchenscript::nextbutton()
+{
+    play(find("nextclick"));
+    co_await wait(0.5f);
+    object().child(1).set_active(true);
+    OrvaneAds::require_instance().Show_Interstatial();
+}
+
+// [SECTION] Ingredients
+
+Sequence kitchenscript::make_usable(std::string item)
+{
+    co_await wait(0.2f);
+    candy::GameObject& o = find(item);
+    o.add<Drag>();
+    o.require<candy::BoxCollider>().set_enabled(true);
+}
+
+Sequence kitchenscript::drag_spoon()
+{
+    return make_usable("spoon");
+}
+Sequence kitchenscript::drag_milk()
+{
+    return make_usable("milk");
+}
+Sequence kitchenscript::drag_water()
+{
+    return make_usable("water");
+}
+Sequence kitchenscript::drag_juice()
+{
+    return make_usable("juice");
+}
+
+void kitchenscript::dragspoon()
+{
+    start(d_spoon());
+}
+void kitchenscript::dragmilk()
+{
+    start(d_milk());
+}
+void kitchenscript::dragwater()
+{
+    start(d_water());
+}
+void kitchenscript::dragjuice()
+{
+    start(d_juice());
+}
+
+Sequence kitchenscript::d_spoon()
+{
+    co_await wait(0.2f);
+    candy::tween_rotate(find("spoon"), {.to = {0, 0, 20}});
+    log("play");
+    sparkle(find("s_sugar"));
+    play(find("sounds"));
+    co_await wait(0.2f);
+    // The per-frame step fades the sugar from here and brings in the milk.
+    GameManager::Instance().p_sugar = true;
+}
+
+Sequence kitchenscript::pour(Pour p)
+{
+    co_await wait(0.2f);
+    candy::tween_rotate(find(p.item), {.to = {0, 0, p.tilt}});
+    co_await wait(0.5f);
+    find(p.stream).require<candy::MeshRenderer>().set_enabled(true);
+    play(find(p.sound));
+    co_await wait(2.0f);
+    find(p.stream).require<candy::MeshRenderer>().set_enabled(false);
+    stop(find(p.sound));
+    co_await wait(1.0f);
+    candy::tween_rotate(find(p.item), {.to = {0, 0, 0}});
+    co_await wait(1.0f);
+    candy::tween_move(find(p.item), {.to = {p.out_x, 0, 0}, .axes = Axes::X});
+    sparkle(find("star"));
+    play(find("p_sound"));
+    co_await wait(0.5f);
+    candy::tween_move(find("panlid"), {.to = {p.lid_x, 0.14f, 0}, .axes = Axes::XY, .local = true});
+    if (!p.next_item.empty()) {
+        candy::tween_move(find(p.next_item), {.to = {2.46f, 0.18f, 0},
+                                              .axes = Axes::XY,
+                                              .on_complete = p.next_ready,
+                                              .complete_target = object().ref()});
+        co_return;
+    }
+    co_await wait(0.5f);
+    light_burner();
+}
+
+Sequence kitchenscript::d_milk()
+{
+    return pour({.item = "milk",
+                 .tilt = -20,
+                 .stream = "layer",
+                 .sound = "m_pouring",
+                 .out_x = -8,
+                 .lid_x = -0.83f,
+                 .next_item = "water",
+                 .next_ready = "drag_water"});
+}
+
+Sequence kitchenscript::d_water()
+{
+    return pour({.item = "water",
+                 .tilt = 20,
+                 .stream = "w_layer",
+                 .sound = "w_pouring",
+                 .out_x = 8,
+                 .lid_x = -0.77f,
+                 .next_item = "juice",
+                 .next_ready = "drag_juice"});
+}
+
+Sequence kitchenscript::d_juice()
+{
+    return pour({.item = "juice",
+                 .tilt = 20,
+                 .stream = "j_layer",
+                 .sound = "j_pouring",
+                 .out_x = 8,
+                 .lid_x = -0.77f,
+                 .next_item = "",
+                 .next_ready = ""});
+}
+
+// Everything is in the pan: the flame lights and the oven button starts to pulse.
+void kitchenscript::light_burner()
+{
+    find("burner").require<candy::SpriteRenderer>().set_sprite("burn");
+    play(find("gasburn"));
+    candy::GameObject& oven = find("of");
+    pulse(oven);
+    oven.require<SpriteButton>().set_enabled(true);
+}
+
+// [SECTION] The next step, for the helping hand
+
+std::optional<HintStep> kitchenscript::next_step() const
+{
+    if (object().child_count() > 1 && object().child(1).active_self()) return std::nullopt;
+    for (const char* item : {"spoon", "milk", "water", "juice"}) {
+        candy::GameObject* o = find_or_null(item);
+        if (!o || !o->get<Drag>()) continue;
+        auto* box = o->get<candy::BoxCollider>();
+        if (!box || !box->enabled()) continue;
+        // The drop area tests the item's origin; the finger holds the item off it, and lets go
+        // as far off the drop point.
+        const candy::Vec2 origin{o->position().x, o->position().y};
+        if (auto drop = pan_drop_point(item)) return drag_from(o, *drop + place_of(*o) - origin);
+    }
+    if (auto oven = tap_on(find_or_null("of"))) return oven;
+    const GameManager& gm = GameManager::Instance();
+    if (gm.i_time && gm.i_timer < 1) return tap_on(find_or_null("Next"));
+    return std::nullopt;
+}
+
+// [SECTION] Scene check
+
+void kitchenscript::check(const kitchenscript& k, candy::SceneCheck& s)
+{
+    if (k.object().child_count() < 2)
+        s.problem("kitchenscript on \"" + k.object().name() +
+                  "\" needs its loading panel as the second child");
+    else if (!k.object().child(1).find_child("bar"))
+        s.problem("the loading panel of \"" + k.object().name() + "\" has no \"bar\"");
+    if (!k.tm)
+        s.problem("kitchenscript on \"" + k.object().name() + "\" has no clock text (tm)");
+    else if (!k.tm->get<candy::UIText>())
+        s.problem("the clock text \"" + k.tm->name() + "\" of kitchenscript has no UIText");
+
+    s.object("Main Camera", "Camera");
+    s.object("Candyobject", "kitchenscript");
+    s.object("sugar", "SpriteRenderer");
+    s.object("s_layer", "SpriteRenderer");
+    for (const char* item : {"spoon", "milk", "water", "juice"}) {
+        s.object(item, "SpriteRenderer");
+        s.object(item, "BoxCollider");
+    }
+    for (const char* stream : {"layer", "w_layer", "j_layer"}) s.object(stream, "MeshRenderer");
+    s.object("panlid", "SpriteRenderer");
+    s.object("lid");
+    s.object("of", "SpriteButton");
+    s.sprite("of", "On");
+    s.sprite("of", "off");
+    s.sprite("burner", "burn");
+    s.sprite("burner", "1");
+    s.object("Next", "SpriteButton");
+    for (const char* effect : {"s_sugar", "particle", "star"}) s.object(effect, "ParticleSystem");
+    for (const char* sound : {"clock", "gasburn", "oventin", "p_sound", "sounds", "nextclick",
+                              "m_pouring", "w_pouring", "j_pouring"})
+        s.sound(sound);
+}

@@ -1,0 +1,72 @@
+// The parents' corner's text pages as a grown-up reads them on a small phone: drawn headless
+// and read back from the screenshot.
+#include "core/parents_corner.hpp"
+#include "platform/render/render.hpp"
+#include "support/game.hpp"
+#include "support/picture.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+using namespace candy;
+using candy::test::GameFixture;
+using candy::test::GameOptions;
+
+namespace {
+
+// The credits' wrapped lines stand clear of each other: between a line's lowest ink (the tails
+// of g, p, y) and the next line's highest (capitals, l, h) well over half the letters' size
+// is left blank, on the small phones where the page is drawn smallest.
+TEST(ParentsCorner, TheCreditsLinesStandClearOfEachOther)
+{
+    for (auto [w, h] : {std::pair{360, 640}, std::pair{390, 844}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        GameFixture game(GameOptions{.screen_width = w, .screen_height = h});
+        game.start("parents");
+        game.run_frames(2);
+        game.find("corner").send("credits");
+        game.run_frames(2);
+        const auto shot = game.scratch_dir() / "credits.png";
+        std::string error;
+        ASSERT_TRUE(game.headless().write_screenshot(shot, error)) << error;
+        auto picture = candy::test::read_picture(shot);
+        ASSERT_TRUE(picture);
+
+        // Screen rows of the line boxes (reference pixels, 720 wide, the frame centred).
+        const float scale = std::min(w / 720.0f, h / 1280.0f);
+        const float top = (h - 1280 * scale) / 2, left = (w - 720 * scale) / 2;
+        auto ink_rows = [&](const UIText& t) {
+            std::pair<int, int> rows{-1, -1};
+            const int y0 = static_cast<int>(top + t.y * scale),
+                      y1 = static_cast<int>(top + (t.y + t.h) * scale);
+            const int x0 = static_cast<int>(left + t.x * scale),
+                      x1 = static_cast<int>(left + (t.x + t.w) * scale);
+            for (int y = std::max(y0, 0); y < std::min(y1, picture->height); ++y)
+                for (int x = x0; x < x1; ++x) {
+                    auto c = picture->at(x, y);
+                    if (c[0] + c[1] + c[2] >= 3 * 150) continue;
+                    if (rows.first < 0) rows.first = y;
+                    rows.second = y;
+                    break;
+                }
+            return rows;
+        };
+        const float letters = 24 * scale;
+        int pairs = 0;
+        for (int i = 0; i + 1 < parentscorner::kPageLines; ++i) {
+            const auto& a = game.find("line" + std::to_string(i)).require<UIText>();
+            const auto& b = game.find("line" + std::to_string(i + 1)).require<UIText>();
+            if (a.text.empty() || b.text.empty()) continue;
+            auto ra = ink_rows(a), rb = ink_rows(b);
+            ASSERT_GE(ra.first, 0) << a.text;
+            ASSERT_GE(rb.first, 0) << b.text;
+            EXPECT_GE(rb.first - ra.second - 1, 0.6f * letters) << a.text << " / " << b.text;
+            ++pairs;
+        }
+        EXPECT_GT(pairs, 8) << "the credits' first page has wrapped paragraphs";
+    }
+}
+
+}  // namespace
