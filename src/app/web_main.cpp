@@ -4,8 +4,6 @@
 #include "platform/audio/synth.hpp"
 #include "platform/backend/web/web_backend.hpp"
 
-#include <emscripten.h>
-
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -16,8 +14,7 @@ namespace {
 // program's --scene does: only a plain name of one of the game's own scene files is taken.
 std::string first_scene()
 {
-    const std::string asked =
-        emscripten_run_script_string("new URLSearchParams(location.search).get('scene') || ''");
+    const std::string asked = candy::page_scene();
     if (asked.empty()) return candy::kFirstScene;
     bool plain = asked.size() <= 64;
     for (char c : asked)
@@ -45,12 +42,11 @@ struct Start {
 void fail(const std::exception& e)
 {
     std::cerr << "candy: " << e.what() << '\n';
-    EM_ASM({ document.body.classList.add('failed'); });
+    candy::show_start_failed();
 }
 
-void next_step(void* arg)
+void next_step(Start* start)
 {
-    auto* start = static_cast<Start*>(arg);
     try {
         candy::GameSetup& setup = start->setup;
         switch (start->step++) {
@@ -75,7 +71,7 @@ void next_step(void* arg)
         delete start;
         return;
     }
-    emscripten_async_call(next_step, start, 0);
+    candy::in_next_task([start] { next_step(start); });
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The web backend. The page's script (candy_web.js, linked in front of the program) owns the
 // canvas, the event queue, WebAudio and the browser's storage; this file is the frame loop
-// that reads the queue into the input state, runs a frame and hands the draw list over.
+// that reads the queue into the input state, runs a frame and hands the draw list over, and
+// the few calls the program makes of the page as it starts (web_main.cpp has no Emscripten).
 #include "platform/backend/web/web_backend.hpp"
 
 // The page's JavaScript is written inline, with $0, $1 ... for the arguments.
@@ -14,7 +15,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -345,6 +348,28 @@ void run_web(std::unique_ptr<Engine> engine)
     });
     EM_ASM({ Module.candyWeb.started($0); }, kReferenceWidth);
     emscripten_set_main_loop_arg(frame, g_game, 0, 0);
+}
+
+// [SECTION] The start: what the program asks of the page before the frame loop
+
+std::string page_scene()
+{
+    return emscripten_run_script_string("new URLSearchParams(location.search).get('scene') || ''");
+}
+
+void in_next_task(std::function<void()> task)
+{
+    emscripten_async_call(
+        [](void* held) {
+            std::unique_ptr<std::function<void()>> task(static_cast<std::function<void()>*>(held));
+            (*task)();
+        },
+        new std::function<void()>(std::move(task)), 0);
+}
+
+void show_start_failed()
+{
+    EM_ASM({ document.body.classList.add('failed'); });
 }
 
 }  // namespace candy

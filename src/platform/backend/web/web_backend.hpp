@@ -4,7 +4,9 @@
 
 #include "platform/engine/engine.hpp"
 
+#include <functional>
 #include <memory>
+#include <string>
 
 namespace candy {
 
@@ -18,5 +20,13 @@ inline constexpr const char* kWebArtSizes = "/art-sizes.txt";
 // Hands the engine to the browser's frame loop and returns at once; the engine lives on for
 // the life of the page.
 void run_web(std::unique_ptr<Engine> engine);
+
+// What the program asks of the page as it starts: the scene its address names
+// ("?scene=decoration", empty when none), a task of its own once the page has had its turn (a
+// phone's browser counts a long task as the page not answering), and the page's message that
+// the game could not start.
+std::string page_scene();
+void in_next_task(std::function<void()> task);
+void show_start_failed();
 
 }  // namespace candy
