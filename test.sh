@@ -67,6 +67,9 @@ fi
 took "fuzzing"
 tools/web_build.sh build-web
 took "the web build"
+# Every include under src/ against the link graphs of both builds (tools/layer_check.py, a
+# fraction of a second; ctest's layer_check runs the native build's half).
+python3 tools/layer_check.py src build-test/link_graph.json build-web/link_graph.json
 # The recorded playthrough replayed by the web build under node gives the native digests, so both
 # toolchains play the game alike. The web build's link-time optimisation makes it link the whole
 # game again: about 45 s on two cores. CANDY_NODE_REPLAY=0 ./test.sh leaves it out.
