@@ -5,70 +5,70 @@
 namespace {
 
 // The facade forwards every request to the manager on its own object.
-void check(const OrvaneAds& ads, candy::SceneCheck& s)
+void check(const AdFacade& ads, candy::SceneCheck& s)
 {
     s.object(ads.object().name(), "AdsManager");
 }
 
 }  // namespace
 
-void OrvaneAds::reflect(candy::Reflect<OrvaneAds>& r)
+void AdFacade::reflect(candy::Reflect<AdFacade>& r)
 {
-    r.field("AndroidAppID", &OrvaneAds::AndroidAppID)
-        .field("AndroidBannerID", &OrvaneAds::AndroidBannerID)
-        .field("AndroidInterstatialID", &OrvaneAds::AndroidInterstatialID)
-        .field("AndroidRewardedID", &OrvaneAds::AndroidRewardedID)
-        .field("IOSAppID", &OrvaneAds::IOSAppID)
-        .field("IOSBannerID", &OrvaneAds::IOSBannerID)
-        .field("IOSInterstatialID", &OrvaneAds::IOSInterstatialID)
-        .field("IOSRewardedID", &OrvaneAds::IOSRewardedID)
-        .field("FBAndroidBannerID", &OrvaneAds::FBAndroidBannerID)
-        .field("FBAndroidInterstatialID", &OrvaneAds::FBAndroidInterstatialID)
-        .field("FBAndroidRewardedID", &OrvaneAds::FBAndroidRewardedID)
-        .field("FB_IOSBannerID", &OrvaneAds::FB_IOSBannerID)
-        .field("FB_IOSInterstatialID", &OrvaneAds::FB_IOSInterstatialID)
-        .field("FB_IOSRewardedID", &OrvaneAds::FB_IOSRewardedID)
-        .field("ZelvoAndroidID", &OrvaneAds::ZelvoAndroidID)
-        .field("ZelvoIOS_ID", &OrvaneAds::ZelvoIOS_ID)
-        .op("Hide_Banner", &OrvaneAds::Hide_Banner)
-        .op("Default_Hide_Banner", &OrvaneAds::Default_Hide_Banner)
-        .op("Show_Interstatial", &OrvaneAds::Show_Interstatial)
-        .op("Show_Rewarded_Video", &OrvaneAds::Show_Rewarded_Video)
-        .op("Show_Mediation_Interstatial", &OrvaneAds::Show_Mediation_Interstatial)
-        .op("Show_Zelvo_video_Ad", &OrvaneAds::Show_Zelvo_video_Ad)
-        .op("ShowBanner", &OrvaneAds::show_banner_at)
-        .op("Show_Mediation_Banner", &OrvaneAds::show_mediation_banner_at)
+    r.field("AndroidAppID", &AdFacade::AndroidAppID)
+        .field("AndroidBannerID", &AdFacade::AndroidBannerID)
+        .field("AndroidInterstatialID", &AdFacade::AndroidInterstatialID)
+        .field("AndroidRewardedID", &AdFacade::AndroidRewardedID)
+        .field("IOSAppID", &AdFacade::IOSAppID)
+        .field("IOSBannerID", &AdFacade::IOSBannerID)
+        .field("IOSInterstatialID", &AdFacade::IOSInterstatialID)
+        .field("IOSRewardedID", &AdFacade::IOSRewardedID)
+        .field("FBAndroidBannerID", &AdFacade::FBAndroidBannerID)
+        .field("FBAndroidInterstatialID", &AdFacade::FBAndroidInterstatialID)
+        .field("FBAndroidRewardedID", &AdFacade::FBAndroidRewardedID)
+        .field("FB_IOSBannerID", &AdFacade::FB_IOSBannerID)
+        .field("FB_IOSInterstatialID", &AdFacade::FB_IOSInterstatialID)
+        .field("FB_IOSRewardedID", &AdFacade::FB_IOSRewardedID)
+        .field("ZelvoAndroidID", &AdFacade::ZelvoAndroidID)
+        .field("ZelvoIOS_ID", &AdFacade::ZelvoIOS_ID)
+        .op("Hide_Banner", &AdFacade::Hide_Banner)
+        .op("Default_Hide_Banner", &AdFacade::Default_Hide_Banner)
+        .op("Show_Interstatial", &AdFacade::Show_Interstatial)
+        .op("Show_Rewarded_Video", &AdFacade::Show_Rewarded_Video)
+        .op("Show_Mediation_Interstatial", &AdFacade::Show_Mediation_Interstatial)
+        .op("Show_Zelvo_video_Ad", &AdFacade::Show_Zelvo_video_Ad)
+        .op("ShowBanner", &AdFacade::show_banner_at)
+        .op("Show_Mediation_Banner", &AdFacade::show_mediation_banner_at)
         .check(&check);
 }
 
 // [SECTION] The live facade
 
-OrvaneAds* OrvaneAds::instance()
+AdFacade* AdFacade::instance()
 {
     return instance_ && !instance_->object().destroyed() ? instance_ : nullptr;
 }
 
-OrvaneAds& OrvaneAds::require_instance()
+AdFacade& AdFacade::require_instance()
 {
-    if (OrvaneAds* a = instance()) return *a;
+    if (AdFacade* a = instance()) return *a;
     throw candy::SceneError("there is no ads object (OrvaneAds) in the game");
 }
 
-OrvaneAds::~OrvaneAds()
+AdFacade::~AdFacade()
 {
     on_destroy();
 }
 
-void OrvaneAds::on_destroy()
+void AdFacade::on_destroy()
 {
     if (instance_ == this) instance_ = nullptr;
 }
 
-void OrvaneAds::on_create()
+void AdFacade::on_create()
 {
     // A facade of another game (a second engine in the same program, as tests make) is no
     // duplicate: this game's own facade serves it.
-    if (OrvaneAds* live = instance(); live && live != this && &live->world() == &world()) {
+    if (AdFacade* live = instance(); live && live != this && &live->world() == &world()) {
         world().destroy(object());  // a later scene's duplicate: the live facade keeps serving
     } else {
         instance_ = this;
@@ -86,23 +86,23 @@ void OrvaneAds::on_create()
 
 // BannerPosition is a 32-bit int, so every number a scene sends is a value (most of them
 // unnamed, which the requests answer with their log line).
-void OrvaneAds::show_banner_at(int pos)
+void AdFacade::show_banner_at(int pos)
 {
     ShowBanner(static_cast<BannerPosition>(pos));
 }
-void OrvaneAds::show_mediation_banner_at(int pos)
+void AdFacade::show_mediation_banner_at(int pos)
 {
     Show_Mediation_Banner(static_cast<BannerPosition>(pos));
 }
 
-AdsManager& OrvaneAds::manager() const
+AdsManager& AdFacade::manager() const
 {
     return object().require<AdsManager>();
 }
 
 // [SECTION] Requests from the stages
 
-void OrvaneAds::ShowBanner(BannerPosition pos)
+void AdFacade::ShowBanner(BannerPosition pos)
 {
     AdsManager& m = manager();
     m.Hide_FB_Banner();
@@ -137,28 +137,28 @@ void OrvaneAds::ShowBanner(BannerPosition pos)
     }
 }
 
-void OrvaneAds::Hide_Banner()
+void AdFacade::Hide_Banner()
 {
     manager().Hide_Banner();
 }
 
-void OrvaneAds::Default_Hide_Banner()
+void AdFacade::Default_Hide_Banner()
 {
     AdsManager& m = manager();
     m.Hide_FB_Banner();
     m.Hide_Banner();
 }
 
-void OrvaneAds::Show_Interstatial()
+void AdFacade::Show_Interstatial()
 {
     manager().Show_Admob_Interstatial();
 }
-void OrvaneAds::Show_Rewarded_Video()
+void AdFacade::Show_Rewarded_Video()
 {
     manager().Show_Rewarded_Video();
 }
 
-void OrvaneAds::Show_Mediation_Banner(BannerPosition pos)
+void AdFacade::Show_Mediation_Banner(BannerPosition pos)
 {
     Hide_Banner();
     if (pos == BottomSmart) {
@@ -170,11 +170,11 @@ void OrvaneAds::Show_Mediation_Banner(BannerPosition pos)
     }
 }
 
-void OrvaneAds::Show_Mediation_Interstatial()
+void AdFacade::Show_Mediation_Interstatial()
 {
     manager().ShowMediationInterstatial();
 }
-void OrvaneAds::Show_Zelvo_video_Ad()
+void AdFacade::Show_Zelvo_video_Ad()
 {
     manager().Show_Zelvo_Video_Ad();
 }

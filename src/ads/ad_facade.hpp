@@ -9,7 +9,7 @@
 
 class AdsManager;
 
-class OrvaneAds : public candy::Component {
+class AdFacade : public candy::Component {
 public:
     static constexpr const char* kTypeName = "OrvaneAds";
 
@@ -24,7 +24,7 @@ public:
         BottomCenter = 7,
     };
 
-    static void reflect(candy::Reflect<OrvaneAds>& r);
+    static void reflect(candy::Reflect<AdFacade>& r);
 
     // Ad unit ids as entered in the scene, both platforms and all three providers. Only the
     // Android ones are published below; the iOS ones are kept for the iOS build.
@@ -57,11 +57,11 @@ public:
     static inline std::string zelvo_ad_id;
 
     // The live facade, or null when there is none (its object gone).
-    static OrvaneAds* instance();
+    static AdFacade* instance();
     // The live facade; none is a scene-content error.
-    static OrvaneAds& require_instance();
+    static AdFacade& require_instance();
 
-    ~OrvaneAds() override;
+    ~AdFacade() override;
     void on_create() override;
     void on_destroy() override;
 
@@ -80,5 +80,5 @@ private:
     void show_banner_at(int pos);
     void show_mediation_banner_at(int pos);
     // Cleared when the live facade goes (also when its whole world does).
-    static inline OrvaneAds* instance_ = nullptr;
+    static inline AdFacade* instance_ = nullptr;
 };

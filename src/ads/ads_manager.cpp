@@ -78,8 +78,8 @@ void AdsManager::on_start()
 {
     if (instance_ != this) return;
     candy::ads::Providers& p = providers();
-    p.primary->initialize(OrvaneAds::app_id);
-    p.video->initialize(OrvaneAds::zelvo_ad_id, false);
+    p.primary->initialize(AdFacade::app_id);
+    p.video->initialize(AdFacade::zelvo_ad_id, false);
     Load_Interstitial();
     rewardBasedVideo = p.primary->rewarded_video();
     FB_LoadInterstitial();
@@ -106,7 +106,7 @@ void AdsManager::request_banner(BannerSize size, BannerPlace place, bool hide_pr
         if (hide_previous) bannerView->hide();
         bannerView->destroy();
     }
-    bannerView = providers().primary->create_banner(OrvaneAds::banner_id, size, place);
+    bannerView = providers().primary->create_banner(AdFacade::banner_id, size, place);
     bannerView->load(ads_text::child_directed_request());
 }
 
@@ -166,7 +166,7 @@ void AdsManager::Hide_FB_Banner()
 
 void AdsManager::Load_Interstitial()
 {
-    interstitial = providers().primary->create_interstitial(OrvaneAds::interstatial_id);
+    interstitial = providers().primary->create_interstitial(AdFacade::interstatial_id);
     using H = ad_callbacks::Handler<AdsManager>;
     ad_callbacks::listen(
         *this, *interstitial,
@@ -218,7 +218,7 @@ void AdsManager::HandleOnAdLeavingApplication(const void*, const AdEventData&)
 void AdsManager::Load_RewardBasedVideo()
 {
     if (!rewardBasedVideo) return;
-    rewardBasedVideo->load(ads_text::child_directed_request(), OrvaneAds::rewarded_id);
+    rewardBasedVideo->load(ads_text::child_directed_request(), AdFacade::rewarded_id);
     if (reward_handlers_attached_) return;
     reward_handlers_attached_ = true;
     ad_callbacks::listen(*this, *rewardBasedVideo,
@@ -280,7 +280,7 @@ void AdsManager::HandleRewardBasedVideoLeftApplication(const void*, const AdEven
 void AdsManager::secondary_banner(BannerEdge edge)
 {
     if (adView) adView->dispose();
-    adView = providers().secondary->create_banner_view(OrvaneAds::fb_banner_id);
+    adView = providers().secondary->create_banner_view(AdFacade::fb_banner_id);
     adView->register_with(object());
     adView->set_callbacks(
         ad_callbacks::secondary(*this, adView, {.name = "Banner", .loaded = [edge](AdsManager& m) {
@@ -310,7 +310,7 @@ void AdsManager::ShowMediationBanner_Bottom()
 
 void AdsManager::FB_LoadInterstitial()
 {
-    auto ad = providers().secondary->create_interstitial_ad(OrvaneAds::fb_interstatial_id);
+    auto ad = providers().secondary->create_interstitial_ad(AdFacade::fb_interstatial_id);
     interstitialAd = ad;
     ad->register_with(object());
     ad->set_callbacks(ad_callbacks::secondary(

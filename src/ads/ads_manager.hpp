@@ -1,5 +1,5 @@
 // The ad manager: the one component that talks to the ad providers. It sits on the ads object
-// beside the facade (OrvaneAds), which forwards the stages' requests to it; nothing else in the
+// beside the facade (AdFacade), which forwards the stages' requests to it; nothing else in the
 // game calls it. It keeps its object across scene loads, so one manager serves the whole run.
 #pragma once
 

@@ -6,7 +6,7 @@
 
 void register_ads_components(candy::ComponentRegistry& r)
 {
-    r.add<OrvaneAds>();
+    r.add<AdFacade>();
     r.add<AdsManager>();
-    r.add<Orvane_Rewarded_Canvas>();
+    r.add<RewardedVideoButton>();
 }

@@ -12,7 +12,7 @@ using candy::ads::AdEventData;
 
 namespace {
 
-void check(const Orvane_Rewarded_Canvas& c, candy::SceneCheck& s)
+void check(const RewardedVideoButton& c, candy::SceneCheck& s)
 {
     s.object(c.object().name(), "UIButton");
     s.object(c.object().name(), "UIImage");
@@ -20,39 +20,39 @@ void check(const Orvane_Rewarded_Canvas& c, candy::SceneCheck& s)
 
 }  // namespace
 
-void Orvane_Rewarded_Canvas::reflect(candy::Reflect<Orvane_Rewarded_Canvas>& r)
+void RewardedVideoButton::reflect(candy::Reflect<RewardedVideoButton>& r)
 {
-    r.field("placementId", &Orvane_Rewarded_Canvas::placementId)
-        .op("Initialize_Things", &Orvane_Rewarded_Canvas::Initialize_Things)
-        .op("RequestRewardBasedVideo", &Orvane_Rewarded_Canvas::RequestRewardBasedVideo)
-        .op("Load_FB_RewardedVideo", &Orvane_Rewarded_Canvas::Load_FB_RewardedVideo)
-        .op("Show_FB_RewardedVideo", &Orvane_Rewarded_Canvas::Show_FB_RewardedVideo)
-        .op("is_Video_Loaded", &Orvane_Rewarded_Canvas::is_Video_Loaded)
-        .op("Show_Mediation_Rewarded_Ad", &Orvane_Rewarded_Canvas::Show_Mediation_Rewarded_Ad)
-        .op("Show_After_Gate", &Orvane_Rewarded_Canvas::Show_After_Gate)
+    r.field("placementId", &RewardedVideoButton::placementId)
+        .op("Initialize_Things", &RewardedVideoButton::Initialize_Things)
+        .op("RequestRewardBasedVideo", &RewardedVideoButton::RequestRewardBasedVideo)
+        .op("Load_FB_RewardedVideo", &RewardedVideoButton::Load_FB_RewardedVideo)
+        .op("Show_FB_RewardedVideo", &RewardedVideoButton::Show_FB_RewardedVideo)
+        .op("is_Video_Loaded", &RewardedVideoButton::is_Video_Loaded)
+        .op("Show_Mediation_Rewarded_Ad", &RewardedVideoButton::Show_Mediation_Rewarded_Ad)
+        .op("Show_After_Gate", &RewardedVideoButton::Show_After_Gate)
         .check(&check);
 }
 
 // [SECTION] Life
 
-candy::ads::Providers& Orvane_Rewarded_Canvas::providers() const
+candy::ads::Providers& RewardedVideoButton::providers() const
 {
     return candy::ads::providers(world());
 }
 
-bool Orvane_Rewarded_Canvas::reachable() const
+bool RewardedVideoButton::reachable() const
 {
     return world().services().get<candy::System>().reachable();
 }
 
-void Orvane_Rewarded_Canvas::on_start()
+void RewardedVideoButton::on_start()
 {
     invoke("Initialize_Things", 1.0f);
 }
 
 // Gone with its scene: its handlers leave the shared rewarded-video object, and its secondary
 // video is released (it reports nothing more anyway, its object being gone).
-void Orvane_Rewarded_Canvas::on_destroy()
+void RewardedVideoButton::on_destroy()
 {
     detach();
     if (rewardedVideoAd) {
@@ -61,34 +61,34 @@ void Orvane_Rewarded_Canvas::on_destroy()
     }
 }
 
-Orvane_Rewarded_Canvas::~Orvane_Rewarded_Canvas()
+RewardedVideoButton::~RewardedVideoButton()
 {
     on_destroy();
 }
 
-void Orvane_Rewarded_Canvas::detach()
+void RewardedVideoButton::detach()
 {
     if (rewardBasedVideo)
         for (auto id : handlers_) rewardBasedVideo->remove_handler(id);
     handlers_.clear();
 }
 
-void Orvane_Rewarded_Canvas::Initialize_Things()
+void RewardedVideoButton::Initialize_Things()
 {
     rewardBasedVideo = providers().primary->rewarded_video();
     detach();  // set-up runs once a button, but never leave a second set attached
-    handlers_ = ad_callbacks::listen(
-        *this, *rewardBasedVideo, ad_callbacks::rewarded_video_handlers<Orvane_Rewarded_Canvas>());
+    handlers_ = ad_callbacks::listen(*this, *rewardBasedVideo,
+                                     ad_callbacks::rewarded_video_handlers<RewardedVideoButton>());
     RequestRewardBasedVideo();
     Load_FB_RewardedVideo();
     is_initialzed = true;
 }
 
 // Child-directed like every request of the game.
-void Orvane_Rewarded_Canvas::RequestRewardBasedVideo()
+void RewardedVideoButton::RequestRewardBasedVideo()
 {
     if (rewardBasedVideo)
-        rewardBasedVideo->load(ads_text::child_directed_request(), OrvaneAds::rewarded_id);
+        rewardBasedVideo->load(ads_text::child_directed_request(), AdFacade::rewarded_id);
 }
 
 // [SECTION] Per frame
@@ -98,7 +98,7 @@ void Orvane_Rewarded_Canvas::RequestRewardBasedVideo()
 //   < 1 s  | (not set up yet)     | as the scene | as the scene
 //   any    | none ready           | false        | 0.6
 //   any    | one ready this frame | true         | 1.0   (same frame)
-void Orvane_Rewarded_Canvas::on_update()
+void RewardedVideoButton::on_update()
 {
     if (!is_initialzed) return;
     auto& button = object().require<candy::UIButton>();
@@ -110,7 +110,7 @@ void Orvane_Rewarded_Canvas::on_update()
     }
 }
 
-bool Orvane_Rewarded_Canvas::is_Video_Loaded()
+bool RewardedVideoButton::is_Video_Loaded()
 {
     if (rewardBasedVideo && rewardBasedVideo->is_loaded()) return true;
     if (providers().video->is_ready(placementId)) return true;
@@ -119,17 +119,16 @@ bool Orvane_Rewarded_Canvas::is_Video_Loaded()
 
 // [SECTION] The press
 
-void Orvane_Rewarded_Canvas::Show_After_Gate()
+void RewardedVideoButton::Show_After_Gate()
 {
     candy::ComponentRef self(this);
     world().services().get<candy::System>().behind_gate(
         "rewarded video", "Next: a video ad, then a gift", [self] {
-            if (auto* button = self.as<Orvane_Rewarded_Canvas>())
-                button->Show_Mediation_Rewarded_Ad();
+            if (auto* button = self.as<RewardedVideoButton>()) button->Show_Mediation_Rewarded_Ad();
         });
 }
 
-void Orvane_Rewarded_Canvas::Show_Mediation_Rewarded_Ad()
+void RewardedVideoButton::Show_Mediation_Rewarded_Ad()
 {
     if (isLoaded) {
         Show_FB_RewardedVideo();
@@ -140,7 +139,7 @@ void Orvane_Rewarded_Canvas::Show_Mediation_Rewarded_Ad()
     }
 }
 
-candy::Sequence Orvane_Rewarded_Canvas::WaitForAd()
+candy::Sequence RewardedVideoButton::WaitForAd()
 {
     while (!providers().video->is_ready(placementId)) co_await candy::next_frame();
     candy::ads::VideoService& video = *providers().video;
@@ -148,17 +147,17 @@ candy::Sequence Orvane_Rewarded_Canvas::WaitForAd()
     if (content && content->showable) {
         candy::ComponentRef self(this);
         video.show(*content, [self](candy::ads::ShowResult result) {
-            if (auto* button = self.as<Orvane_Rewarded_Canvas>()) button->AdFinished(result);
+            if (auto* button = self.as<RewardedVideoButton>()) button->AdFinished(result);
         });
     }
 }
 
-void Orvane_Rewarded_Canvas::AdFinished(candy::ads::ShowResult result)
+void RewardedVideoButton::AdFinished(candy::ads::ShowResult result)
 {
     if (result == candy::ads::ShowResult::Finished) give_gift("the video-ads service");
 }
 
-void Orvane_Rewarded_Canvas::give_gift(const char* from)
+void RewardedVideoButton::give_gift(const char* from)
 {
     candy::Store& store = world().services().get<candy::Store>();
     store.set_int(candy::kVideoGiftsSetting, store.get_int(candy::kVideoGiftsSetting) + 1);
@@ -167,63 +166,62 @@ void Orvane_Rewarded_Canvas::give_gift(const char* from)
 
 // [SECTION] Primary rewarded video's events
 
-void Orvane_Rewarded_Canvas::HandleRewardBasedVideoLoaded(const void*, const AdEventData&)
+void RewardedVideoButton::HandleRewardBasedVideoLoaded(const void*, const AdEventData&)
 {
     log("HandleRewardBasedVideoLoaded event received");
 }
 
-void Orvane_Rewarded_Canvas::HandleRewardBasedVideoFailedToLoad(const void*,
-                                                                const AdEventData& args)
+void RewardedVideoButton::HandleRewardBasedVideoFailedToLoad(const void*, const AdEventData& args)
 {
     log("HandleRewardBasedVideoFailedToLoad event received with message: " + args.message);
     if (reachable()) invoke("RequestRewardBasedVideo", 5.0f);
 }
 
-void Orvane_Rewarded_Canvas::HandleRewardBasedVideoOpened(const void*, const AdEventData&)
+void RewardedVideoButton::HandleRewardBasedVideoOpened(const void*, const AdEventData&)
 {
     log("HandleRewardBasedVideoOpened event received");
 }
 
-void Orvane_Rewarded_Canvas::HandleRewardBasedVideoStarted(const void*, const AdEventData&)
+void RewardedVideoButton::HandleRewardBasedVideoStarted(const void*, const AdEventData&)
 {
     log("HandleRewardBasedVideoStarted event received");
 }
 
-void Orvane_Rewarded_Canvas::HandleRewardBasedVideoRewarded(const void*, const AdEventData&)
+void RewardedVideoButton::HandleRewardBasedVideoRewarded(const void*, const AdEventData&)
 {
     admob_reward = true;
     give_gift("the primary network");
 }
 
-void Orvane_Rewarded_Canvas::HandleRewardBasedVideoClosed(const void*, const AdEventData&)
+void RewardedVideoButton::HandleRewardBasedVideoClosed(const void*, const AdEventData&)
 {
     log("HandleRewardBasedVideoClosed event received");
 }
 
-void Orvane_Rewarded_Canvas::HandleRewardBasedVideoLeftApplication(const void*, const AdEventData&)
+void RewardedVideoButton::HandleRewardBasedVideoLeftApplication(const void*, const AdEventData&)
 {
     log("HandleRewardBasedVideoLeftApplication event received");
 }
 
 // [SECTION] Secondary rewarded video
 
-void Orvane_Rewarded_Canvas::Load_FB_RewardedVideo()
+void RewardedVideoButton::Load_FB_RewardedVideo()
 {
-    auto ad = providers().secondary->create_rewarded_video_ad(OrvaneAds::fb_rewarded_id);
+    auto ad = providers().secondary->create_rewarded_video_ad(AdFacade::fb_rewarded_id);
     rewardedVideoAd = ad;
     ad->register_with(object());
     ad->set_callbacks(ad_callbacks::secondary(
         *this, ad,
         {.name = "RewardedVideo ad",
          .closed_line = "Rewarded video ad did close.",
-         .current = &Orvane_Rewarded_Canvas::rewardedVideoAd,
+         .current = &RewardedVideoButton::rewardedVideoAd,
          .retry = "Load_FB_RewardedVideo",
-         .loaded = [](Orvane_Rewarded_Canvas& c) { c.isLoaded = true; },
-         .closed = [](Orvane_Rewarded_Canvas& c) { c.give_gift("the secondary network"); }}));
+         .loaded = [](RewardedVideoButton& c) { c.isLoaded = true; },
+         .closed = [](RewardedVideoButton& c) { c.give_gift("the secondary network"); }}));
     ad->load();
 }
 
-void Orvane_Rewarded_Canvas::Show_FB_RewardedVideo()
+void RewardedVideoButton::Show_FB_RewardedVideo()
 {
     if (!isLoaded) {
         log("Ad not loaded. Click load to request an ad.");

@@ -24,12 +24,12 @@
 #include <string>
 #include <vector>
 
-class Orvane_Rewarded_Canvas : public candy::Component {
+class RewardedVideoButton : public candy::Component {
 public:
     static constexpr const char* kTypeName = "Orvane_Rewarded_Canvas";
-    static void reflect(candy::Reflect<Orvane_Rewarded_Canvas>& r);
+    static void reflect(candy::Reflect<RewardedVideoButton>& r);
 
-    ~Orvane_Rewarded_Canvas() override;
+    ~RewardedVideoButton() override;
     void on_start() override;
     void on_update() override;
     void on_destroy() override;

@@ -1,6 +1,6 @@
 #include "core/background_music.hpp"
 
-void BgSoundScript::on_start()
+void BackgroundMusic::on_start()
 {
     world().keep_across_loads(object());
 }

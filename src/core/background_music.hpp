@@ -4,7 +4,7 @@
 
 #include "platform/runtime/world.hpp"
 
-class BgSoundScript : public candy::Component {
+class BackgroundMusic : public candy::Component {
 public:
     static constexpr const char* kTypeName = "BgSoundScript";
 

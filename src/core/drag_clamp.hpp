@@ -1,6 +1,7 @@
 // The two rectangles that keep a dragged decoration on the candy, chosen by the item's tag.
-// Every FingerDrag (the kitchen's Drag, the decoration stage's Drag1) holds to them, so that a
-// letter, a fun shape or a colour stops at the same edges whichever handler moves it.
+// Every FingerDrag (the kitchen's KitchenDrag, the decoration stage's DecorationDrag) holds to
+// them, so that a letter, a fun shape or a colour stops at the same edges whichever handler
+// moves it.
 #pragma once
 
 #include "platform/runtime/world.hpp"

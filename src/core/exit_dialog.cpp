@@ -8,10 +8,10 @@
 
 using namespace candy;
 
-void exit_script::reflect(Reflect<exit_script>& r)
+void ExitDialog::reflect(Reflect<ExitDialog>& r)
 {
-    r.op("exit_btns", &exit_script::exit_btns);
-    r.check([](const exit_script&, SceneCheck& check) {
+    r.op("exit_btns", &ExitDialog::exit_btns);
+    r.check([](const ExitDialog&, SceneCheck& check) {
         check.object("exit");
         for (const char* name : {"Play", "Rate", "More"}) check.object(name, "SpriteButton");
     });
@@ -20,7 +20,7 @@ void exit_script::reflect(Reflect<exit_script>& r)
 // Held, not just pressed: the dialog is put back in the middle every frame the key is down,
 // until the page is on its way to the kitchen (its loading panel, the second child of this
 // object, is up).
-void exit_script::on_update()
+void ExitDialog::on_update()
 {
     if (object().child_count() > 1 && object().child(1).active_self()) return page_leaves();
     InputState& in = world().services().get<Input>().state();
@@ -40,7 +40,7 @@ void exit_script::on_update()
 // drawn over every world sprite and so over the dim and the dialog itself (the jar across its
 // left edge): they are away while it is open. The gift keeps running, only unseen and deaf, as
 // it keeps watching for a video to be ready.
-void exit_script::show_dim(bool on)
+void ExitDialog::show_dim(bool on)
 {
     if (GameObject* dim = find("exit").find_child("exitdim")) dim->set_active(on);
     for (const char* name : {"Rate", "More"})
@@ -55,7 +55,7 @@ void exit_script::show_dim(bool on)
 
 // Under the loading screen and the ad after it nobody sees the dialog, and its door there would
 // quit the game: it goes off stage, as button 3 puts it.
-void exit_script::page_leaves()
+void ExitDialog::page_leaves()
 {
     GameObject& exit = find("exit");
     if (exit.position() == Vec3{8, 0, 0}) return;
@@ -63,7 +63,7 @@ void exit_script::page_leaves()
     show_dim(false);
 }
 
-void exit_script::exit_btns(int btn)
+void ExitDialog::exit_btns(int btn)
 {
     System& system = world().services().get<System>();
     switch (btn) {

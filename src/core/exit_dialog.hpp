@@ -5,10 +5,10 @@
 
 #include "platform/runtime/world.hpp"
 
-class exit_script : public candy::Component {
+class ExitDialog : public candy::Component {
 public:
     static constexpr const char* kTypeName = "exit_script";
-    static void reflect(candy::Reflect<exit_script>& r);
+    static void reflect(candy::Reflect<ExitDialog>& r);
 
     void on_update() override;
     void exit_btns(int btn);  // 1 rate, 2 quit, 3 close, 4 more apps

@@ -5,18 +5,18 @@
 
 using namespace candy;
 
-void loading::reflect(Reflect<loading>& r)
+void LoadingBar::reflect(Reflect<LoadingBar>& r)
 {
-    r.check([](const loading&, SceneCheck& check) { check.object("bar", "UIImage"); });
+    r.check([](const LoadingBar&, SceneCheck& check) { check.object("bar", "UIImage"); });
 }
 
-void loading::on_start()
+void LoadingBar::on_start()
 {
     find("bar").require<UIImage>().set_fill_amount(0.0f);
     world().services().get<Store>().set_int("load", 0);
 }
 
-void loading::on_update()
+void LoadingBar::on_update()
 {
     UIImage& bar = find("bar").require<UIImage>();
     if (bar.fill_amount() < 1.0f) bar.set_fill_amount(bar.fill_amount() + kFillStep);

@@ -4,10 +4,10 @@
 
 #include "platform/runtime/world.hpp"
 
-class loading : public candy::Component {
+class LoadingBar : public candy::Component {
 public:
     static constexpr const char* kTypeName = "loading";
-    static void reflect(candy::Reflect<loading>& r);
+    static void reflect(candy::Reflect<LoadingBar>& r);
 
     // 200 steps of 0.005f add up to just under 1 in single precision, so the bar is full on
     // its 201st step: about 3.35 s at 60 frames a second.

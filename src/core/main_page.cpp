@@ -17,15 +17,15 @@ using namespace candy;
 // scene's buttons do.
 constexpr const char* kAdsObject = "ads";
 
-void mainscript::reflect(Reflect<mainscript>& r)
+void MainPage::reflect(Reflect<MainPage>& r)
 {
-    r.op("loadscene", &mainscript::loadscene)
-        .op("rateus", &mainscript::rateus)
-        .op("moregames", &mainscript::moregames)
-        .op("PrivacyPolicy", &mainscript::PrivacyPolicy)
-        .op("shelf", &mainscript::shelf)
-        .op("parents", &mainscript::parents);
-    r.check([](const mainscript& m, SceneCheck& check) {
+    r.op("loadscene", &MainPage::loadscene)
+        .op("rateus", &MainPage::rateus)
+        .op("moregames", &MainPage::moregames)
+        .op("PrivacyPolicy", &MainPage::PrivacyPolicy)
+        .op("shelf", &MainPage::shelf)
+        .op("parents", &MainPage::parents);
+    r.check([](const MainPage& m, SceneCheck& check) {
         if (m.object().child_count() < 2) check.problem("no loading panel (a second child)");
         check.object("Tital", "SpriteRenderer");
         check.object("Play", "SpriteRenderer");
@@ -35,7 +35,7 @@ void mainscript::reflect(Reflect<mainscript>& r)
     });
 }
 
-void mainscript::on_start()
+void MainPage::on_start()
 {
     object().child(1).set_active(false);
     world().services().get<Store>().set_int("load", 0);
@@ -49,13 +49,13 @@ void mainscript::on_start()
     if (!music.is_playing()) music.play();
 }
 
-void mainscript::on_update()
+void MainPage::on_update()
 {
     stage::leave_when_loaded(world(), "kitchenScene");
 }
 
 // No guard: every press starts another copy, and each shows the panel and asks for an ad.
-Sequence mainscript::loadscene()
+Sequence MainPage::loadscene()
 {
     stage::play(find("click"));
     co_await wait(0.3f);
@@ -68,33 +68,33 @@ Sequence mainscript::loadscene()
 // page's buttons under it (the UI covers no world button), so all but Play, which asks again at
 // each press, are switched off (no link's gate comes up over the loading screen), and the exit
 // dialog goes off stage.
-void mainscript::leave_page()
+void MainPage::leave_page()
 {
     world().for_each_component<SpriteButton>([](SpriteButton& b) {
         if (b.object().name() != "Play") b.set_enabled(false);
     });
-    if (auto* exit = object().get<exit_script>()) exit->page_leaves();
+    if (auto* exit = object().get<ExitDialog>()) exit->page_leaves();
 }
 
-void mainscript::rateus()
+void MainPage::rateus()
 {
     world().services().get<System>().open_url(links::store_page());
 }
-void mainscript::moregames()
+void MainPage::moregames()
 {
     world().services().get<System>().open_url(links::developer_page());
 }
-void mainscript::PrivacyPolicy()
+void MainPage::PrivacyPolicy()
 {
     world().services().get<System>().open_url(links::privacy_policy());
 }
-void mainscript::parents()
+void MainPage::parents()
 {
     World& w = world();
     w.services().get<System>().behind_gate("parents' corner", "Next: the parents' corner",
                                            [&w] { w.load_scene("parents"); });
 }
-void mainscript::shelf()
+void MainPage::shelf()
 {
     stage::play(find("click"));
     world().services().get<Engine>().shelf().open();
@@ -102,7 +102,7 @@ void mainscript::shelf()
 
 // The jar shows what is in it: the newest candies kept, small, newest in front, behind its
 // see-through glass; and its empty glass before the first.
-void mainscript::show_jar()
+void MainPage::show_jar()
 {
     GameObject* jar = world().find("Jar");
     auto* glass = jar ? jar->get<UIImage>() : nullptr;
@@ -120,7 +120,7 @@ void mainscript::show_jar()
     }
 }
 
-std::optional<HintStep> mainscript::next_step() const
+std::optional<HintStep> MainPage::next_step() const
 {
     if (object().child(1).active_self()) return std::nullopt;  // on the way to the kitchen
     // The exit dialog switches Play off while it is open.

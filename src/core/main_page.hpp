@@ -5,10 +5,10 @@
 #include "core/hint.hpp"
 #include "platform/runtime/world.hpp"
 
-class mainscript : public candy::Component, public HintSource {
+class MainPage : public candy::Component, public HintSource {
 public:
     static constexpr const char* kTypeName = "mainscript";
-    static void reflect(candy::Reflect<mainscript>& r);
+    static void reflect(candy::Reflect<MainPage>& r);
 
     void on_start() override;
     void on_update() override;

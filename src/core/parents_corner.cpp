@@ -21,27 +21,27 @@ const char* const kLineNames[] = {"line0",  "line1",  "line2",  "line3",  "line4
                                   "line6",  "line7",  "line8",  "line9",  "line10", "line11",
                                   "line12", "line13", "line14", "line15", "line16", "line17",
                                   "line18", "line19", "line20", "line21"};
-static_assert(sizeof kLineNames / sizeof kLineNames[0] == parentscorner::kPageLines);
+static_assert(sizeof kLineNames / sizeof kLineNames[0] == ParentsCorner::kPageLines);
 
 }  // namespace
 
-void parentscorner::reflect(Reflect<parentscorner>& r)
+void ParentsCorner::reflect(Reflect<ParentsCorner>& r)
 {
-    r.op("music", &parentscorner::music)
-        .op("sounds", &parentscorner::sounds)
-        .op("privacy", &parentscorner::privacy)
-        .op("store", &parentscorner::store)
-        .op("moregames", &parentscorner::moregames)
-        .op("aboutads", &parentscorner::aboutads)
-        .op("credits", &parentscorner::credits)
-        .op("candies", &parentscorner::candies)
-        .op("deletecandies", &parentscorner::deletecandies)
-        .op("forget", &parentscorner::forget)
-        .op("home", &parentscorner::home)
-        .op("nextpage", &parentscorner::nextpage)
-        .op("prevpage", &parentscorner::prevpage)
-        .op("closepage", &parentscorner::closepage);
-    r.check([](const parentscorner&, SceneCheck& check) {
+    r.op("music", &ParentsCorner::music)
+        .op("sounds", &ParentsCorner::sounds)
+        .op("privacy", &ParentsCorner::privacy)
+        .op("store", &ParentsCorner::store)
+        .op("moregames", &ParentsCorner::moregames)
+        .op("aboutads", &ParentsCorner::aboutads)
+        .op("credits", &ParentsCorner::credits)
+        .op("candies", &ParentsCorner::candies)
+        .op("deletecandies", &ParentsCorner::deletecandies)
+        .op("forget", &ParentsCorner::forget)
+        .op("home", &ParentsCorner::home)
+        .op("nextpage", &ParentsCorner::nextpage)
+        .op("prevpage", &ParentsCorner::prevpage)
+        .op("closepage", &ParentsCorner::closepage);
+    r.check([](const ParentsCorner&, SceneCheck& check) {
         check.object("menu");
         for (const char* name : {"music", "sounds", "deletecandies", "forget"})
             check.object(name, "UIText");
@@ -49,7 +49,7 @@ void parentscorner::reflect(Reflect<parentscorner>& r)
     });
 }
 
-GameObject& parentscorner::page()
+GameObject& ParentsCorner::page()
 {
     // Found whether shown or not: the text page is an inactive object while the menu is up.
     GameObject* p = world().find_any("page");
@@ -57,13 +57,13 @@ GameObject& parentscorner::page()
     return *p;
 }
 
-void parentscorner::on_start()
+void ParentsCorner::on_start()
 {
     page().set_active(false);
     show_labels();
 }
 
-void parentscorner::on_update()
+void ParentsCorner::on_update()
 {
     // The back key closes an open text page first, then leaves the corner: one press, one step.
     bool held = world().services().get<Input>().state().back_held;
@@ -76,7 +76,7 @@ void parentscorner::on_update()
         home();
 }
 
-void parentscorner::show_labels()
+void ParentsCorner::show_labels()
 {
     Store& store = world().services().get<Store>();
     find("music").require<UIText>().text =
@@ -89,7 +89,7 @@ void parentscorner::show_labels()
         delete_asked_ ? "Tap again to delete them" : "Delete all candies";
 }
 
-void parentscorner::music()
+void ParentsCorner::music()
 {
     Store& store = world().services().get<Store>();
     store.set_int(kMusicOffSetting, store.get_int(kMusicOffSetting) ? 0 : 1);
@@ -98,7 +98,7 @@ void parentscorner::music()
     show_labels();
 }
 
-void parentscorner::sounds()
+void ParentsCorner::sounds()
 {
     Store& store = world().services().get<Store>();
     store.set_int(kSoundsOffSetting, store.get_int(kSoundsOffSetting) ? 0 : 1);
@@ -107,26 +107,26 @@ void parentscorner::sounds()
     show_labels();
 }
 
-void parentscorner::privacy()
+void ParentsCorner::privacy()
 {
     world().services().get<System>().open_url(links::privacy_policy());
 }
-void parentscorner::store()
+void ParentsCorner::store()
 {
     world().services().get<System>().open_url(links::store_page());
 }
-void parentscorner::moregames()
+void ParentsCorner::moregames()
 {
     world().services().get<System>().open_url(links::developer_page());
 }
 
-void parentscorner::candies()
+void ParentsCorner::candies()
 {
     world().services().get<Engine>().shelf().open(true);
 }
 
 // Two taps, so that a slip of the finger deletes nothing.
-void parentscorner::deletecandies()
+void ParentsCorner::deletecandies()
 {
     forget_asked_ = false;
     if (!delete_asked_) {
@@ -141,7 +141,7 @@ void parentscorner::deletecandies()
 }
 
 // Two taps, so that a slip of the finger forgets nothing.
-void parentscorner::forget()
+void ParentsCorner::forget()
 {
     delete_asked_ = false;
     if (!forget_asked_) {
@@ -156,21 +156,21 @@ void parentscorner::forget()
     show_labels();
 }
 
-void parentscorner::home()
+void ParentsCorner::home()
 {
     world().load_scene("mainpage");
 }
 
-void parentscorner::aboutads()
+void ParentsCorner::aboutads()
 {
     open_page({"about_ads.txt"});
 }
-void parentscorner::credits()
+void ParentsCorner::credits()
 {
     open_page({"credits.txt", "font_licence.txt"});
 }
 
-void parentscorner::open_page(const std::vector<std::string>& files)
+void ParentsCorner::open_page(const std::vector<std::string>& files)
 {
     const auto folder = world().services().get<Engine>().options().assets / "texts";
     std::string text;
@@ -193,7 +193,7 @@ void parentscorner::open_page(const std::vector<std::string>& files)
     show_page();
 }
 
-void parentscorner::show_page()
+void ParentsCorner::show_page()
 {
     int pages = std::max(1, static_cast<int>((lines_.size() + kPageLines - 1) / kPageLines));
     page_ = std::clamp(page_, 0, pages - 1);
@@ -205,24 +205,24 @@ void parentscorner::show_page()
         std::to_string(page_ + 1) + " / " + std::to_string(pages);
 }
 
-void parentscorner::nextpage()
+void ParentsCorner::nextpage()
 {
     ++page_;
     show_page();
 }
-void parentscorner::prevpage()
+void ParentsCorner::prevpage()
 {
     --page_;
     show_page();
 }
-void parentscorner::closepage()
+void ParentsCorner::closepage()
 {
     page().set_active(false);
     world().find_any("menu")->set_active(true);
     show_labels();
 }
 
-std::vector<std::string> parentscorner::wrap(const std::string& text, std::size_t letters)
+std::vector<std::string> ParentsCorner::wrap(const std::string& text, std::size_t letters)
 {
     // Paragraphs are runs of non-blank lines; their line breaks are the file's, not ours.
     std::vector<std::string> paragraphs;

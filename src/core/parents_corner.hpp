@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-class parentscorner : public candy::Component {
+class ParentsCorner : public candy::Component {
 public:
     static constexpr const char* kTypeName = "parentscorner";
-    static void reflect(candy::Reflect<parentscorner>& r);
+    static void reflect(candy::Reflect<ParentsCorner>& r);
 
     // The text pages: this many lines of about this many letters each. The scene spaces the
     // lines about twice the letters' height apart, so a line's tails stand clear of the next.

@@ -14,11 +14,11 @@ void register_core_components(candy::ComponentRegistry& registry)
 {
     registry.add<SpriteButton>();
     registry.add<Hint>();
-    registry.add<loading>();
-    registry.add<splash>();
-    registry.add<mainscript>();
-    registry.add<BgSoundScript>();
-    registry.add<exit_script>();
-    registry.add<parentscorner>();
+    registry.add<LoadingBar>();
+    registry.add<SplashScreen>();
+    registry.add<MainPage>();
+    registry.add<BackgroundMusic>();
+    registry.add<ExitDialog>();
+    registry.add<ParentsCorner>();
     registry.add<GiftStickers>();
 }

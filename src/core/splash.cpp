@@ -5,12 +5,12 @@
 
 using namespace candy;
 
-void splash::on_start()
+void SplashScreen::on_start()
 {
     world().services().get<Store>().set_int("load", 0);
 }
 
-void splash::on_update()
+void SplashScreen::on_update()
 {
     stage::leave_when_loaded(world(), "mainpage");
 }

@@ -4,7 +4,7 @@
 
 #include "platform/runtime/world.hpp"
 
-class splash : public candy::Component {
+class SplashScreen : public candy::Component {
 public:
     static constexpr const char* kTypeName = "splash";
 

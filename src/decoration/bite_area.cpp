@@ -4,19 +4,19 @@
 
 using drag_pointer::input_of;
 
-void EatScript::reflect(candy::Reflect<EatScript>& r)
+void BiteArea::reflect(candy::Reflect<BiteArea>& r)
 {
-    r.field("screenPoint", &EatScript::screenPoint)
-        .field("offset", &EatScript::offset)
-        .check(&EatScript::check);
+    r.field("screenPoint", &BiteArea::screenPoint)
+        .field("offset", &BiteArea::offset)
+        .check(&BiteArea::check);
 }
 
-void EatScript::on_create()
+void BiteArea::on_create()
 {
-    fsScript = std::make_unique<FinalScene>(world());
+    fsScript = std::make_unique<BiteMarks>(world());
 }
 
-void EatScript::on_press()
+void BiteArea::on_press()
 {
     offset = drag_pointer::pointer_in_world(world(), screenPoint.z, "bite through");
     fsScript->AddMask(offset.x, offset.y);
@@ -26,12 +26,12 @@ void EatScript::on_press()
 
 // The press hides the mouse pointer; without this it would stay hidden for the rest of the
 // game once the player had taken a bite with a mouse.
-void EatScript::on_release()
+void BiteArea::on_release()
 {
     input_of(world()).set_cursor_visible(true);
 }
 
-void EatScript::check(const EatScript& self, candy::SceneCheck& s)
+void BiteArea::check(const BiteArea& self, candy::SceneCheck& s)
 {
     if (!self.object().get<candy::BoxCollider>())
         s.problem("\"" + self.object().name() + "\" has EatScript but no BoxCollider for presses");

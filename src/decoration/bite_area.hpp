@@ -1,5 +1,5 @@
 // A press on the object that carries this (it needs a collider) takes a bite through its own
-// FinalScene: no counting, no waiting for the decoration to be finished.
+// BiteMarks: no counting, no waiting for the decoration to be finished.
 #pragma once
 
 #include "core/action_event.hpp"
@@ -8,15 +8,15 @@
 
 #include <memory>
 
-class EatScript : public candy::Component {
+class BiteArea : public candy::Component {
 public:
     static constexpr const char* kTypeName = "EatScript";
-    static void reflect(candy::Reflect<EatScript>& r);
-    static void check(const EatScript& self, candy::SceneCheck& scene);
+    static void reflect(candy::Reflect<BiteArea>& r);
+    static void check(const BiteArea& self, candy::SceneCheck& scene);
 
-    EatScript() = default;
-    // A copy gets a FinalScene of its own when it is created, like any new EatScript.
-    EatScript(const EatScript& other)
+    BiteArea() = default;
+    // A copy gets BiteMarks of its own when it is created, like any new BiteArea.
+    BiteArea(const BiteArea& other)
         : candy::Component(other), screenPoint(other.screenPoint), offset(other.offset)
     {
     }
@@ -28,7 +28,7 @@ public:
     ActionEvent ActionDownEvent;
     ActionEvent ActionMoveEvent;
     ActionEvent ActionUpEvent;
-    std::unique_ptr<FinalScene> fsScript;
+    std::unique_ptr<BiteMarks> fsScript;
 
     void on_create() override;
     bool wants_pointer() const override { return true; }

@@ -1,12 +1,12 @@
-// Places bite masks for EatScript inside its own rectangle, the lower half of the candy
-// and the top of the stick. Not a scene component: each EatScript owns one.
+// Places bite masks for BiteArea inside its own rectangle, the lower half of the candy
+// and the top of the stick. Not a scene component: each BiteArea owns one.
 #pragma once
 
 #include "platform/runtime/world.hpp"
 
-class FinalScene {
+class BiteMarks {
 public:
-    explicit FinalScene(candy::World& world) : world_(world) {}
+    explicit BiteMarks(candy::World& world) : world_(world) {}
 
     // A bite mask at the world point (x, y) when it lies in the rectangle; logs either way.
     void AddMask(float x, float y);

@@ -5,8 +5,8 @@
 
 #include "core/finger_drag.hpp"
 
-class Drag1 : public FingerDrag {
+class DecorationDrag : public FingerDrag {
 public:
     static constexpr const char* kTypeName = "Drag1";
-    static void reflect(candy::Reflect<Drag1>& r) { reflect_grip(r); }
+    static void reflect(candy::Reflect<DecorationDrag>& r) { reflect_grip(r); }
 };

@@ -92,22 +92,22 @@ candy::Input& input_of(const candy::World& world)
 
 }  // namespace
 
-void decorationscript::reflect(candy::Reflect<decorationscript>& r)
+void DecorationStage::reflect(candy::Reflect<DecorationStage>& r)
 {
-    r.op("abbutton", &decorationscript::abbutton)
-        .op("febutton", &decorationscript::febutton)
-        .op("colorbutton", &decorationscript::colorbutton)
-        .op("s_ab", &decorationscript::s_ab)
-        .op("s_fe", &decorationscript::s_fe)
-        .op("s_color", &decorationscript::s_color)
-        .op("nextbutton", &decorationscript::nextbutton)
-        .op("homebutton", &decorationscript::homebutton)
-        .check(&decorationscript::check);
+    r.op("abbutton", &DecorationStage::abbutton)
+        .op("febutton", &DecorationStage::febutton)
+        .op("colorbutton", &DecorationStage::colorbutton)
+        .op("s_ab", &DecorationStage::s_ab)
+        .op("s_fe", &DecorationStage::s_fe)
+        .op("s_color", &DecorationStage::s_color)
+        .op("nextbutton", &DecorationStage::nextbutton)
+        .op("homebutton", &DecorationStage::homebutton)
+        .check(&DecorationStage::check);
 }
 
 // [SECTION] Creation and scene start
 
-void decorationscript::on_create()
+void DecorationStage::on_create()
 {
     const GameManager& gm = GameManager::Instance();
     find("fillcandy")
@@ -116,7 +116,7 @@ void decorationscript::on_create()
     find("stick").require<candy::SpriteRenderer>().set_sprite("s" + std::to_string(gm.stik));
 }
 
-void decorationscript::on_start()
+void DecorationStage::on_start()
 {
     for (const Family* f : kFamilies) {
         scale_to(find(f->grid), {0, 0, 0});
@@ -142,12 +142,12 @@ void decorationscript::on_start()
     find("particle").require<candy::ParticleSystem>().sorting_order = 30;
 }
 
-void decorationscript::on_destroy()
+void DecorationStage::on_destroy()
 {
     hold_draw_list(false);
 }
 
-void decorationscript::hold_draw_list(bool on)
+void DecorationStage::hold_draw_list(bool on)
 {
     if (on == (holding_draw_list_ != nullptr)) return;
     if (on) {
@@ -159,7 +159,7 @@ void decorationscript::hold_draw_list(bool on)
     }
 }
 
-void decorationscript::hold_draw_list_for_a_press()
+void DecorationStage::hold_draw_list_for_a_press()
 {
     if (!next_offered_) return hold_draw_list(false);
     const candy::InputState& in = input_of(world()).state();
@@ -170,19 +170,19 @@ void decorationscript::hold_draw_list_for_a_press()
 
 // [SECTION] Panels and selections
 
-void decorationscript::abbutton()
+void DecorationStage::abbutton()
 {
     play(find("click"));
     open_grid(find("ab_grid"), find("e_grid"), {0, 0, 0}, find("colorgrid"), {0, 0, 1});
 }
 
-void decorationscript::febutton()
+void DecorationStage::febutton()
 {
     play(find("click"));
     open_grid(find("e_grid"), find("ab_grid"), {0, 0, 1}, find("colorgrid"), {0, 0, 1});
 }
 
-void decorationscript::colorbutton()
+void DecorationStage::colorbutton()
 {
     play(find("click"));
     open_grid(find("colorgrid"), find("e_grid"), {0, 0, 1}, find("ab_grid"), {0, 0, 1});
@@ -190,7 +190,7 @@ void decorationscript::colorbutton()
 
 // The selection of item n of a family: it gets its sprite, shows where it stands and becomes
 // draggable (one more handler on every selection, even of an item already shown).
-void decorationscript::select(int family, int n)
+void DecorationStage::select(int family, int n)
 {
     const Family& f = *kFamilies[static_cast<std::size_t>(family)];
     GameObject& item = find(item_name(f, n));
@@ -205,31 +205,31 @@ void decorationscript::select(int family, int n)
     // Once the candy is being eaten nothing is dragged any more, even an item whose tile was
     // tapped while its grid closed.
     if (!GameManager::Instance().b_eat) item.require<candy::BoxCollider>().set_enabled(true);
-    item.add<Drag1>();
+    item.add<DecorationDrag>();
     GameManager::Instance().*f.flag = true;
 }
 
-void decorationscript::s_ab(int alpha)
+void DecorationStage::s_ab(int alpha)
 {
     select(0, alpha);
 }
-void decorationscript::s_fe(int fun)
+void DecorationStage::s_fe(int fun)
 {
     select(1, fun);
 }
-void decorationscript::s_color(int clr)
+void DecorationStage::s_color(int clr)
 {
     select(2, clr);
 }
 
-void decorationscript::homebutton()
+void DecorationStage::homebutton()
 {
     world().load_scene("mainpage");
 }
 
 // [SECTION] Per-frame step: back key, next button, bites, end of eating
 
-void decorationscript::on_update()
+void DecorationStage::on_update()
 {
     hold_draw_list_for_a_press();
     stage::leave_on_back(world(), "mouldscene");
@@ -238,7 +238,7 @@ void decorationscript::on_update()
     end_of_eating();
 }
 
-void decorationscript::offer_next()
+void DecorationStage::offer_next()
 {
     GameManager& gm = GameManager::Instance();
     if (!(gm.b_1 && gm.b_2 && gm.b_3)) return;
@@ -254,7 +254,7 @@ void decorationscript::offer_next()
     gm.b_3 = false;
 }
 
-void decorationscript::bite()
+void DecorationStage::bite()
 {
     const candy::InputState& in = input_of(world()).state();
     if (!in.pointer_down) return;
@@ -280,7 +280,7 @@ constexpr float kCrumbsLeft = 0.125f;
 // How far a bite reaches, as a share of its mask's half width: the scallops' inner edge.
 constexpr float kBiteReach = 0.86f;
 
-void decorationscript::eat_from(Vec3 where)
+void DecorationStage::eat_from(Vec3 where)
 {
     if (eaten_) return;
     if (!candy_left_read_) {
@@ -321,7 +321,7 @@ void decorationscript::eat_from(Vec3 where)
 }
 
 // Crumbs fly from the bite, where the scene has them.
-void decorationscript::crumbs_at(Vec3 where)
+void DecorationStage::crumbs_at(Vec3 where)
 {
     GameObject* crumbs = find_or_null("crumbs");
     if (!crumbs) return;
@@ -331,7 +331,7 @@ void decorationscript::crumbs_at(Vec3 where)
     burst->play();
 }
 
-void decorationscript::end_of_eating()
+void DecorationStage::end_of_eating()
 {
     GameManager& gm = GameManager::Instance();
     if (gm.eat < 4) return;
@@ -352,7 +352,7 @@ void decorationscript::end_of_eating()
 // The candy as the child made it, kept as a picture for the shelf: the candy, its stick and
 // every placed decoration, drawn on their own with the stage's background behind them, as the
 // last frame showed them.
-void decorationscript::keep_candy()
+void DecorationStage::keep_candy()
 {
     candy::Engine& engine = world().services().get<candy::Engine>();
     std::vector<std::string> names = {"stick", "fillcandy"};
@@ -382,7 +382,7 @@ void decorationscript::keep_candy()
     log("candies: kept " + (kept.empty() ? std::string("?") : kept.front().name));
 }
 
-void decorationscript::nextbutton()
+void DecorationStage::nextbutton()
 {
     keep_candy();
     next_offered_ = false;
@@ -400,13 +400,13 @@ void decorationscript::nextbutton()
         for (int n = 1; n <= f->count; ++n) {
             GameObject& item = find(item_name(*f, n));
             item.require<candy::BoxCollider>().set_enabled(false);
-            if (Drag1* drag = item.get<Drag1>()) item.remove(*drag);
+            if (DecorationDrag* drag = item.get<DecorationDrag>()) item.remove(*drag);
         }
 }
 
 // [SECTION] The next step, for the helping hand
 
-std::optional<HintStep> decorationscript::next_step() const
+std::optional<HintStep> DecorationStage::next_step() const
 {
     const GameManager& gm = GameManager::Instance();
     const GameObject* candy = find_or_null("fillcandy");
@@ -456,7 +456,7 @@ std::optional<HintStep> decorationscript::next_step() const
 
 // [SECTION] What the stage asks of its scene
 
-void decorationscript::check(const decorationscript&, candy::SceneCheck& s)
+void DecorationStage::check(const DecorationStage&, candy::SceneCheck& s)
 {
     s.object("fillcandy", "SpriteRenderer");
     for (int shape = 1; shape <= 8; ++shape)

@@ -14,11 +14,11 @@ namespace candy {
 class Engine;
 }
 
-class decorationscript : public candy::Component, public HintSource {
+class DecorationStage : public candy::Component, public HintSource {
 public:
     static constexpr const char* kTypeName = "decorationscript";
-    static void reflect(candy::Reflect<decorationscript>& r);
-    static void check(const decorationscript& self, candy::SceneCheck& scene);
+    static void reflect(candy::Reflect<DecorationStage>& r);
+    static void check(const DecorationStage& self, candy::SceneCheck& scene);
 
     void on_create() override;
     void on_start() override;

@@ -6,7 +6,7 @@
 
 void register_decoration_components(candy::ComponentRegistry& r)
 {
-    r.add<decorationscript>();
-    r.add<Drag1>();
-    r.add<EatScript>();
+    r.add<DecorationStage>();
+    r.add<DecorationDrag>();
+    r.add<BiteArea>();
 }

@@ -23,14 +23,14 @@ struct DropArea {
     float x_greater, x_less, y_greater, y_less;
     Vec3 snap_local;
     bool sends_cap_away;  // the milk carton's cap ("lid") is sent off as it is opened
-    void (kitchenscript::*start)();
+    void (KitchenStage::*start)();
 };
 
 constexpr std::array<DropArea, 4> kDropAreas{{
-    {"spoon", -0.91f, 0.83f, -0.38f, 1.25f, {-1.69f, 1.11f, 0}, false, &kitchenscript::dragspoon},
-    {"milk", -2.05f, 1.23f, -0.62f, 2.39f, {-1.4f, 1.44f, 0}, true, &kitchenscript::dragmilk},
-    {"water", -1.56f, 1.42f, -0.86f, 2.75f, {1.61f, 1.07f, 0}, false, &kitchenscript::dragwater},
-    {"juice", -1.56f, 1.42f, -0.86f, 2.75f, {1.61f, 1.07f, 0}, false, &kitchenscript::dragjuice},
+    {"spoon", -0.91f, 0.83f, -0.38f, 1.25f, {-1.69f, 1.11f, 0}, false, &KitchenStage::dragspoon},
+    {"milk", -2.05f, 1.23f, -0.62f, 2.39f, {-1.4f, 1.44f, 0}, true, &KitchenStage::dragmilk},
+    {"water", -1.56f, 1.42f, -0.86f, 2.75f, {1.61f, 1.07f, 0}, false, &KitchenStage::dragwater},
+    {"juice", -1.56f, 1.42f, -0.86f, 2.75f, {1.61f, 1.07f, 0}, false, &KitchenStage::dragjuice},
 }};
 
 bool inside(const DropArea& a, Vec3 p)
@@ -56,7 +56,7 @@ constexpr float kGlowPulse = 1.08f;
 
 // The pan's rim lights up while an ingredient is carried, where the scene has the light: it is
 // where the item goes in (for the spoon, the place its bowl must reach).
-void Drag::light_the_pan(bool on)
+void KitchenDrag::light_the_pan(bool on)
 {
     candy::GameObject* glow = find_or_null("panglow");
     auto* sprite = glow ? glow->get<candy::SpriteRenderer>() : nullptr;
@@ -76,7 +76,7 @@ std::optional<candy::Vec2> pan_drop_point(const std::string& item)
     return std::nullopt;
 }
 
-void Drag::picked_up()
+void KitchenDrag::picked_up()
 {
     GameManager::Instance().is_old_position = object().position();
     if (auto aside = lid_aside_for(object().name()))
@@ -84,7 +84,7 @@ void Drag::picked_up()
     light_the_pan(true);
 }
 
-void Drag::moved()
+void KitchenDrag::moved()
 {
     for (const DropArea& area : kDropAreas) {
         if (object().name() != area.name || !inside(area, object().position())) continue;
@@ -93,17 +93,17 @@ void Drag::moved()
         candy::GameObject& item = find(area.name);
         item.set_local_position(area.snap_local);
         put_down();
-        if (Drag* drag = item.get<Drag>()) item.remove(*drag);
-        // Without its Drag the item never hears the release that would show the mouse
+        if (KitchenDrag* drag = item.get<KitchenDrag>()) item.remove(*drag);
+        // Without its KitchenDrag the item never hears the release that would show the mouse
         // pointer again, so the drop shows it; otherwise the cursor would stay hidden for the
         // rest of the game.
         show_cursor(true);
         light_the_pan(false);
-        (find("Candyobject").require<kitchenscript>().*area.start)();
+        (find("Candyobject").require<KitchenStage>().*area.start)();
     }
 }
 
-void Drag::let_go()
+void KitchenDrag::let_go()
 {
     object().set_position(GameManager::Instance().is_old_position);
     light_the_pan(false);
@@ -112,7 +112,7 @@ void Drag::let_go()
 // [SECTION] Scene check
 
 // The stage adds its Drags at run time; a scene that places one from the start needs the same.
-void Drag::check(const Drag& d, candy::SceneCheck& s)
+void KitchenDrag::check(const KitchenDrag& d, candy::SceneCheck& s)
 {
     const candy::GameObject& o = d.object();
     if (!o.get<candy::BoxCollider>())

@@ -8,16 +8,16 @@
 #include <optional>
 #include <string>
 
-class Drag : public FingerDrag {
+class KitchenDrag : public FingerDrag {
 public:
     static constexpr const char* kTypeName = "Drag";
-    static void reflect(candy::Reflect<Drag>& r)
+    static void reflect(candy::Reflect<KitchenDrag>& r)
     {
         reflect_grip(r);
-        r.check(&Drag::check);
+        r.check(&KitchenDrag::check);
     }
 
-    static void check(const Drag& d, candy::SceneCheck& s);
+    static void check(const KitchenDrag& d, candy::SceneCheck& s);
 
 private:
     // The press remembers where the item stood and lifts the pan's lid aside.

@@ -19,7 +19,7 @@ using stage::stop;
 
 // One pouring sequence: the liquid tilts over the pan, pours for two seconds, straightens,
 // leaves the way it came and the lid goes back on.
-struct kitchenscript::Pour {
+struct KitchenStage::Pour {
     std::string item;
     float tilt;  // degrees about z; the milk pours from the left, so it tips the other way
     std::string stream;
@@ -30,7 +30,7 @@ struct kitchenscript::Pour {
     std::string next_ready;
 };
 
-void kitchenscript::show_clock(const std::string& text)
+void KitchenStage::show_clock(const std::string& text)
 {
     candy::GameObject* clock = tm.get();
     if (!clock)
@@ -41,7 +41,7 @@ void kitchenscript::show_clock(const std::string& text)
 
 // [SECTION] Scene start and per-frame step
 
-void kitchenscript::on_start()
+void KitchenStage::on_start()
 {
     object().child(1).set_active(false);
     find("spoon").require<candy::BoxCollider>().set_enabled(false);
@@ -65,10 +65,10 @@ void kitchenscript::on_start()
     gm.p_sugar = false;
     find("particle").require<candy::ParticleSystem>().sorting_order = 20;
     find("star").require<candy::ParticleSystem>().sorting_order = 20;
-    OrvaneAds::require_instance().ShowBanner(OrvaneAds::BottomCenter);
+    AdFacade::require_instance().ShowBanner(AdFacade::BottomCenter);
 }
 
-void kitchenscript::on_update()
+void KitchenStage::on_update()
 {
     stage::leave_when_loaded(world(), "mouldscene");
     stage::leave_on_back(world(), "mainpage");
@@ -78,7 +78,7 @@ void kitchenscript::on_update()
 
 // The clock counts down in frame time. Whole seconds truncate toward zero, so the last frame,
 // which may take the clock a little below 0, still reads "00 : 00".
-void kitchenscript::run_clock()
+void KitchenStage::run_clock()
 {
     GameManager& gm = GameManager::Instance();
     gm.i_timer -= delta_time();
@@ -101,7 +101,7 @@ void kitchenscript::run_clock()
 
 // The stirred sugar melts away. Taking 0.005 off a single-precision alpha of 1 leaves a
 // little above 0 after 200 frames, so the sugar is gone on the 201st.
-void kitchenscript::fade_sugar()
+void KitchenStage::fade_sugar()
 {
     candy::SpriteRenderer& layer = find("s_layer").require<candy::SpriteRenderer>();
     float alpha = layer.color.a - 0.005f;
@@ -124,7 +124,7 @@ void kitchenscript::fade_sugar()
 
 // [SECTION] Buttons
 
-void kitchenscript::onbutton()
+void KitchenStage::onbutton()
 {
     GameManager::Instance().i_time = false;
     candy::GameObject& oven = find("of");
@@ -141,7 +141,7 @@ void kitchenscript::onbutton()
 }
 
 // Steam and bubbles over the pan while the clock runs, where the scene has them.
-void kitchenscript::bubbles(bool on)
+void KitchenStage::bubbles(bool on)
 {
     candy::GameObject* o = find_or_null("bubbles");
     auto* p = o ? o->get<candy::ParticleSystem>() : nullptr;
@@ -152,59 +152,59 @@ void kitchenscript::bubbles(bool on)
         p->stop();
 }
 
-Sequence kitchenscript::nextbutton()
+Sequence KitchenStage::nextbutton()
 {
     play(find("nextclick"));
     co_await wait(0.5f);
     object().child(1).set_active(true);
-    OrvaneAds::require_instance().Show_Interstatial();
+    AdFacade::require_instance().Show_Interstatial();
 }
 
 // [SECTION] Ingredients
 
-Sequence kitchenscript::make_usable(std::string item)
+Sequence KitchenStage::make_usable(std::string item)
 {
     co_await wait(0.2f);
     candy::GameObject& o = find(item);
-    o.add<Drag>();
+    o.add<KitchenDrag>();
     o.require<candy::BoxCollider>().set_enabled(true);
 }
 
-Sequence kitchenscript::drag_spoon()
+Sequence KitchenStage::drag_spoon()
 {
     return make_usable("spoon");
 }
-Sequence kitchenscript::drag_milk()
+Sequence KitchenStage::drag_milk()
 {
     return make_usable("milk");
 }
-Sequence kitchenscript::drag_water()
+Sequence KitchenStage::drag_water()
 {
     return make_usable("water");
 }
-Sequence kitchenscript::drag_juice()
+Sequence KitchenStage::drag_juice()
 {
     return make_usable("juice");
 }
 
-void kitchenscript::dragspoon()
+void KitchenStage::dragspoon()
 {
     start(d_spoon());
 }
-void kitchenscript::dragmilk()
+void KitchenStage::dragmilk()
 {
     start(d_milk());
 }
-void kitchenscript::dragwater()
+void KitchenStage::dragwater()
 {
     start(d_water());
 }
-void kitchenscript::dragjuice()
+void KitchenStage::dragjuice()
 {
     start(d_juice());
 }
 
-Sequence kitchenscript::d_spoon()
+Sequence KitchenStage::d_spoon()
 {
     co_await wait(0.2f);
     candy::tween_rotate(find("spoon"), {.to = {0, 0, 20}});
@@ -216,7 +216,7 @@ Sequence kitchenscript::d_spoon()
     GameManager::Instance().p_sugar = true;
 }
 
-Sequence kitchenscript::pour(Pour p)
+Sequence KitchenStage::pour(Pour p)
 {
     co_await wait(0.2f);
     candy::tween_rotate(find(p.item), {.to = {0, 0, p.tilt}});
@@ -245,7 +245,7 @@ Sequence kitchenscript::pour(Pour p)
     light_burner();
 }
 
-Sequence kitchenscript::d_milk()
+Sequence KitchenStage::d_milk()
 {
     return pour({.item = "milk",
                  .tilt = -20,
@@ -257,7 +257,7 @@ Sequence kitchenscript::d_milk()
                  .next_ready = "drag_water"});
 }
 
-Sequence kitchenscript::d_water()
+Sequence KitchenStage::d_water()
 {
     return pour({.item = "water",
                  .tilt = 20,
@@ -269,7 +269,7 @@ Sequence kitchenscript::d_water()
                  .next_ready = "drag_juice"});
 }
 
-Sequence kitchenscript::d_juice()
+Sequence KitchenStage::d_juice()
 {
     return pour({.item = "juice",
                  .tilt = 20,
@@ -282,7 +282,7 @@ Sequence kitchenscript::d_juice()
 }
 
 // Everything is in the pan: the flame lights and the oven button starts to pulse.
-void kitchenscript::light_burner()
+void KitchenStage::light_burner()
 {
     find("burner").require<candy::SpriteRenderer>().set_sprite("burn");
     play(find("gasburn"));
@@ -293,12 +293,12 @@ void kitchenscript::light_burner()
 
 // [SECTION] The next step, for the helping hand
 
-std::optional<HintStep> kitchenscript::next_step() const
+std::optional<HintStep> KitchenStage::next_step() const
 {
     if (object().child_count() > 1 && object().child(1).active_self()) return std::nullopt;
     for (const char* item : {"spoon", "milk", "water", "juice"}) {
         candy::GameObject* o = find_or_null(item);
-        if (!o || !o->get<Drag>()) continue;
+        if (!o || !o->get<KitchenDrag>()) continue;
         auto* box = o->get<candy::BoxCollider>();
         if (!box || !box->enabled()) continue;
         // The drop area tests the item's origin; the finger holds the item off it, and lets go
@@ -314,7 +314,7 @@ std::optional<HintStep> kitchenscript::next_step() const
 
 // [SECTION] Scene check
 
-void kitchenscript::check(const kitchenscript& k, candy::SceneCheck& s)
+void KitchenStage::check(const KitchenStage& k, candy::SceneCheck& s)
 {
     if (k.object().child_count() < 2)
         s.problem("kitchenscript on \"" + k.object().name() +

@@ -18,27 +18,27 @@
 
 #include <string>
 
-class kitchenscript : public candy::Component, public HintSource {
+class KitchenStage : public candy::Component, public HintSource {
 public:
     static constexpr const char* kTypeName = "kitchenscript";
-    static void reflect(candy::Reflect<kitchenscript>& r)
+    static void reflect(candy::Reflect<KitchenStage>& r)
     {
-        r.field("tm", &kitchenscript::tm)
-            .op("onbutton", &kitchenscript::onbutton)
-            .op("nextbutton", &kitchenscript::nextbutton)
-            .op("drag_spoon", &kitchenscript::drag_spoon)
-            .op("drag_milk", &kitchenscript::drag_milk)
-            .op("drag_water", &kitchenscript::drag_water)
-            .op("drag_juice", &kitchenscript::drag_juice)
-            .op("dragspoon", &kitchenscript::dragspoon)
-            .op("dragmilk", &kitchenscript::dragmilk)
-            .op("dragwater", &kitchenscript::dragwater)
-            .op("dragjuice", &kitchenscript::dragjuice)
-            .op("d_spoon", &kitchenscript::d_spoon)
-            .op("d_milk", &kitchenscript::d_milk)
-            .op("d_water", &kitchenscript::d_water)
-            .op("d_juice", &kitchenscript::d_juice)
-            .check(&kitchenscript::check);
+        r.field("tm", &KitchenStage::tm)
+            .op("onbutton", &KitchenStage::onbutton)
+            .op("nextbutton", &KitchenStage::nextbutton)
+            .op("drag_spoon", &KitchenStage::drag_spoon)
+            .op("drag_milk", &KitchenStage::drag_milk)
+            .op("drag_water", &KitchenStage::drag_water)
+            .op("drag_juice", &KitchenStage::drag_juice)
+            .op("dragspoon", &KitchenStage::dragspoon)
+            .op("dragmilk", &KitchenStage::dragmilk)
+            .op("dragwater", &KitchenStage::dragwater)
+            .op("dragjuice", &KitchenStage::dragjuice)
+            .op("d_spoon", &KitchenStage::d_spoon)
+            .op("d_milk", &KitchenStage::d_milk)
+            .op("d_water", &KitchenStage::d_water)
+            .op("d_juice", &KitchenStage::d_juice)
+            .check(&KitchenStage::check);
     }
 
     // The text that shows the cooking clock.
@@ -57,7 +57,7 @@ public:
     candy::Sequence drag_milk();
     candy::Sequence drag_water();
     candy::Sequence drag_juice();
-    // Starters, called by Drag when the item is dropped into the pan.
+    // Starters, called by KitchenDrag when the item is dropped into the pan.
     void dragspoon();
     void dragmilk();
     void dragwater();
@@ -68,7 +68,7 @@ public:
     candy::Sequence d_water();
     candy::Sequence d_juice();
 
-    static void check(const kitchenscript& k, candy::SceneCheck& s);
+    static void check(const KitchenStage& k, candy::SceneCheck& s);
 
     // The hand's next step: the ingredient that waits to go into the pan, the oven button,
     // then Next once the candy mixture is cooked.

@@ -6,7 +6,7 @@
 
 void register_kitchen_components(candy::ComponentRegistry& r)
 {
-    r.add<kitchenscript>();
-    r.add<Drag>();
+    r.add<KitchenStage>();
+    r.add<KitchenDrag>();
     r.add<PanMixture>();
 }

@@ -72,7 +72,7 @@ void set_sprite(GameObject& o, const std::string& name)
 
 // [SECTION] Scene start and per-frame step
 
-void mouldscript::on_start()
+void MouldStage::on_start()
 {
     object().child(1).set_active(false);
     world().services().get<candy::Store>().set_int("load", 0);
@@ -91,7 +91,7 @@ void mouldscript::on_start()
     find("star").require<candy::ParticleSystem>().sorting_order = 30;
 }
 
-void mouldscript::on_update()
+void MouldStage::on_update()
 {
     stage::leave_when_loaded(world(), "decoration");
     stage::leave_on_back(world(), "kitchenScene");
@@ -103,7 +103,7 @@ void mouldscript::on_update()
 // its panel (it takes no more taps once the panel is open), the panel and its items, the object
 // that shows the choice and its sprite, where GameManager keeps it for the decoration stage,
 // and the button of the next step.
-struct mouldscript::Choice {
+struct MouldStage::Choice {
     const char* button;
     const char* panel;
     const char* item;  // the panel's items are item + 1..count
@@ -114,15 +114,15 @@ struct mouldscript::Choice {
     const char* next_button;
 };
 
-const mouldscript::Choice mouldscript::kFlavour{
+const MouldStage::Choice MouldStage::kFlavour{
     "b_fruit", "fruitbg", "f_", kFlavours, "fruit", &flavour_sprite, &GameManager::fr, "b_stick"};
-const mouldscript::Choice mouldscript::kStick{
+const MouldStage::Choice MouldStage::kStick{
     "b_stick", "stickbg", "s_", kSticks, "stick", &stick_sprite, &GameManager::stik, "b_candy"};
-const mouldscript::Choice mouldscript::kShape{
+const MouldStage::Choice MouldStage::kShape{
     "b_candy", "candybg", "c_", kShapes, "candy", &shape_sprite, &GameManager::candi, "button"};
-const std::array<const mouldscript::Choice*, 3> mouldscript::kChoices{&kFlavour, &kStick, &kShape};
+const std::array<const MouldStage::Choice*, 3> MouldStage::kChoices{&kFlavour, &kStick, &kShape};
 
-void mouldscript::open_panel(const Choice& c)
+void MouldStage::open_panel(const Choice& c)
 {
     play(find("click"));
     scale_to(find(c.button), {1, 1, 1});
@@ -133,7 +133,7 @@ void mouldscript::open_panel(const Choice& c)
 }
 
 // Closes the panel, shows and keeps the choice, and unlocks the next step.
-void mouldscript::choose(const Choice& c, int n)
+void MouldStage::choose(const Choice& c, int n)
 {
     play(find("selection"));
     scale_to(find(c.panel), {0, 0, 0});
@@ -153,43 +153,43 @@ void mouldscript::choose(const Choice& c, int n)
     set_button(find(c.next_button), true);
 }
 
-void mouldscript::fruitbutton()
+void MouldStage::fruitbutton()
 {
     open_panel(kFlavour);
 }
-void mouldscript::stickbutton()
+void MouldStage::stickbutton()
 {
     open_panel(kStick);
 }
-void mouldscript::candybutton()
+void MouldStage::candybutton()
 {
     open_panel(kShape);
 }
 
-void mouldscript::s_mixture(int mix)
+void MouldStage::s_mixture(int mix)
 {
     choose(kFlavour, mix);
 }
-void mouldscript::selectstick(int stk)
+void MouldStage::selectstick(int stk)
 {
     choose(kStick, stk);
 }
-void mouldscript::selectcandy(int cndy)
+void MouldStage::selectcandy(int cndy)
 {
     choose(kShape, cndy);
 }
 
-Sequence mouldscript::nextbutton()
+Sequence MouldStage::nextbutton()
 {
     object().child(1).set_active(true);
     co_await wait(0.3f);
     play(find("click"));
-    OrvaneAds::require_instance().Show_Interstatial();
+    AdFacade::require_instance().Show_Interstatial();
 }
 
 // [SECTION] Pressing and unmoulding
 
-void mouldscript::pushbutton()
+void MouldStage::pushbutton()
 {
     play(find("click"));
     scale_to(find("button"), {1, 1, 1});
@@ -207,7 +207,7 @@ void mouldscript::pushbutton()
     play(find("p_sound"));
 }
 
-Sequence mouldscript::mask()
+Sequence MouldStage::mask()
 {
     set_renderer(find("layers"), false);
     stage::stop(find("s_machine"));
@@ -220,7 +220,7 @@ Sequence mouldscript::mask()
 
 // [SECTION] The next step, for the helping hand
 
-std::optional<HintStep> mouldscript::next_step() const
+std::optional<HintStep> MouldStage::next_step() const
 {
     if (object().child_count() > 1 && object().child(1).active_self()) return std::nullopt;
     // Pressed: the mask shrinks to nothing and stays so; Next follows the unmoulding.
@@ -248,7 +248,7 @@ std::optional<HintStep> mouldscript::next_step() const
 
 // [SECTION] Scene check
 
-void mouldscript::check(const mouldscript& m, candy::SceneCheck& s)
+void MouldStage::check(const MouldStage& m, candy::SceneCheck& s)
 {
     const GameObject& self = m.object();
     if (self.child_count() < 2)

@@ -16,21 +16,21 @@
 
 #include <array>
 
-class mouldscript : public candy::Component, public HintSource {
+class MouldStage : public candy::Component, public HintSource {
 public:
     static constexpr const char* kTypeName = "mouldscript";
-    static void reflect(candy::Reflect<mouldscript>& r)
+    static void reflect(candy::Reflect<MouldStage>& r)
     {
-        r.op("fruitbutton", &mouldscript::fruitbutton)
-            .op("stickbutton", &mouldscript::stickbutton)
-            .op("candybutton", &mouldscript::candybutton)
-            .op("nextbutton", &mouldscript::nextbutton)
-            .op("s_mixture", &mouldscript::s_mixture)
-            .op("selectstick", &mouldscript::selectstick)
-            .op("selectcandy", &mouldscript::selectcandy)
-            .op("pushbutton", &mouldscript::pushbutton)
-            .op("mask", &mouldscript::mask)
-            .check(&mouldscript::check);
+        r.op("fruitbutton", &MouldStage::fruitbutton)
+            .op("stickbutton", &MouldStage::stickbutton)
+            .op("candybutton", &MouldStage::candybutton)
+            .op("nextbutton", &MouldStage::nextbutton)
+            .op("s_mixture", &MouldStage::s_mixture)
+            .op("selectstick", &MouldStage::selectstick)
+            .op("selectcandy", &MouldStage::selectcandy)
+            .op("pushbutton", &MouldStage::pushbutton)
+            .op("mask", &MouldStage::mask)
+            .check(&MouldStage::check);
     }
 
     void on_start() override;
@@ -54,7 +54,7 @@ public:
     // The mask tween's end: the candy comes out of the mould and Next slides in.
     candy::Sequence mask();
 
-    static void check(const mouldscript& m, candy::SceneCheck& s);
+    static void check(const MouldStage& m, candy::SceneCheck& s);
 
     // The hand's next step, read from the buttons that answer and the panel that is open.
     std::optional<HintStep> next_step() const override;

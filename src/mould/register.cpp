@@ -4,5 +4,5 @@
 
 void register_mould_components(candy::ComponentRegistry& r)
 {
-    r.add<mouldscript>();
+    r.add<MouldStage>();
 }

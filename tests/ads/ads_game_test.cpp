@@ -30,26 +30,26 @@ TEST(AdsInTheGame, TheSplashsAdsObjectServesTheWholeRun)
     candy::test::GameFixture game(options({{"manual", true}}));
     game.start("splash");
     game.step();
-    OrvaneAds* facade = OrvaneAds::instance();
+    AdFacade* facade = AdFacade::instance();
     ASSERT_NE(facade, nullptr);
-    EXPECT_FALSE(OrvaneAds::app_id.empty());
-    EXPECT_FALSE(OrvaneAds::interstatial_id.empty());
+    EXPECT_FALSE(AdFacade::app_id.empty());
+    EXPECT_FALSE(AdFacade::interstatial_id.empty());
     Simulation& sim = *Simulation::of(game.engine());
 
     ASSERT_TRUE(game.run_until_scene("mainpage"));
     game.step();
-    EXPECT_EQ(OrvaneAds::instance(), facade);
+    EXPECT_EQ(AdFacade::instance(), facade);
     EXPECT_EQ(&facade->object(), game.world().find("ads"));
     EXPECT_EQ(sim.loads_requested(AdKind::PrimaryInterstitial), 1);  // started once
     EXPECT_EQ(sim.state()["banner_shown"], false);
 
-    facade->ShowBanner(OrvaneAds::BottomCenter);
+    facade->ShowBanner(AdFacade::BottomCenter);
     sim.load_now(AdKind::PrimaryBanner);
     game.step();
     EXPECT_EQ(sim.state()["banner_shown"], true);
     game.world().load_scene("mainpage");  // the main page hides the banner when it starts
     game.run_frames(2);
-    EXPECT_EQ(OrvaneAds::instance(), facade);
+    EXPECT_EQ(AdFacade::instance(), facade);
     EXPECT_EQ(sim.state()["banner_shown"], false);
 }
 
@@ -60,11 +60,11 @@ TEST(AdsInTheGame, ANewRunStartsWithAFreshFacadeAndManager)
             options({{"primary", {{"interstitial", {{"latency", 0.2}}}}}}));
         game.start("splash");
         game.run_seconds(0.5f);
-        ASSERT_NE(OrvaneAds::instance(), nullptr) << run;
+        ASSERT_NE(AdFacade::instance(), nullptr) << run;
         ASSERT_NE(AdsManager::instance(), nullptr) << run;
         EXPECT_EQ(game.log().count("HandleAdLoaded event received"), 1u) << run;
     }
-    EXPECT_EQ(OrvaneAds::instance(), nullptr);
+    EXPECT_EQ(AdFacade::instance(), nullptr);
     EXPECT_EQ(AdsManager::instance(), nullptr);
     EXPECT_FALSE(AdsManager::interstitial);
 }

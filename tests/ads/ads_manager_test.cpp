@@ -17,7 +17,7 @@ struct Started {
         w.add_ads_object(ids);
         w.step();
     }
-    OrvaneAds& ads() { return OrvaneAds::require_instance(); }
+    AdFacade& ads() { return AdFacade::require_instance(); }
 };
 
 nlohmann::json banner(const std::string& network, const std::string& position,
@@ -71,7 +71,7 @@ TEST(AdsStartUp, EmptyIdsStillRunEveryStepAndTheFailuresComeBackThroughTheHandle
 TEST(AdsStartUp, ADuplicateAdsObjectIsRemovedAndTheFirstKeepsServing)
 {
     Started s;
-    OrvaneAds* first = OrvaneAds::instance();
+    AdFacade* first = AdFacade::instance();
     AdsManager* first_manager = AdsManager::instance();
     Ids later;
     later.banner = "later-banner";
@@ -79,12 +79,12 @@ TEST(AdsStartUp, ADuplicateAdsObjectIsRemovedAndTheFirstKeepsServing)
     EXPECT_TRUE(dup.destroyed());
     s.w.step();
     EXPECT_EQ(s.w.world().find("ads (later scene)"), nullptr);
-    EXPECT_EQ(OrvaneAds::instance(), first);
+    EXPECT_EQ(AdFacade::instance(), first);
     EXPECT_EQ(AdsManager::instance(), first_manager);
-    EXPECT_EQ(OrvaneAds::banner_id, "later-banner");  // the ids of the facade created last
+    EXPECT_EQ(AdFacade::banner_id, "later-banner");  // the ids of the facade created last
     EXPECT_EQ(s.w.sim().loads_requested(AdKind::PrimaryInterstitial), 1);  // no second start-up
 
-    s.ads().ShowBanner(OrvaneAds::BottomCenter);
+    s.ads().ShowBanner(AdFacade::BottomCenter);
     s.w.load(AdKind::PrimaryBanner);
     EXPECT_EQ(s.w.banners(), banner("primary", "bottom", "standard"));
 }
@@ -92,7 +92,7 @@ TEST(AdsStartUp, ADuplicateAdsObjectIsRemovedAndTheFirstKeepsServing)
 TEST(AdsStartUp, EveryRequestIsChildDirected)
 {
     Started s;
-    s.ads().ShowBanner(OrvaneAds::BottomCenter);
+    s.ads().ShowBanner(AdFacade::BottomCenter);
     AdsManager::instance()->Load_RewardBasedVideo();
     for (AdKind k : {AdKind::PrimaryBanner, AdKind::PrimaryInterstitial, AdKind::PrimaryRewarded})
         EXPECT_TRUE(s.w.sim().last_request_child_directed(k)) << candy::ads::kind_name(k);
@@ -129,7 +129,7 @@ TEST(AdsBanners, EachPositionRequestsItsBanner)
                           {7, "bottom", "standard"}};
     Started s;
     for (const Case& c : cases) {
-        s.ads().ShowBanner(static_cast<OrvaneAds::BannerPosition>(c.pos));
+        s.ads().ShowBanner(static_cast<AdFacade::BannerPosition>(c.pos));
         s.w.load(AdKind::PrimaryBanner);
         EXPECT_EQ(s.w.banners(), banner("primary", c.position, c.size)) << "position " << c.pos;
     }
@@ -139,13 +139,13 @@ TEST(AdsBanners, ANumberOutsideThePositionsRemovesTheSecondaryBannerAndKeepsTheP
 {
     for (int pos : {8, -1}) {
         Started s;
-        s.ads().ShowBanner(OrvaneAds::BottomCenter);
+        s.ads().ShowBanner(AdFacade::BottomCenter);
         s.w.load(AdKind::PrimaryBanner);
         AdsManager::instance()->FB_Banner_Top();
         s.w.load(AdKind::SecondaryBanner);
         ASSERT_EQ(s.w.banners().size(), 2u);
 
-        s.ads().ShowBanner(static_cast<OrvaneAds::BannerPosition>(pos));
+        s.ads().ShowBanner(static_cast<AdFacade::BannerPosition>(pos));
         s.w.step();
         EXPECT_EQ(s.w.count("Default Banner"), 1u) << pos;
         EXPECT_EQ(s.w.banners(), banner("primary", "bottom", "standard")) << pos;
@@ -156,16 +156,16 @@ TEST(AdsBanners, ANumberOutsideThePositionsRemovesTheSecondaryBannerAndKeepsTheP
 TEST(AdsBanners, ANewBannerReplacesTheShownOneWhichIsDestroyed)
 {
     Started s;
-    s.ads().ShowBanner(OrvaneAds::TopSmart);
+    s.ads().ShowBanner(AdFacade::TopSmart);
     s.w.load(AdKind::PrimaryBanner);
     std::weak_ptr<candy::ads::PrimaryBanner> top = AdsManager::bannerView;
-    s.ads().ShowBanner(OrvaneAds::BottomCenter);
+    s.ads().ShowBanner(AdFacade::BottomCenter);
     EXPECT_EQ(s.w.banners(), nlohmann::json::array());  // the top one is gone at once
     EXPECT_TRUE(top.expired());                         // and released, not kept hidden
     s.w.load(AdKind::PrimaryBanner);
     EXPECT_EQ(s.w.banners(), banner("primary", "bottom", "standard"));
 
-    s.ads().ShowBanner(OrvaneAds::BottomCenter);
+    s.ads().ShowBanner(AdFacade::BottomCenter);
     s.w.load(AdKind::PrimaryBanner);
     EXPECT_EQ(s.w.banners(), banner("primary", "bottom", "standard"));
     EXPECT_EQ(s.w.sim().loads_requested(AdKind::PrimaryBanner), 4);
@@ -175,27 +175,27 @@ TEST(AdsBanners, HidingBeforeAnyBannerDoesNothingAndHidingAfterHides)
 {
     AdsWorld w;
     w.add_ads_object();
-    OrvaneAds::require_instance().Hide_Banner();  // before start-up: no banner yet
-    OrvaneAds::require_instance().Default_Hide_Banner();
+    AdFacade::require_instance().Hide_Banner();  // before start-up: no banner yet
+    AdFacade::require_instance().Default_Hide_Banner();
     w.step();
-    OrvaneAds::require_instance().ShowBanner(OrvaneAds::BottomCenter);
+    AdFacade::require_instance().ShowBanner(AdFacade::BottomCenter);
     w.load(AdKind::PrimaryBanner);
-    OrvaneAds::require_instance().Hide_Banner();
+    AdFacade::require_instance().Hide_Banner();
     EXPECT_EQ(w.banners(), nlohmann::json::array());
 }
 
 TEST(AdsBanners, MediationBannerHidesThePrimaryAndAnswersOnlyTheSmartPositions)
 {
     Started s;
-    s.ads().ShowBanner(OrvaneAds::BottomCenter);
+    s.ads().ShowBanner(AdFacade::BottomCenter);
     s.w.load(AdKind::PrimaryBanner);
-    s.ads().Show_Mediation_Banner(OrvaneAds::TopLeft);
+    s.ads().Show_Mediation_Banner(AdFacade::TopLeft);
     s.w.step();
     EXPECT_EQ(s.w.count("Default Mediation Banner"), 1u);
     EXPECT_EQ(s.w.banners(), nlohmann::json::array());
     EXPECT_EQ(s.w.sim().loads_requested(AdKind::SecondaryBanner), 0);
 
-    s.ads().Show_Mediation_Banner(OrvaneAds::BottomSmart);
+    s.ads().Show_Mediation_Banner(AdFacade::BottomSmart);
     s.w.load(AdKind::SecondaryBanner);
     s.w.step();
     EXPECT_EQ(s.w.banners(), banner("secondary", "bottom", "50"));

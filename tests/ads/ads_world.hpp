@@ -58,7 +58,7 @@ public:
     {
         candy::GameObject& o = world().create_object(name);
         o.set_active(false);  // fields first, creation calls when it becomes active
-        auto& f = o.add<OrvaneAds>();
+        auto& f = o.add<AdFacade>();
         f.AndroidAppID = ids.app;
         f.AndroidBannerID = ids.banner;
         f.AndroidInterstatialID = ids.interstitial;

@@ -23,7 +23,7 @@ struct ButtonWorld {
         image.h = 180;
         auto& b = button->add<candy::UIButton>();
         b.on_click = "Show_Mediation_Rewarded_Ad";
-        button->add<Orvane_Rewarded_Canvas>();
+        button->add<RewardedVideoButton>();
         w.step();
     }
     // Past the button's one-second set-up and its first step (which asks the video service).
@@ -32,7 +32,7 @@ struct ButtonWorld {
         w.run_seconds(1.0f);
         w.step();
     }
-    Orvane_Rewarded_Canvas& canvas() { return button->require<Orvane_Rewarded_Canvas>(); }
+    RewardedVideoButton& canvas() { return button->require<RewardedVideoButton>(); }
     bool interactable() { return button->require<candy::UIButton>().interactable; }
     float alpha() { return button->require<candy::UIImage>().color.a; }
     candy::Color color() { return button->require<candy::UIImage>().color; }

@@ -422,7 +422,7 @@ TEST(ParentsCorner, TextPagesShowTheAdsWordsAndTheFontLicence)
     open_corner(game);
     auto page_text = [&] {
         std::string all;
-        for (int i = 0; i < parentscorner::kPageLines; ++i)
+        for (int i = 0; i < ParentsCorner::kPageLines; ++i)
             all += game.find("line" + std::to_string(i)).require<UIText>().text + "\n";
         return all;
     };
@@ -445,7 +445,7 @@ TEST(ParentsCorner, TextPagesShowTheAdsWordsAndTheFontLicence)
     EXPECT_NE(all.find("DejaVu"), std::string::npos);
     EXPECT_NE(all.find("Bitstream"), std::string::npos);
     EXPECT_NE(all.find("PROVIDED \"AS IS\""), std::string::npos);
-    for (int i = 0; i < parentscorner::kPageLines; ++i)
+    for (int i = 0; i < ParentsCorner::kPageLines; ++i)
         EXPECT_LE(game.find("line" + std::to_string(i)).require<UIText>().text.size(), 40u);
 }
 

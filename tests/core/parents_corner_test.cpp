@@ -55,7 +55,7 @@ TEST(ParentsCorner, TheCreditsLinesStandClearOfEachOther)
         };
         const float letters = 24 * scale;
         int pairs = 0;
-        for (int i = 0; i + 1 < parentscorner::kPageLines; ++i) {
+        for (int i = 0; i + 1 < ParentsCorner::kPageLines; ++i) {
             const auto& a = game.find("line" + std::to_string(i)).require<UIText>();
             const auto& b = game.find("line" + std::to_string(i + 1)).require<UIText>();
             if (a.text.empty() || b.text.empty()) continue;

@@ -122,7 +122,10 @@ protected:
     {
         return find(name).require<candy::SpriteRenderer>().enabled();
     }
-    std::size_t handlers(const std::string& name) { return find(name).get_all<Drag1>().size(); }
+    std::size_t handlers(const std::string& name)
+    {
+        return find(name).get_all<DecorationDrag>().size();
+    }
     bool tweening(const std::string& name, candy::TweenKind kind)
     {
         return game.engine().tweens().running(find(name), kind);
@@ -469,7 +472,7 @@ TEST_F(DecorationStage, AnItemWithoutADecorationTagFollowsFreely)
 TEST_F(DecorationStage, DragEventsComeInOrderAndTheMoveOneSeesTheItemBeforeItIsHeldIn)
 {
     place(Family::Letters, 4);
-    Drag1& drag = *find("a4").get<Drag1>();
+    DecorationDrag& drag = *find("a4").get<DecorationDrag>();
     std::vector<std::string> seen;
     std::vector<float> move_x;
     drag.ActionDownEvent.subscribe([&] { seen.push_back("down"); });
@@ -795,7 +798,7 @@ protected:
         GameObject& area = game.world().create_object("bitearea");
         area.set_position({0, -0.8f, 1});
         area.add<candy::BoxCollider>().size = {4.9f, 2.4f, 0.2f};
-        area.add<EatScript>();
+        area.add<BiteArea>();
         game.world().create_object("eatingsound").add<candy::AudioSource>().clip = "eatingsound";
         game.step();
     }
@@ -803,7 +806,7 @@ protected:
 
 TEST_F(BiteObject, AddMaskPlacesAMaskOnlyInsideItsRectangle)
 {
-    FinalScene& fs = *find("bitearea").require<EatScript>().fsScript;
+    BiteMarks& fs = *find("bitearea").require<BiteArea>().fsScript;
     fs.AddMask(0, 0);
     EXPECT_EQ(masks(), 0);
     EXPECT_EQ(game.log().count("Rect Start"), 1u);

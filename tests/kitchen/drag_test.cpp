@@ -20,7 +20,7 @@ TEST_F(KitchenGame, SpoonLetGoOutsideItsAreaJumpsBackAndInsideSnaps)
     // Just right of the area (its bounds exclude 0.83): the spoon follows, then jumps back.
     Vec3 start = carry("spoon", {0.835f, 0.5f});
     EXPECT_NEAR(pos("spoon").x, 0.835f, 1e-3f);
-    EXPECT_NE(obj("spoon").get<Drag>(), nullptr);
+    EXPECT_NE(obj("spoon").get<KitchenDrag>(), nullptr);
     EXPECT_FALSE(cursor_visible()) << "hidden while dragging";
     let_go();
     expect_near(pos("spoon"), start, "back where it was pressed, at once");
@@ -32,7 +32,7 @@ TEST_F(KitchenGame, SpoonLetGoOutsideItsAreaJumpsBackAndInsideSnaps)
     // Just inside: it snaps in the frame in which it enters.
     carry("spoon", {0.82f, 0.5f});
     expect_near(obj("spoon").local_position(), {-1.69f, 1.11f, 0}, "snapped");
-    EXPECT_EQ(obj("spoon").get<Drag>(), nullptr);
+    EXPECT_EQ(obj("spoon").get<KitchenDrag>(), nullptr);
     let_go();
     EXPECT_TRUE(game().run_until([&] { return gm().p_sugar; }, 1.0f));
 }
@@ -59,7 +59,7 @@ TEST_F(KitchenGame, PickingUpAndPuttingDownAnswerAtOnce)
     EXPECT_EQ(obj("spoon").local_scale(), size);
 
     carry("spoon", {0.0f, 0.5f});  // into the pan
-    EXPECT_EQ(obj("spoon").get<Drag>(), nullptr);
+    EXPECT_EQ(obj("spoon").get<KitchenDrag>(), nullptr);
     EXPECT_EQ(sounds("pickup"), 2);
     EXPECT_EQ(sounds("putdown"), 2) << "the drop answers in the frame it snaps";
     EXPECT_EQ(obj("spoon").local_scale(), size);
@@ -124,7 +124,7 @@ TEST_F(KitchenGame, TheSpoonGoesInWhereverItsBowlIsOverThePansPicture)
         game().move({c.bowl.x, c.bowl.y + bowl_below});
         game().step();
         let_go();
-        EXPECT_EQ(obj("spoon").get<Drag>() == nullptr, c.goes_in);
+        EXPECT_EQ(obj("spoon").get<KitchenDrag>() == nullptr, c.goes_in);
         EXPECT_FALSE(lit()) << "the light goes with the drop or the return";
     }
 }
@@ -132,7 +132,7 @@ TEST_F(KitchenGame, TheSpoonGoesInWhereverItsBowlIsOverThePansPicture)
 TEST_F(KitchenGame, MilkLetGoBesideThePanGoesBackAndTheLidStaysRight)
 {
     obj("milk").set_position({-2.54f, 0.85f, 0});
-    obj("milk").add<Drag>();
+    obj("milk").add<KitchenDrag>();
     obj("milk").require<candy::BoxCollider>().set_enabled(true);
     Vec3 start = carry("milk", {-2.3f, -1.5f});  // below the area
     let_go();
@@ -169,7 +169,7 @@ TEST_F(KitchenGame, ClampingRectanglesByTag)
         item.set_tag(c.tag);
         item.set_position(start);
         item.add<candy::BoxCollider>();
-        item.add<Drag>();
+        item.add<KitchenDrag>();
         game().step();
 
         // Grip it off-centre: the offset is kept while it follows.
@@ -215,7 +215,7 @@ TEST_F(KitchenGame, DragEventsAreRaisedAndCanBeUnsubscribed)
     GameObject& item = world().create_object("sticker");
     item.set_position({0.5f, 1.0f, 0});
     item.add<candy::BoxCollider>();
-    Drag& drag = item.add<Drag>();
+    KitchenDrag& drag = item.add<KitchenDrag>();
     int downs = 0, moves = 0, ups = 0;
     drag.ActionDownEvent.subscribe([&] { ++downs; });
     auto move_token = drag.ActionMoveEvent.subscribe([&] { ++moves; });

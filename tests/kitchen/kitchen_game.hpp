@@ -94,7 +94,7 @@ public:
     GameManager& gm() { return GameManager::Instance(); }
     GameObject& obj(const std::string& name) { return game_->find(name); }
     Vec3 pos(const std::string& name) { return obj(name).position(); }
-    kitchenscript& controller() { return obj("Candyobject").require<kitchenscript>(); }
+    KitchenStage& controller() { return obj("Candyobject").require<KitchenStage>(); }
     std::string clock_text() { return controller().tm->require<candy::UIText>().text; }
     bool cursor_visible() { return game_->engine().input().cursor_visible(); }
     const std::string& sprite(const std::string& name)
@@ -127,7 +127,7 @@ public:
     bool draggable(const std::string& name)
     {
         GameObject& o = obj(name);
-        return o.get<Drag>() && o.require<candy::BoxCollider>().enabled();
+        return o.get<KitchenDrag>() && o.require<candy::BoxCollider>().enabled();
     }
     void run_until_draggable(const std::string& name, float max_seconds)
     {

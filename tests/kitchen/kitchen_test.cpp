@@ -46,7 +46,7 @@ TEST_F(KitchenGame, PlaysFromTheSugarToTheMouldStage)
     carry_from({1.89f, -0.18f}, {0.0f, 0.5f});
     expect_near(obj("spoon").local_position(), {-1.69f, 1.11f, 0}, "spoon snapped");
     expect_near(pos("spoon"), {0.2f, 0.93f, 0}, "stirring over the pan");
-    EXPECT_EQ(obj("spoon").get<Drag>(), nullptr);
+    EXPECT_EQ(obj("spoon").get<KitchenDrag>(), nullptr);
     EXPECT_TRUE(cursor_visible()) << "the drop shows the pointer again";
     let_go();
     expect_near(obj("spoon").local_position(), {-1.69f, 1.11f, 0}, "no release for a drop");

@@ -1,6 +1,6 @@
 // Timed sequences: C++20 coroutines that the world resumes on the main loop.
 //
-//   Sequence kitchenscript::nextbutton()
+//   Sequence KitchenStage::nextbutton()
 //   {
 //       find("nextclick").require<AudioSource>().play();
 //       co_await wait(0.5f);
