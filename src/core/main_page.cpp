@@ -6,6 +6,7 @@
 #include "core/stage.hpp"
 #include "platform/audio/audio.hpp"
 #include "platform/engine/engine.hpp"
+#include "platform/input/input.hpp"
 #include "platform/render/render.hpp"
 #include "platform/store/store.hpp"
 #include "platform/system/system.hpp"
@@ -67,11 +68,15 @@ Sequence MainPage::loadscene()
 // Behind the loading screen the page is on its way to the kitchen: a tap there reaches the
 // page's buttons under it (the UI covers no world button), so all but Play, which asks again at
 // each press, are switched off (no link's gate comes up over the loading screen), and the exit
-// dialog goes off stage.
+// dialog goes off stage. As a panel over the game does, the loading screen takes the touches of
+// the frame it comes up in: a press under way on the page is let go, not finished behind it.
 void MainPage::leave_page()
 {
+    world().services().get<Input>().state().kept_from_game = true;
     world().for_each_component<SpriteButton>([](SpriteButton& b) {
-        if (b.object().name() != "Play") b.set_enabled(false);
+        if (b.object().name() == "Play") return;
+        b.let_go();
+        b.set_enabled(false);
     });
     if (auto* exit = object().get<ExitDialog>()) exit->page_leaves();
 }

@@ -180,7 +180,7 @@ std::optional<Vec2> SpriteButton::pointer(int finger) const
 //   ...              buttonDown false: the next press is taken
 //
 // A panel that takes the screen (the frame `kept_from_game`) before ActionUp lets the press go:
-// the button shrinks back and sends nothing more, however its finger lifts.
+// the button shrinks back and sends nothing more, however its finger lifts. So does let_go().
 
 bool SpriteButton::scale_step(float a, float b, Vec3 base, float start)
 {
@@ -204,12 +204,13 @@ Sequence SpriteButton::press(int finger)
 {
     buttonDown = true;
     held_over_ = true;
+    let_go_ = false;
     const Vec3 base = object().local_scale();
     const bool scales = targetScale != 1.0f;
 
     if (scales)
         for (float s = real_time(); !scale_step(1.0f, targetScale, base, s);) co_await next_frame();
-    bool let_go = input().kept_from_game;
+    bool let_go = input().kept_from_game || let_go_;
     if (!let_go) {
         play(buttonDownSound);
         if (targetObject && !ActionDown.empty()) targetObject->send(ActionDown);
@@ -233,7 +234,7 @@ Sequence SpriteButton::press(int finger)
             held_over_ = true;
         }
         co_await next_frame();
-        let_go = input().kept_from_game;
+        let_go = input().kept_from_game || let_go_;
     }
 
     if (held_over_) {
@@ -241,7 +242,7 @@ Sequence SpriteButton::press(int finger)
             for (float s = real_time(); !scale_step(targetScale, 1.0f, base, s);)
                 co_await next_frame();
         // Another finger's button may have put a panel up in this very frame.
-        if (!let_go && !input().kept_from_game) {
+        if (!let_go && !input().kept_from_game && !let_go_) {
             play(buttonPressedSound);
             if (targetObject && !ActionUp.empty()) {
                 if (itemNumber != 0)

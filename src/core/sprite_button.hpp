@@ -42,6 +42,9 @@ public:
     // Whether a tap beginning now at this screen point would press it: switched on, done with
     // its last press, and the point on it with nothing nearer covering it there.
     bool would_take(candy::Vec2 screen) const { return enabled() && !buttonDown && tapped(screen); }
+    // A press under way ends without its release message, as when a panel takes the screen:
+    // what the button stands on is leaving (the main page behind its loading screen).
+    void let_go() { let_go_ = true; }
     nlohmann::json dump_state() const override;
 
 private:
@@ -60,5 +63,6 @@ private:
     void show_answering(bool answers);
 
     bool held_over_ = false;
+    bool let_go_ = false;
     bool muted_when_off_ = true;
 };

@@ -420,6 +420,34 @@ TEST(MainPage, BehindTheLoadingScreenNothingButPlayAnswers)
     }
 }
 
+// A press that began on the page in the moment before the loading screen came (More, or the jar
+// on the screen layer) and lifts behind it put the link's gate, or the shelf, over the loading
+// screen: the loading screen lets go of it, as a panel over the game does.
+TEST(MainPage, APressUnderWayAsTheLoadingScreenComesIsLetGo)
+{
+    for (const bool jar : {false, true}) {
+        SCOPED_TRACE(jar ? "the jar" : "More");
+        candy::test::GameOptions options;
+        options.ads = {{"primary", {{"interstitial", {{"fill", false}}}}}};
+        GameFixture game(options);
+        open_main_page(game);
+        game.tap({0.04f, 0.29f});
+        ASSERT_TRUE(game.run_until(
+            [&] { return game.find("click").require<AudioSource>().plays() == 1; }, 0.5f));
+        if (jar)
+            game.headless().press_screen({102, 540});  // the jar's middle on a 720 x 1280 screen
+        else
+            game.press({1.2f, -3.2f});
+        GameObject& panel = *game.world().find_any("loadingpanel");
+        ASSERT_TRUE(game.run_until([&] { return panel.active_self(); }, 1.0f));
+        game.step();
+        game.release();
+        game.run_seconds(0.5f);
+        EXPECT_FALSE(game.engine().gate()->up());
+        EXPECT_FALSE(game.engine().shelf().is_open());
+    }
+}
+
 TEST(ExitDialog, UnknownButtonNumberDoesNothing)
 {
     GameFixture game;

@@ -254,7 +254,10 @@ void release(World& world, Input& input, Vec2 reference_point)
     Component* c = capture.button.get();
     auto* control = dynamic_cast<ScreenControl*>(c);
     if (!control || !c->active_and_enabled()) return;
-    if (input.state().kept_from_game || !control->accepts_press() || !control->hit(reference_point))
+    // It clicks only where it is still the control on top: a picture that has come over it
+    // since the press (a loading screen) hides it.
+    if (input.state().kept_from_game || !control->accepts_press() ||
+        !control->hit(reference_point) || control_under(world, reference_point) != c)
         return;
     world.guard(c, "click", [&] { control->click(); });
     input.state().acted = true;
