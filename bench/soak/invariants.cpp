@@ -1,6 +1,7 @@
 #include "soak/invariants.hpp"
 
 #include "core/hint.hpp"
+#include "core/loading_bar.hpp"
 #include "core/sprite_button.hpp"
 #include "platform/ads/simulation/simulation.hpp"
 #include "platform/render/render.hpp"
@@ -22,9 +23,10 @@ namespace {
 
 // The part of a pixel that rounding may leave over an edge.
 constexpr float kPixelSlack = 1.0f;
-// A button's box may reach a little past its picture (reference pixels: 8 CSS pixels on a small
-// phone): a finger that lands that close to what it sees has touched it.
-constexpr float kReachPastPicture = 16;
+// The box that takes a child's tap is at least 96 reference pixels (48 CSS pixels on a small
+// phone) even round a thin picture (the spoon): a finger that lands within half a fingertip (16
+// CSS pixels) of what it sees has touched it.
+constexpr float kReachPastPicture = 32;
 // What the child cannot see is not drawn: a picture this faint.
 constexpr float kUnseen = 0.05f;
 
@@ -39,6 +41,16 @@ struct Span {
     float x0, x1;
 };
 
+// The widest picture the art is made for, in screen pixels across: 3:4 of the frame's height,
+// centred on the frame, and no wider than the screen.
+Span picture_of(const candy::SafeFrame& frame, int width)
+{
+    const float mid = candy::kReferenceWidth / 2.0f, half = candy::kWidestPicture / 2.0f;
+    const float x0 = candy::reference_to_screen({mid - half, 0}, frame).x;
+    const float x1 = candy::reference_to_screen({mid + half, 0}, frame).x;
+    return {std::max(0.0f, x0), std::min(static_cast<float>(width), x1)};
+}
+
 // The screen as a list of this size shows it.
 struct Screen {
     int width = 0, height = 0;
@@ -51,15 +63,7 @@ struct Screen {
         view = {.eye = list.camera_center, .half_height = list.camera_half_height, .frame = frame};
     }
 
-    // The widest picture the art is made for, in screen pixels across: 3:4 of the frame's
-    // height, centred on the frame, and no wider than the screen.
-    Span picture() const
-    {
-        const float mid = candy::kReferenceWidth / 2.0f, half = candy::kWidestPicture / 2.0f;
-        const float x0 = candy::reference_to_screen({mid - half, 0}, frame).x;
-        const float x1 = candy::reference_to_screen({mid + half, 0}, frame).x;
-        return {std::max(0.0f, x0), std::min(static_cast<float>(width), x1)};
-    }
+    Span picture() const { return picture_of(frame, width); }
 
     candy::PixelBox box(const DrawItem& d) const
     {
@@ -91,13 +95,6 @@ const DrawItem* ui_picture_at(const candy::DrawList& list, const Screen& screen,
     return nullptr;
 }
 
-// The buttons that lead a stage on through its loading screen, which take every press.
-bool is_way_on(const std::string& path)
-{
-    const std::string name = path.substr(path.rfind('/') + 1);
-    return name == "Play" || name == "Next" || name == "next";
-}
-
 bool same_or_part(const std::string& object, const std::string& path)
 {
     return object == path ||
@@ -121,7 +118,7 @@ bool Invariants::in_clear_picture(Vec2 p) const
     const candy::Input& in = engine_.input();
     const int w = in.screen_width(), h = in.screen_height();
     const candy::SafeInsets s = candy::usable_insets(w, h, in.safe_insets());
-    const Span picture = Screen(engine_.draw_list(), w, h).picture();
+    const Span picture = picture_of(in.safe_frame(), w);
     return p.x >= std::max(picture.x0, static_cast<float>(s.left)) - kPixelSlack &&
            p.x <= std::min(picture.x1, static_cast<float>(w - s.right)) + kPixelSlack &&
            p.y >= static_cast<float>(s.top) - kPixelSlack &&
@@ -151,7 +148,7 @@ void Invariants::frame_input(std::vector<std::string>& broken)
     shelf_was_open_ = engine_.shelf().is_open();
 
     // Nothing off the picture is hit: a press there is no input.
-    const Span picture = Screen(seen_, in.screen_width(), in.screen_height()).picture();
+    const Span picture = picture_of(in.safe_frame(), in.screen_width());
     for (Vec2 p : presses_)
         if (p.x < picture.x0 - kPixelSlack || p.x > picture.x1 + kPixelSlack)
             broken.push_back("a press at " + at(p) + " reached the game off the picture (x " +
@@ -166,6 +163,10 @@ void Invariants::frame_done(std::vector<std::string>& broken)
     check_panels(broken);
     check_links_and_log(broken);
     check_hand(broken);
+    // A hand-over under way: its loading bar fills (the splash's too, over which nothing opens).
+    handing_over_ = false;
+    engine_.world().for_each_component<LoadingBar>(
+        [&](LoadingBar& bar) { handing_over_ = handing_over_ || bar.active_and_enabled(); });
     seen_ = list;
     seen_width_ = engine_.input().screen_width();
     seen_height_ = engine_.input().screen_height();
@@ -216,9 +217,10 @@ std::string Invariants::drawn_under(const std::string& path, Vec2 p, bool ui) co
         seen_height_ != engine_.input().screen_height())
         return "";
     const Screen screen(seen_, seen_width_, seen_height_);
-    // The UI is drawn over the world: a loading screen hides the page behind it. A stage's own
-    // way on (Play, Next) is the one exception the stages make: each press of it asks again.
-    if (!ui && !is_way_on(path))
+    // The UI is drawn over the world and hides it. Under a hand-over's loading screen the stages
+    // leave their buttons on (each press of Next asks again; the mould's items are never
+    // switched off): what they may not do from behind it is checked with the panels.
+    if (!ui && !handing_over_)
         if (const DrawItem* cover = ui_picture_at(seen_, screen, p))
             return "it was hidden under " + cover->object;
     const float reach = kReachPastPicture * candy::reference_scale(screen.frame).x;
@@ -306,6 +308,16 @@ void Invariants::check_panels(std::vector<std::string>& broken)
     const bool gate = engine_.gate() && engine_.gate()->up();
     const bool shelf = engine_.shelf().is_open();
     if (gate && !gate_was_up_) ++checked_.gates;
+    // Behind a loading screen the page is on its way: nothing opens from there, nor ends.
+    if (handing_over_) {
+        const std::string behind = " from behind the loading screen";
+        if (gate && !gate_was_up_) broken.push_back("the grown-up gate came up" + behind);
+        if (shelf && !shelf_was_open_) broken.push_back("the shelf opened" + behind);
+        if (exit_dialog_open() && !dialog_was_open_)
+            broken.push_back("the exit dialog opened" + behind);
+        if (engine_.system().quit_requested()) broken.push_back("the game quit" + behind);
+    }
+    dialog_was_open_ = exit_dialog_open();
     bool ad = false;
     if (const auto* ads = candy::ads::Simulation::of(engine_))
         if (auto kind = ads->showing()) {

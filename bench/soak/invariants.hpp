@@ -13,8 +13,13 @@
 //   is hit                   | stage (the exit dialog's door at x 8 quits the game).
 //   what answers a touch is  | A child presses what it sees: a button or an item that takes a
 //   drawn where it was       | press was drawn under the finger in the frame the child saw, not
-//   touched                  | greyed, on the picture and clear of the notch and the home bar. A
-//                            | switched-off button takes no press and hides none under it.
+//   touched                  | greyed nor under the UI, on the picture and clear of the notch and
+//                            | the home bar. A switched-off button takes no press and hides none
+//                            | under it.
+//   nothing opens from       | A hand-over's loading screen hides the page, whose buttons the
+//   behind a loading screen  | stages leave on (each press of Next asks again): the gate, the
+//                            | shelf or the exit dialog coming up from there, or the game
+//                            | quitting, come from a tap on what the child cannot see.
 //   no panel under an ad     | The gate, the shelf and the exit dialog never stand with a
 //                            | full-screen ad: one of them would hide the other's buttons (the
 //                            | gate's X under the ad's X).
@@ -76,6 +81,8 @@ private:
     candy::Engine& engine_;
     Checked& checked_;
     bool ad_was_up_ = false;
+    bool dialog_was_open_ = false;
+    bool handing_over_ = false;  // a loading screen stood over the last frame
     // The presses of this frame, screen pixels, as the game got them, and where it stood then.
     std::vector<candy::Vec2> presses_;
     bool pressed_pointer_ = false;

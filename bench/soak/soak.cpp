@@ -5,13 +5,15 @@
 // with fingers or a mouse for a while.
 //
 //   soak [--seed N] [--cpu-seconds S] [--playthroughs N] [--minutes M] [--stall S]
+//        [--trace FILE] [--keep-going]
 //   soak --seed N --playthrough K [--minutes M] [--dump FILE] [--log FILE]   one again
 //
 // --cpu-seconds plays playthroughs until that much CPU time is spent (the test command's fixed
 // budget); without it, --playthroughs of them (3). --minutes is the game time of each (10; 3 with
 // a budget). The seed is printed first; a playthrough that breaks an invariant is reported with
 // what was done just before and the line that plays it again, alone (--dump writes the game's
-// state at the frame it broke, --log the game's log). At the end: the playthroughs and game hours
+// state at the frame it broke, --log the game's log; --keep-going plays on past a break and tells
+// each kind of break once, with how often it came). At the end: the playthroughs and game hours
 // played, the scenes and screens seen, how often each check met a case, a digest of the game's
 // state every ten game seconds, stalls (S game seconds without a scene change), peak memory.
 // Exits 1 when a playthrough broke an invariant or a frame threw. Every build plays the same game
@@ -50,9 +52,10 @@ struct Options {
     std::optional<double> minutes;  // game minutes a playthrough
     std::optional<int> only;        // one playthrough, by its number
     std::string dump;
-    std::string log;     // the game's log of a replayed playthrough
-    double stall = 300;  // game seconds
-    std::string trace;   // a file for each frame's digest; none when empty
+    std::string log;          // the game's log of a replayed playthrough
+    double stall = 300;       // game seconds
+    std::string trace;        // a file for each frame's digest; none when empty
+    bool keep_going = false;  // play on past a break, each kind of break told once
 };
 
 struct Totals {
@@ -66,7 +69,23 @@ struct Totals {
     std::map<std::string, int> scenes;
     std::map<std::string, int> screens;
     soak::Checked checked;
+    // --keep-going: each kind of break (its line, numbers left out), how often it was met.
+    std::map<std::string, int> kinds;
 };
+
+// A break's kind: its line with every number left out.
+std::string kind_of(const std::string& line)
+{
+    std::string kind;
+    for (char c : line) {
+        const bool digit = (c >= '0' && c <= '9') || c == '.' || c == '-';
+        if (!digit)
+            kind += c;
+        else if (kind.empty() || kind.back() != '#')
+            kind += '#';
+    }
+    return kind;
+}
 
 // Random taps seldom get through a whole stage: the playthroughs take turns starting at each
 // scene (after a frame of the splash, as --scene does), so every scene is played.
@@ -153,9 +172,11 @@ bool play(const Options& opt, int index, double minutes, Totals& totals, std::FI
     engine->start(start);
     soak::Wanderer child(*engine, rng(), device);
     soak::Invariants invariants(*engine, totals.checked);
-    const std::string where = child.screen_name() + " " + shape.name + ", " +
-                              (device == soak::Device::Mouse ? "a mouse" : "fingers") + ", from " +
-                              start;
+    // Where it is played, as it stands when told: the device may have turned.
+    auto where = [&] {
+        return child.screen_name() + " " + shape.name + ", " +
+               (device == soak::Device::Mouse ? "a mouse" : "fingers") + ", from " + start;
+    };
     ++totals.screens[shape.name];
 
     const auto frames = static_cast<std::uint64_t>(minutes * 60 / soak::Wanderer::kDt);
@@ -164,6 +185,7 @@ bool play(const Options& opt, int index, double minutes, Totals& totals, std::FI
     double scene_since = 0, stall_reported = -1;
     bool within_budget = true;
     std::vector<std::string> broken;
+    bool broke = false;
     std::uint64_t f = 0;
     for (; f < frames && !engine->system().quit_requested(); ++f) {
         child.feed();
@@ -171,10 +193,25 @@ bool play(const Options& opt, int index, double minutes, Totals& totals, std::FI
         invariants.frame_input(broken);
         try {
             engine->frame(soak::Wanderer::kDt, soak::Wanderer::kDt);
+            invariants.frame_done(broken);
         } catch (const std::exception& e) {
             broken.push_back(std::string("an exception out of a frame: ") + e.what());
         }
-        if (broken.empty()) invariants.frame_done(broken);
+        if (!broken.empty() && opt.keep_going) {
+            for (const auto& line : broken) {
+                if (totals.kinds[kind_of(line)]++ > 0) continue;
+                std::printf("soak: playthrough %d (%s), frame %llu in %s: %s\n", index,
+                            where().c_str(),
+                            static_cast<unsigned long long>(engine->world().frame_count()),
+                            engine->world().scene_name().c_str(), line.c_str());
+                const auto lately = child.lately();
+                for (std::size_t i = lately.size() > 3 ? lately.size() - 3 : 0; i < lately.size();
+                     ++i)
+                    std::printf("soak:     after %s\n", lately[i].c_str());
+            }
+            broken.clear();
+            broke = true;
+        }
         if (!broken.empty()) break;
         if (trace)
             std::fprintf(trace, "%d %llu %s %016llx\n", index, static_cast<unsigned long long>(f),
@@ -198,7 +235,7 @@ bool play(const Options& opt, int index, double minutes, Totals& totals, std::FI
     if (!broken.empty()) {
         ++totals.broken;
         std::printf("soak: playthrough %d (%s) broke at frame %llu, %.2f s, in %s:\n", index,
-                    where.c_str(), static_cast<unsigned long long>(engine->world().frame_count()),
+                    where().c_str(), static_cast<unsigned long long>(engine->world().frame_count()),
                     engine->world().time(), engine->world().scene_name().c_str());
         for (const auto& line : broken) std::printf("soak:   %s\n", line.c_str());
         std::printf("soak:   what the player did last:\n");
@@ -213,6 +250,7 @@ bool play(const Options& opt, int index, double minutes, Totals& totals, std::FI
         }
         std::fflush(stdout);
     }
+    if (broke) ++totals.broken;
     if (engine->system().quit_requested()) ++totals.quits;
     totals.frames += f;
     totals.game_seconds += engine->world().time();
@@ -246,11 +284,13 @@ int run(int argc, char** argv)
             opt.log = argv[++i];
         else if (a == "--trace" && has)
             opt.trace = argv[++i];
+        else if (a == "--keep-going")
+            opt.keep_going = true;
         else {
             std::fprintf(
                 stderr,
                 "usage: soak [--seed N] [--cpu-seconds S] [--playthroughs N] [--minutes "
-                "M] [--stall S] [--trace FILE]\n"
+                "M] [--stall S] [--trace FILE] [--keep-going]\n"
                 "       soak --seed N --playthrough K [--minutes M] [--dump FILE] [--log FILE]\n");
             return 2;
         }
@@ -306,6 +346,7 @@ int run(int argc, char** argv)
         static_cast<unsigned long long>(c.second_finger), static_cast<unsigned long long>(c.hand),
         static_cast<unsigned long long>(c.gates), static_cast<unsigned long long>(c.links),
         static_cast<unsigned long long>(c.ads), static_cast<unsigned long long>(c.wide));
+    for (const auto& [kind, n] : totals.kinds) std::printf("soak: %6d x %s\n", n, kind.c_str());
     std::printf("soak: %d playthroughs broke what must hold\n", totals.broken);
     return totals.broken > 0 ? 1 : 0;
 }

@@ -1,5 +1,6 @@
 #include "soak/wanderer.hpp"
 
+#include "core/hint.hpp"
 #include "platform/ads/simulation/simulation.hpp"
 #include "platform/render/render.hpp"
 
@@ -180,6 +181,35 @@ void Wanderer::answer_gate()
     note("a grown-up answers the gate's sum: " + std::to_string(gate.answer()));
 }
 
+// A child shown the way by the hand does what it shows, now and then: so the wanderer gets
+// through the stages' chains, and on to what lies beyond them.
+bool Wanderer::follow_hand()
+{
+    const candy::Camera* camera = candy::main_camera(engine_.world());
+    std::optional<HintStep> step;
+    engine_.world().for_each_component<Hint>([&](Hint& hint) {
+        if (!hint.active_and_enabled() || !hint.showing()) return;
+        const nlohmann::json j = hint.dump_state();
+        const Vec2 from{j["from"][0].get<float>(), j["from"][1].get<float>()};
+        const Vec2 to{j["to"][0].get<float>(), j["to"][1].get<float>()};
+        step = j["kind"] == "tap" ? HintStep::tap(from) : HintStep::drag(from, to);
+    });
+    if (!step || !camera || !chance(0.7)) return false;
+    const Target a{camera->world_to_screen({step->from.x, step->from.y, 0}), "the hand's step"};
+    const std::uint64_t f = now();
+    if (step->kind == HintStep::Kind::Tap) {
+        tap(new_finger(), a, f, 3);
+        busy_until_ = f + 20;
+        note("follows the hand: tap " + at(a.at));
+    } else {
+        const Target b{camera->world_to_screen({step->to.x, step->to.y, 0}), "where it goes"};
+        drag(new_finger(), a, b, f, 30);
+        busy_until_ = f + 40;
+        note("follows the hand: drag " + at(a.at) + " to " + at(b.at));
+    }
+    return true;
+}
+
 // The device turned a quarter: the screen's sides swap, and its insets go round with it.
 void Wanderer::turn()
 {
@@ -202,6 +232,7 @@ void Wanderer::act()
         grown_up_ = true;  // and it keeps the gate until it is down
     }
     if (grown_up_) return answer_gate();
+    if (follow_hand()) return;
 
     const bool fingers = device_ == Device::Fingers;
     const int pick = between(0, 99);
@@ -250,8 +281,8 @@ void Wanderer::act()
                  " while one taps " + at(b.at) + " on " + b.what);
             busy_until_ = f + static_cast<std::uint64_t>(frames + 12 + between(0, 20));
         }
-    } else if (pick < 74) {
-        const bool long_hold = pick == 73;
+    } else if (pick < 72) {
+        const bool long_hold = pick == 71;
         const int hold = long_hold ? between(60, 130) : between(2, 6);
         planned_.push_back({f, RawEvent::back(true)});
         planned_.push_back({f + static_cast<std::uint64_t>(hold), RawEvent::back(false)});
@@ -271,7 +302,7 @@ void Wanderer::act()
         turn();
     } else {
         // A child looking; now and then long enough for the hand to show what to do.
-        const int look = chance(0.12) ? between(240, 600) : between(10, 120);
+        const int look = chance(0.25) ? between(240, 600) : between(10, 120);
         busy_until_ = f + static_cast<std::uint64_t>(look);
         note("looks for " + std::to_string(look) + " frames");
     }

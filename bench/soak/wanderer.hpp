@@ -1,8 +1,9 @@
 // The wanderer: a child at a screen, playing at random. It taps what it sees (mostly what takes
-// a tap), drags, taps twice, puts two fingers down at once, presses back, looks a while, turns
-// the device; meanwhile the ads fill, fail or close and the network comes and goes, and now and
-// then a grown-up answers the gate. It is a backend of its own: it feeds the engine's input as a
-// device does (a phone's fingers as a browser sends them, or a mouse) and runs the frames.
+// a tap), drags, taps twice, puts two fingers down at once, presses back, looks a while (and
+// now and then does what the hand then shows), turns the device; meanwhile the ads fill, fail or
+// close and the network comes and goes, and now and then a grown-up answers the gate. It is a
+// backend of its own: it feeds the engine's input as a device does (a phone's fingers as a browser
+// sends them, or a mouse) and runs the frames.
 #pragma once
 
 #include "platform/engine/engine.hpp"
@@ -55,6 +56,7 @@ private:
     void tap(int finger, Target t, std::uint64_t from, int hold);
     void drag(int finger, Target a, Target b, std::uint64_t from, int frames);
     void answer_gate();
+    bool follow_hand();
     void turn();
     void note(std::string what);
     int new_finger();
