@@ -3,6 +3,7 @@
 #include "platform/runtime/json_file.hpp"
 #include "platform/runtime/math_json.hpp"
 #include "platform/runtime/world.hpp"
+#include "platform/runtime/world_impl.hpp"
 
 #include <limits>
 #include <set>
@@ -159,17 +160,18 @@ private:
 
 std::shared_ptr<SceneDescription> World::parse_scene(const std::string& name) const
 {
-    std::filesystem::path file = scene_folder_ / (name + ".json");
+    std::filesystem::path file = impl_->scene_folder / (name + ".json");
     if (name.empty() || name.find('/') != std::string::npos ||
         name.find('\\') != std::string::npos || name.find("..") != std::string::npos)
         throw InputError("bad scene name \"" + name + "\"");
     std::string text = read_regular_file(file, JsonLimits{}.max_bytes);
-    ParsedScene& parsed = parsed_scenes_[file.string()];
-    if (parsed.scene && parsed.registry == registry_ && parsed.text == text) return parsed.scene;
+    Impl::ParsedScene& parsed = impl_->parsed_scenes[file.string()];
+    if (parsed.scene && parsed.registry == impl_->registry && parsed.text == text)
+        return parsed.scene;
     parsed = {};
     JsonDoc doc = JsonDoc::parse(text, file.string());
-    if (!registry_) throw InputError(doc.file() + ": no component registry to build it with");
-    Checker checker(*registry_, doc);
+    if (!impl_->registry) throw InputError(doc.file() + ": no component registry to build it with");
+    Checker checker(*impl_->registry, doc);
     const nlohmann::json& top = doc.root();
     if (!top.is_object() || !top.contains("objects"))
         checker.fail(top, "top level", "expected an object with \"objects\"");
@@ -181,7 +183,7 @@ std::shared_ptr<SceneDescription> World::parse_scene(const std::string& name) co
     auto scene = std::make_shared<SceneDescription>();
     scene->name = name;
     scene->doc = std::move(doc);
-    parsed = {std::move(text), registry_, scene};
+    parsed = {std::move(text), impl_->registry, scene};
     return scene;
 }
 
@@ -210,14 +212,14 @@ void World::build_scene(const SceneDescription& scene)
         if (j.contains("scale")) o.transform_->scale = read_vec3(j["scale"], {0, 0, 1}, kMostScale);
         if (j.contains("components"))
             for (const auto& cj : j["components"]) {
-                const TypeInfo* info = registry_->find(cj["type"].get<std::string>());
+                const TypeInfo* info = impl_->registry->find(cj["type"].get<std::string>());
                 auto c = info->create();
                 c->object_ = &o;
                 c->type_ = info;
                 c->enabled_ = cj.value("enabled", true);
                 Component* raw = c.get();
                 o.components_.push_back(std::move(c));
-                register_component(*raw);
+                impl_->register_component(*raw);
                 built.push_back({raw, &cj});
             }
         if (j.contains("children"))
@@ -250,7 +252,7 @@ void World::build_scene(const SceneDescription& scene)
             b.component->type().field(it.key())->read(*b.component, *it, resolve);
         }
     for (GameObject* r : created_roots)
-        if (r->active_in_hierarchy()) activate(*r);
+        if (r->active_in_hierarchy()) impl_->activate(*r);
 }
 
 }  // namespace candy
