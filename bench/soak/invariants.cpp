@@ -266,8 +266,8 @@ void Invariants::check_answers(std::vector<std::string>& broken)
     // A button starts its press in the frame a finger goes down on it.
     std::map<std::uint64_t, bool> down;
     world.for_each_component<SpriteButton>([&](SpriteButton& b) {
-        down[b.serial()] = b.buttonDown;
-        if (b.buttonDown && !buttons_down_[b.serial()])
+        down[b.serial()] = b.pressing;
+        if (b.pressing && !buttons_down_[b.serial()])
             judge("the button " + b.object().path(), b.object().path(), false, true, presses_);
     });
     buttons_down_ = std::move(down);

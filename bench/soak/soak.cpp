@@ -118,7 +118,7 @@ long peak_kb()
 
 // GameManager lives as long as the process; each playthrough starts from it as a new game finds
 // it, so that one replayed alone plays as it did among the others.
-const GameManager kFreshGame = GameManager::Instance();
+const GameManager kFreshGame = GameManager::instance();
 
 std::string replay_line(const Options& opt, int index, double minutes)
 {
@@ -160,13 +160,13 @@ bool play(const Options& opt, int index, double minutes, Totals& totals, std::FI
                  {"video", {{"fill", fill(rng)}}}};
     if (rng() % 3 == 0) setup.ads["close_after"] = nullptr;
 
-    GameManager::Instance() = kFreshGame;
+    GameManager::instance() = kFreshGame;
     if (std::string(start) == "decoration") {
         // The decoration stage decorates the candy the mould stage made: choose one for it.
-        GameManager& gm = GameManager::Instance();
-        gm.fr = 1 + static_cast<int>(rng() % 6);
-        gm.candi = 1 + static_cast<int>(rng() % 8);
-        gm.stik = 1 + static_cast<int>(rng() % 6);
+        GameManager& gm = GameManager::instance();
+        gm.flavour = 1 + static_cast<int>(rng() % 6);
+        gm.candy_shape = 1 + static_cast<int>(rng() % 8);
+        gm.stick = 1 + static_cast<int>(rng() % 6);
     }
     auto engine = candy::make_game(setup);
     engine->start(start);

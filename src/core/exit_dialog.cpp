@@ -10,7 +10,7 @@ using namespace candy;
 
 void ExitDialog::reflect(Reflect<ExitDialog>& r)
 {
-    r.op("exit_btns", &ExitDialog::exit_btns);
+    r.op("exit_btns", &ExitDialog::choose);
     r.check([](const ExitDialog&, SceneCheck& check) {
         check.object("exit");
         for (const char* name : {"Play", "Rate", "More"}) check.object(name, "SpriteButton");
@@ -63,10 +63,10 @@ void ExitDialog::page_leaves()
     show_dim(false);
 }
 
-void ExitDialog::exit_btns(int btn)
+void ExitDialog::choose(int button)
 {
     System& system = world().services().get<System>();
-    switch (btn) {
+    switch (button) {
         case 1:
             log("rate");
             system.open_url(links::store_page());

@@ -11,7 +11,7 @@ public:
     static void reflect(candy::Reflect<ExitDialog>& r);
 
     void on_update() override;
-    void exit_btns(int btn);  // 1 rate, 2 quit, 3 close, 4 more apps
+    void choose(int button);  // 1 rate, 2 quit, 3 close, 4 more apps
     // The page is on its way to the kitchen behind its loading screen: the dialog goes off stage
     // and stays there.
     void page_leaves();

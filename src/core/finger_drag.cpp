@@ -13,7 +13,7 @@ constexpr float kLift = 1.1f;
 
 candy::Vec3 FingerDrag::pointer_in_world() const
 {
-    return drag_pointer::pointer_in_world(world(), screenPoint.z,
+    return drag_pointer::pointer_in_world(world(), screen_point.z,
                                           "drag \"" + object().name() + "\" through");
 }
 
@@ -54,7 +54,7 @@ void FingerDrag::on_press()
     candy::Vec3 p = object().position();
     offset = p - pointer_in_world();
     show_cursor(false);
-    ActionDownEvent.raise();
+    press_event.raise();
     if (answers_for_the_item() && !size_at_press_) {
         size_at_press_ = object().local_scale();
         const candy::Vec3 size = *size_at_press_;
@@ -67,7 +67,7 @@ void FingerDrag::on_press()
 void FingerDrag::on_drag()
 {
     object().set_position(pointer_in_world() + offset);
-    ActionMoveEvent.raise();
+    move_event.raise();
     moved();
     clamp_by_tag(object());
 }
@@ -75,7 +75,7 @@ void FingerDrag::on_drag()
 void FingerDrag::on_release()
 {
     show_cursor(true);
-    ActionUpEvent.raise();
+    release_event.raise();
     let_go();
     put_down();
 }

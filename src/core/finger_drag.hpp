@@ -17,17 +17,17 @@ public:
     template <class T>
     static void reflect_grip(candy::Reflect<T>& r)
     {
-        r.field("screenPoint", static_cast<candy::Vec3 T::*>(&FingerDrag::screenPoint))
+        r.field("screenPoint", static_cast<candy::Vec3 T::*>(&FingerDrag::screen_point))
             .field("offset", static_cast<candy::Vec3 T::*>(&FingerDrag::offset));
     }
 
     // Its z is the depth of the pointer's world point; nothing writes it, so it stays 0.
-    candy::Vec3 screenPoint;
+    candy::Vec3 screen_point;
     // Item minus pointer at the press: the item keeps its grip point under the finger.
     candy::Vec3 offset;
-    ActionEvent ActionDownEvent;
-    ActionEvent ActionMoveEvent;
-    ActionEvent ActionUpEvent;
+    ActionEvent press_event;
+    ActionEvent move_event;
+    ActionEvent release_event;
 
     bool wants_pointer() const override { return true; }
     void on_press() final;

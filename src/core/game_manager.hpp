@@ -9,24 +9,24 @@
 
 class GameManager {
 public:
-    static GameManager& Instance()
+    static GameManager& instance()
     {
-        static GameManager instance;  // everything runs on the main loop: no guard needed
-        return instance;
+        static GameManager shared;  // everything runs on the main loop: no guard needed
+        return shared;
     }
 
-    float i_timer = 0;            // seconds left on the cooking clock
-    bool i_time = false;          // the clock stands still
-    bool p_sugar = false;         // the stirred sugar layer is fading out
-    candy::Vec3 is_old_position;  // where the dragged kitchen item stood at the press
-    std::int32_t fr = 0;          // chosen flavour, 1..6
-    std::int32_t candi = 0;       // chosen candy shape, 1..8
-    std::int32_t stik = 0;        // chosen stick, 1..6
-    bool b_1 = false;             // a letter is on the candy
-    bool b_2 = false;             // a fun shape is on the candy
-    bool b_3 = false;             // a colour is on the candy
-    bool b_eat = false;           // taps on the candy take bites
-    std::int32_t eat = 0;         // bites taken
+    float clock_left = 0;           // seconds left on the cooking clock
+    bool clock_stopped = false;     // the clock stands still
+    bool sugar_fading = false;      // the stirred sugar layer is fading out
+    candy::Vec3 drag_start;         // where the dragged kitchen item stood at the press
+    std::int32_t flavour = 0;       // chosen flavour, 1..6
+    std::int32_t candy_shape = 0;   // chosen candy shape, 1..8
+    std::int32_t stick = 0;         // chosen stick, 1..6
+    bool letter_placed = false;     // a letter is on the candy
+    bool fun_shape_placed = false;  // a fun shape is on the candy
+    bool colour_placed = false;     // a colour is on the candy
+    bool eating = false;            // taps on the candy take bites
+    std::int32_t bites = 0;         // bites taken
 
 private:
     GameManager() = default;

@@ -117,9 +117,9 @@ bool panel_open(const candy::GameObject& panel, float at_least)
 void Hint::reflect(candy::Reflect<Hint>& r)
 {
     r.field("source", &Hint::source)
-        .field("idleSeconds", &Hint::idleSeconds)
-        .field("gestureSeconds", &Hint::gestureSeconds)
-        .field("firstAtOnce", &Hint::firstAtOnce)
+        .field("idleSeconds", &Hint::idle_seconds)
+        .field("gestureSeconds", &Hint::gesture_seconds)
+        .field("firstAtOnce", &Hint::first_at_once)
         .check([](const Hint& h, candy::SceneCheck& s) {
             if (!h.object().get<candy::SpriteRenderer>())
                 s.problem("Hint on \"" + h.object().name() + "\" has no SpriteRenderer to draw");
@@ -142,7 +142,7 @@ const HintSource* Hint::find_source() const
 void Hint::on_start()
 {
     rest_scale_ = object().local_scale();
-    idle_ = firstAtOnce ? idleSeconds : 0;
+    idle_ = first_at_once ? idle_seconds : 0;
     set_visible(false);
 }
 
@@ -175,7 +175,7 @@ void Hint::on_update()
     // A target sliding in waits: where the step begins moved less than kStill since last frame.
     bool still = step && last_from_ && near(step->from, *last_from_);
     last_from_ = step ? std::optional<Vec2>(step->from) : std::nullopt;
-    if (!still || idle_ < idleSeconds) {
+    if (!still || idle_ < idle_seconds) {
         set_visible(false);
         return;
     }
@@ -184,12 +184,12 @@ void Hint::on_update()
     set_visible(true);
     place(*step, gesture_clock_);
     gesture_clock_ += delta_time();
-    if (gesture_clock_ >= gestureSeconds) gesture_clock_ -= gestureSeconds;
+    if (gesture_clock_ >= gesture_seconds) gesture_clock_ -= gesture_seconds;
 }
 
 void Hint::place(const HintStep& step, float t)
 {
-    float u = gestureSeconds > 0 ? t / gestureSeconds : 0;
+    float u = gesture_seconds > 0 ? t / gesture_seconds : 0;
     Vec2 at;
     float depth = 0;
     if (step.kind == HintStep::Kind::Tap) {

@@ -9,9 +9,9 @@
 //   no step                                hidden; the idle clock keeps running
 //   a step whose target is still moving    hidden (a button sliding in would run from under
 //                                            the finger); the idle clock keeps running
-//   idle >= idleSeconds and a step         shown, repeating its gesture until the next touch
+//   idle >= idle_seconds and a step        shown, repeating its gesture until the next touch
 //
-// The idle clock starts full (unless `firstAtOnce` is off), so the very first step of a stage
+// The idle clock starts full (unless `first_at_once` is off), so the very first step of a stage
 // is shown at once.
 //
 // A stage offers only a step a child could take now: tap_on and drag_from below give one only
@@ -63,10 +63,10 @@ public:
     static constexpr const char* kTypeName = "Hint";
     static void reflect(candy::Reflect<Hint>& r);
 
-    candy::ObjectRef source;      // the object whose controller is a HintSource
-    float idleSeconds = 4.0f;     // game seconds without a touch before the hand shows
-    float gestureSeconds = 1.6f;  // one tap or one drag, then it starts again
-    bool firstAtOnce = true;      // the scene's first step without the idle wait
+    candy::ObjectRef source;       // the object whose controller is a HintSource
+    float idle_seconds = 4.0f;     // game seconds without a touch before the hand shows
+    float gesture_seconds = 1.6f;  // one tap or one drag, then it starts again
+    bool first_at_once = true;     // the scene's first step without the idle wait
 
     void on_start() override;
     void on_update() override;

@@ -20,12 +20,12 @@ constexpr const char* kAdsObject = "ads";
 
 void MainPage::reflect(Reflect<MainPage>& r)
 {
-    r.op("loadscene", &MainPage::loadscene)
-        .op("rateus", &MainPage::rateus)
-        .op("moregames", &MainPage::moregames)
-        .op("PrivacyPolicy", &MainPage::PrivacyPolicy)
-        .op("shelf", &MainPage::shelf)
-        .op("parents", &MainPage::parents);
+    r.op("loadscene", &MainPage::play)
+        .op("rateus", &MainPage::open_store_page)
+        .op("moregames", &MainPage::open_developer_page)
+        .op("PrivacyPolicy", &MainPage::open_privacy_policy)
+        .op("shelf", &MainPage::open_shelf)
+        .op("parents", &MainPage::open_parents_corner);
     r.check([](const MainPage& m, SceneCheck& check) {
         if (m.object().child_count() < 2) check.problem("no loading panel (a second child)");
         check.object("Tital", "SpriteRenderer");
@@ -56,7 +56,7 @@ void MainPage::on_update()
 }
 
 // No guard: every press starts another copy, and each shows the panel and asks for an ad.
-Sequence MainPage::loadscene()
+Sequence MainPage::play()
 {
     stage::play(find("click"));
     co_await wait(0.3f);
@@ -81,25 +81,25 @@ void MainPage::leave_page()
     if (auto* exit = object().get<ExitDialog>()) exit->page_leaves();
 }
 
-void MainPage::rateus()
+void MainPage::open_store_page()
 {
     world().services().get<System>().open_url(links::store_page());
 }
-void MainPage::moregames()
+void MainPage::open_developer_page()
 {
     world().services().get<System>().open_url(links::developer_page());
 }
-void MainPage::PrivacyPolicy()
+void MainPage::open_privacy_policy()
 {
     world().services().get<System>().open_url(links::privacy_policy());
 }
-void MainPage::parents()
+void MainPage::open_parents_corner()
 {
     World& w = world();
     w.services().get<System>().behind_gate("parents' corner", "Next: the parents' corner",
                                            [&w] { w.load_scene("parents"); });
 }
-void MainPage::shelf()
+void MainPage::open_shelf()
 {
     stage::play(find("click"));
     world().services().get<Engine>().shelf().open();

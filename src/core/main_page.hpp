@@ -13,12 +13,12 @@ public:
     void on_start() override;
     void on_update() override;
 
-    candy::Sequence loadscene();  // Play
-    void rateus();
-    void moregames();
-    void PrivacyPolicy();
-    void shelf();    // the jar: the candies made
-    void parents();  // the quiet button: the parents' corner, behind the grown-up gate
+    candy::Sequence play();  // Play
+    void open_store_page();
+    void open_developer_page();
+    void open_privacy_policy();
+    void open_shelf();           // the jar: the candies made
+    void open_parents_corner();  // the quiet button: the parents' corner, behind the grown-up gate
 
     // The hand's step: Play, once it has come in, while nothing is over the page.
     std::optional<HintStep> next_step() const override;

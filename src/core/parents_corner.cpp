@@ -27,20 +27,20 @@ static_assert(sizeof kLineNames / sizeof kLineNames[0] == ParentsCorner::kPageLi
 
 void ParentsCorner::reflect(Reflect<ParentsCorner>& r)
 {
-    r.op("music", &ParentsCorner::music)
-        .op("sounds", &ParentsCorner::sounds)
-        .op("privacy", &ParentsCorner::privacy)
-        .op("store", &ParentsCorner::store)
-        .op("moregames", &ParentsCorner::moregames)
-        .op("aboutads", &ParentsCorner::aboutads)
-        .op("credits", &ParentsCorner::credits)
-        .op("candies", &ParentsCorner::candies)
-        .op("deletecandies", &ParentsCorner::deletecandies)
-        .op("forget", &ParentsCorner::forget)
-        .op("home", &ParentsCorner::home)
-        .op("nextpage", &ParentsCorner::nextpage)
-        .op("prevpage", &ParentsCorner::prevpage)
-        .op("closepage", &ParentsCorner::closepage);
+    r.op("music", &ParentsCorner::switch_music)
+        .op("sounds", &ParentsCorner::switch_sounds)
+        .op("privacy", &ParentsCorner::open_privacy_policy)
+        .op("store", &ParentsCorner::open_store_page)
+        .op("moregames", &ParentsCorner::open_developer_page)
+        .op("aboutads", &ParentsCorner::show_about_ads)
+        .op("credits", &ParentsCorner::show_credits)
+        .op("candies", &ParentsCorner::open_shelf)
+        .op("deletecandies", &ParentsCorner::delete_candies)
+        .op("forget", &ParentsCorner::forget_settings)
+        .op("home", &ParentsCorner::go_home)
+        .op("nextpage", &ParentsCorner::next_page)
+        .op("prevpage", &ParentsCorner::previous_page)
+        .op("closepage", &ParentsCorner::close_page);
     r.check([](const ParentsCorner&, SceneCheck& check) {
         check.object("menu");
         for (const char* name : {"music", "sounds", "deletecandies", "forget"})
@@ -71,9 +71,9 @@ void ParentsCorner::on_update()
     back_was_held_ = held;
     if (!pressed) return;
     if (page().active_self())
-        closepage();
+        close_page();
     else
-        home();
+        go_home();
 }
 
 void ParentsCorner::show_labels()
@@ -89,7 +89,7 @@ void ParentsCorner::show_labels()
         delete_asked_ ? "Tap again to delete them" : "Delete all candies";
 }
 
-void ParentsCorner::music()
+void ParentsCorner::switch_music()
 {
     Store& store = world().services().get<Store>();
     store.set_int(kMusicOffSetting, store.get_int(kMusicOffSetting) ? 0 : 1);
@@ -98,7 +98,7 @@ void ParentsCorner::music()
     show_labels();
 }
 
-void ParentsCorner::sounds()
+void ParentsCorner::switch_sounds()
 {
     Store& store = world().services().get<Store>();
     store.set_int(kSoundsOffSetting, store.get_int(kSoundsOffSetting) ? 0 : 1);
@@ -107,26 +107,26 @@ void ParentsCorner::sounds()
     show_labels();
 }
 
-void ParentsCorner::privacy()
+void ParentsCorner::open_privacy_policy()
 {
     world().services().get<System>().open_url(links::privacy_policy());
 }
-void ParentsCorner::store()
+void ParentsCorner::open_store_page()
 {
     world().services().get<System>().open_url(links::store_page());
 }
-void ParentsCorner::moregames()
+void ParentsCorner::open_developer_page()
 {
     world().services().get<System>().open_url(links::developer_page());
 }
 
-void ParentsCorner::candies()
+void ParentsCorner::open_shelf()
 {
     world().services().get<Engine>().shelf().open(true);
 }
 
 // Two taps, so that a slip of the finger deletes nothing.
-void ParentsCorner::deletecandies()
+void ParentsCorner::delete_candies()
 {
     forget_asked_ = false;
     if (!delete_asked_) {
@@ -141,7 +141,7 @@ void ParentsCorner::deletecandies()
 }
 
 // Two taps, so that a slip of the finger forgets nothing.
-void ParentsCorner::forget()
+void ParentsCorner::forget_settings()
 {
     delete_asked_ = false;
     if (!forget_asked_) {
@@ -156,16 +156,16 @@ void ParentsCorner::forget()
     show_labels();
 }
 
-void ParentsCorner::home()
+void ParentsCorner::go_home()
 {
     world().load_scene("mainpage");
 }
 
-void ParentsCorner::aboutads()
+void ParentsCorner::show_about_ads()
 {
     open_page({"about_ads.txt"});
 }
-void ParentsCorner::credits()
+void ParentsCorner::show_credits()
 {
     open_page({"credits.txt", "font_licence.txt"});
 }
@@ -205,17 +205,17 @@ void ParentsCorner::show_page()
         std::to_string(page_ + 1) + " / " + std::to_string(pages);
 }
 
-void ParentsCorner::nextpage()
+void ParentsCorner::next_page()
 {
     ++page_;
     show_page();
 }
-void ParentsCorner::prevpage()
+void ParentsCorner::previous_page()
 {
     --page_;
     show_page();
 }
-void ParentsCorner::closepage()
+void ParentsCorner::close_page()
 {
     page().set_active(false);
     world().find_any("menu")->set_active(true);

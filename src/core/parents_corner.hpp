@@ -22,20 +22,20 @@ public:
     void on_start() override;
     void on_update() override;
 
-    void music();
-    void sounds();
-    void privacy();
-    void store();
-    void moregames();
-    void aboutads();
-    void credits();
-    void candies();        // the shelf, with delete and save under the big picture
-    void deletecandies();  // all of them, on the second tap
-    void forget();
-    void home();
-    void nextpage();
-    void prevpage();
-    void closepage();
+    void switch_music();
+    void switch_sounds();
+    void open_privacy_policy();
+    void open_store_page();
+    void open_developer_page();
+    void show_about_ads();
+    void show_credits();
+    void open_shelf();      // the shelf, with delete and save under the big picture
+    void delete_candies();  // all of them, on the second tap
+    void forget_settings();
+    void go_home();
+    void next_page();
+    void previous_page();
+    void close_page();
 
     // A text broken into lines of at most `letters` letters, at spaces where it can be;
     // paragraphs (blank lines between them) stay apart.

@@ -21,32 +21,32 @@ constexpr float kCoverMargin = 0.01f;
 
 void SpriteButton::reflect(Reflect<SpriteButton>& r)
 {
-    r.field("viewCamera", &SpriteButton::viewCamera)
-        .field("itemNumber", &SpriteButton::itemNumber)
-        .field("buttonDownSound", &SpriteButton::buttonDownSound)
-        .field("buttonUpSound", &SpriteButton::buttonUpSound)
-        .field("buttonPressedSound", &SpriteButton::buttonPressedSound)
-        .field("targetObject", &SpriteButton::targetObject)
-        .field("ActionDown", &SpriteButton::ActionDown)
-        .field("ActionUp", &SpriteButton::ActionUp)
-        .field("targetScale", &SpriteButton::targetScale)
+    r.field("viewCamera", &SpriteButton::view_camera)
+        .field("itemNumber", &SpriteButton::item_number)
+        .field("buttonDownSound", &SpriteButton::down_sound)
+        .field("buttonUpSound", &SpriteButton::up_sound)
+        .field("buttonPressedSound", &SpriteButton::pressed_sound)
+        .field("targetObject", &SpriteButton::target)
+        .field("ActionDown", &SpriteButton::down_operation)
+        .field("ActionUp", &SpriteButton::up_operation)
+        .field("targetScale", &SpriteButton::press_scale)
         // A press is a blink of the eye; seconds of it and the button seems dead to a child.
-        .field("scaleTime", &SpriteButton::scaleTime, {0, 5})
-        .field("pressedWaitTime", &SpriteButton::pressedWaitTime, {0, 5});
+        .field("scaleTime", &SpriteButton::scale_time, {0, 5})
+        .field("pressedWaitTime", &SpriteButton::pressed_wait_time, {0, 5});
     r.check([](const SpriteButton& b, SceneCheck& check) {
         const Audio* audio = b.world().services().find<Audio>();
-        for (const std::string* clip :
-             {&b.buttonDownSound, &b.buttonUpSound, &b.buttonPressedSound})
+        for (const std::string* clip : {&b.down_sound, &b.up_sound, &b.pressed_sound})
             if (audio && !clip->empty() && !audio->has_clip(*clip))
                 check.problem("no sound \"" + *clip + "\"");
-        GameObject* target = b.targetObject.get();
+        GameObject* target = b.target.get();
         if (!target) {
-            if (!b.ActionUp.empty() || !b.ActionDown.empty())
+            if (!b.up_operation.empty() || !b.down_operation.empty())
                 check.problem("actions but no targetObject");
             return;
         }
-        if (!b.ActionDown.empty()) check.operation(*target, b.ActionDown, 0);
-        if (!b.ActionUp.empty()) check.operation(*target, b.ActionUp, b.itemNumber != 0 ? 1 : 0);
+        if (!b.down_operation.empty()) check.operation(*target, b.down_operation, 0);
+        if (!b.up_operation.empty())
+            check.operation(*target, b.up_operation, b.item_number != 0 ? 1 : 0);
     });
 }
 
@@ -55,15 +55,15 @@ void SpriteButton::reflect(Reflect<SpriteButton>& r)
 void SpriteButton::on_start()
 {
     // The camera: one on this object or up the parent chain, else the main one.
-    if (!viewCamera) {
+    if (!view_camera) {
         for (GameObject* o = &object(); o; o = o->parent())
             if (o->get<Camera>()) {
-                viewCamera = o->ref();
+                view_camera = o->ref();
                 break;
             }
     }
-    if (!viewCamera)
-        if (Camera* main = main_camera(world())) viewCamera = main->object().ref();
+    if (!view_camera)
+        if (Camera* main = main_camera(world())) view_camera = main->object().ref();
 
     // A collider as big as the sprite, thin along the view.
     if (!object().get<BoxCollider>()) {
@@ -76,8 +76,7 @@ void SpriteButton::on_start()
         box.size.z = 0.2f;
     }
 
-    bool has_sound =
-        !buttonDownSound.empty() || !buttonUpSound.empty() || !buttonPressedSound.empty();
+    bool has_sound = !down_sound.empty() || !up_sound.empty() || !pressed_sound.empty();
     if (has_sound && !object().get<AudioSource>())
         object().add<AudioSource>().play_on_awake = false;
 }
@@ -89,7 +88,7 @@ void SpriteButton::on_create()
 
 void SpriteButton::on_enable()
 {
-    buttonDown = false;
+    pressing = false;
     show_answering(true);
 }
 
@@ -113,7 +112,7 @@ void SpriteButton::show_answering(bool answers)
 
 void SpriteButton::on_update()
 {
-    if (buttonDown) return;
+    if (pressing) return;
     const InputState& in = world().services().get<Input>().state();
     if (in.kept_from_game) return;  // a panel over the game has the frame's touches
     if (in.multi_touch && !in.touches.empty()) {
@@ -128,7 +127,7 @@ void SpriteButton::on_update()
 
 const Camera* SpriteButton::camera() const
 {
-    if (GameObject* o = viewCamera.get())
+    if (GameObject* o = view_camera.get())
         if (const Camera* c = o->get<Camera>()) return c;
     return main_camera(world());
 }
@@ -171,22 +170,23 @@ std::optional<Vec2> SpriteButton::pointer(int finger) const
 
 // [SECTION] Press handling
 //
-// A tap held for three frames, targetScale 1.1, scaleTime 0.05 s at 60 frames a second:
+// A tap held for three frames, press_scale 1.1, scale_time 0.05 s at 60 frames a second:
 //
 //   frame  pointer   button
-//   0      down      buttonDown, scale 1.0 x base
-//   1..3   held      grows to 1.1 x base, then down sound, ActionDown
-//   ...    up        shrinks back over 0.05 s, pressed sound, ActionUp, wait pressedWaitTime
-//   ...              buttonDown false: the next press is taken
+//   0      down      pressing, scale 1.0 x base
+//   1..3   held      grows to 1.1 x base, then down sound, down_operation
+//   ...    up        shrinks back over 0.05 s, pressed sound, up_operation,
+//                    wait pressed_wait_time
+//   ...              pressing false: the next press is taken
 //
-// A panel that takes the screen (the frame `kept_from_game`) before ActionUp lets the press go:
-// the button shrinks back and sends nothing more, however its finger lifts. So does let_go().
+// A panel that takes the screen (the frame `kept_from_game`) before up_operation lets the press
+// go: the button shrinks back and sends nothing more, however its finger lifts. So does let_go().
 
 bool SpriteButton::scale_step(float a, float b, Vec3 base, float start)
 {
     float t = real_time() - start;
-    bool done = t >= scaleTime;
-    float factor = done ? b : a + (b - a) * t / scaleTime;
+    bool done = t >= scale_time;
+    float factor = done ? b : a + (b - a) * t / scale_time;
     object().set_local_scale(base * factor);
     // A pulse running on the button writes its scale after this in the frame; it takes the
     // factor along, so the press shows over the pulse and the pulse keeps its own time.
@@ -202,18 +202,18 @@ InputState& SpriteButton::input() const
 
 Sequence SpriteButton::press(int finger)
 {
-    buttonDown = true;
+    pressing = true;
     held_over_ = true;
     let_go_ = false;
     const Vec3 base = object().local_scale();
-    const bool scales = targetScale != 1.0f;
+    const bool scales = press_scale != 1.0f;
 
     if (scales)
-        for (float s = real_time(); !scale_step(1.0f, targetScale, base, s);) co_await next_frame();
+        for (float s = real_time(); !scale_step(1.0f, press_scale, base, s);) co_await next_frame();
     bool let_go = input().kept_from_game || let_go_;
     if (!let_go) {
-        play(buttonDownSound);
-        if (targetObject && !ActionDown.empty()) targetObject->send(ActionDown);
+        play(down_sound);
+        if (target && !down_operation.empty()) target->send(down_operation);
     }
 
     while (!let_go) {
@@ -222,15 +222,15 @@ Sequence SpriteButton::press(int finger)
         bool over = hits(*at);
         if (!over && held_over_) {
             if (scales)
-                for (float s = real_time(); !scale_step(targetScale, 1.0f, base, s);)
+                for (float s = real_time(); !scale_step(press_scale, 1.0f, base, s);)
                     co_await next_frame();
-            play(buttonUpSound);
+            play(up_sound);
             held_over_ = false;
         } else if (over && !held_over_) {
             if (scales)
-                for (float s = real_time(); !scale_step(1.0f, targetScale, base, s);)
+                for (float s = real_time(); !scale_step(1.0f, press_scale, base, s);)
                     co_await next_frame();
-            play(buttonDownSound);
+            play(down_sound);
             held_over_ = true;
         }
         co_await next_frame();
@@ -239,22 +239,22 @@ Sequence SpriteButton::press(int finger)
 
     if (held_over_) {
         if (scales)
-            for (float s = real_time(); !scale_step(targetScale, 1.0f, base, s);)
+            for (float s = real_time(); !scale_step(press_scale, 1.0f, base, s);)
                 co_await next_frame();
         // Another finger's button may have put a panel up in this very frame.
         if (!let_go && !input().kept_from_game && !let_go_) {
-            play(buttonPressedSound);
-            if (targetObject && !ActionUp.empty()) {
-                if (itemNumber != 0)
-                    targetObject->send(ActionUp, itemNumber);
+            play(pressed_sound);
+            if (target && !up_operation.empty()) {
+                if (item_number != 0)
+                    target->send(up_operation, item_number);
                 else
-                    targetObject->send(ActionUp);
+                    target->send(up_operation);
                 input().acted = true;
             }
-            if (object().active_in_hierarchy()) co_await wait_real(pressedWaitTime);
+            if (object().active_in_hierarchy()) co_await wait_real(pressed_wait_time);
         }
     }
-    buttonDown = false;
+    pressing = false;
 }
 
 void SpriteButton::play(const std::string& clip)
@@ -266,6 +266,6 @@ void SpriteButton::play(const std::string& clip)
 nlohmann::json SpriteButton::dump_state() const
 {
     nlohmann::json j = Component::dump_state();
-    j["buttonDown"] = buttonDown;
+    j["buttonDown"] = pressing;
     return j;
 }

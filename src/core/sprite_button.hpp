@@ -1,6 +1,7 @@
 // The button every stage puts on its sprites. A press grows the sprite a little, plays a sound
-// and sends `ActionDown`; releasing over it shrinks it back, plays a sound and sends `ActionUp`
-// (with `itemNumber` when set) to `targetObject`. Sliding off before the release cancels it.
+// and sends `down_operation`; releasing over it shrinks it back, plays a sound and sends
+// `up_operation` (with `item_number` when set) to `target`. Sliding off before the release
+// cancels it.
 #pragma once
 
 #include "platform/input/input.hpp"
@@ -14,18 +15,18 @@ public:
     static constexpr const char* kTypeName = "SpriteButton";
     static void reflect(candy::Reflect<SpriteButton>& r);
 
-    candy::ObjectRef viewCamera;  // the object whose Camera tests the taps; found at start
-    int itemNumber = 0;           // passed with ActionUp; 0 sends no argument
-    std::string buttonDownSound;
-    std::string buttonUpSound;
-    std::string buttonPressedSound;
-    candy::ObjectRef targetObject;
-    std::string ActionDown;
-    std::string ActionUp;
-    float targetScale = 1.1f;  // 1 keeps the size
-    float scaleTime = 0.05f;   // real seconds a scale change takes
-    float pressedWaitTime = 0.3f;
-    bool buttonDown = false;  // a press is being handled (not entered in the scene)
+    candy::ObjectRef view_camera;  // the object whose Camera tests the taps; found at start
+    int item_number = 0;           // passed with up_operation; 0 sends no argument
+    std::string down_sound;
+    std::string up_sound;
+    std::string pressed_sound;
+    candy::ObjectRef target;
+    std::string down_operation;
+    std::string up_operation;
+    float press_scale = 1.1f;  // 1 keeps the size
+    float scale_time = 0.05f;  // real seconds a scale change takes
+    float pressed_wait_time = 0.3f;
+    bool pressing = false;  // a press is being handled (not entered in the scene)
 
     void on_create() override;
     void on_start() override;
@@ -41,7 +42,7 @@ public:
     bool lets_rays_through() const override { return !enabled(); }
     // Whether a tap beginning now at this screen point would press it: switched on, done with
     // its last press, and the point on it with nothing nearer covering it there.
-    bool would_take(candy::Vec2 screen) const { return enabled() && !buttonDown && tapped(screen); }
+    bool would_take(candy::Vec2 screen) const { return enabled() && !pressing && tapped(screen); }
     // A press under way ends without its release message, as when a panel takes the screen:
     // what the button stands on is leaving (the main page behind its loading screen).
     void let_go() { let_go_ = true; }

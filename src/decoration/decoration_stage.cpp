@@ -35,9 +35,9 @@ struct Family {
     bool GameManager::*flag;
 };
 
-constexpr Family kLetters{"a", 26, "a_", "ab_grid", {0, 0, 0}, &GameManager::b_1};
-constexpr Family kFunShapes{"fe_", 12, "f", "e_grid", {0, 0, 0}, &GameManager::b_2};
-constexpr Family kColours{"co_", 8, "cg", "colorgrid", {0, 0, 1}, &GameManager::b_3};
+constexpr Family kLetters{"a", 26, "a_", "ab_grid", {0, 0, 0}, &GameManager::letter_placed};
+constexpr Family kFunShapes{"fe_", 12, "f", "e_grid", {0, 0, 0}, &GameManager::fun_shape_placed};
+constexpr Family kColours{"co_", 8, "cg", "colorgrid", {0, 0, 1}, &GameManager::colour_placed};
 constexpr std::array<const Family*, 3> kFamilies{&kLetters, &kFunShapes, &kColours};
 
 std::string item_name(const Family& f, int n)
@@ -109,11 +109,11 @@ void DecorationStage::reflect(candy::Reflect<DecorationStage>& r)
 
 void DecorationStage::on_create()
 {
-    const GameManager& gm = GameManager::Instance();
+    const GameManager& gm = GameManager::instance();
     find("fillcandy")
         .require<candy::SpriteRenderer>()
-        .set_sprite("c" + std::to_string(gm.candi) + "_" + std::to_string(gm.fr));
-    find("stick").require<candy::SpriteRenderer>().set_sprite("s" + std::to_string(gm.stik));
+        .set_sprite("c" + std::to_string(gm.candy_shape) + "_" + std::to_string(gm.flavour));
+    find("stick").require<candy::SpriteRenderer>().set_sprite("s" + std::to_string(gm.stick));
 }
 
 void DecorationStage::on_start()
@@ -132,13 +132,13 @@ void DecorationStage::on_start()
             item.require<candy::SpriteRenderer>().set_enabled(false);
             item.require<candy::BoxCollider>().set_enabled(false);
         }
-    GameManager& gm = GameManager::Instance();
-    gm.b_eat = false;
-    gm.b_1 = false;
-    gm.b_2 = false;
-    gm.b_3 = false;
+    GameManager& gm = GameManager::instance();
+    gm.eating = false;
+    gm.letter_placed = false;
+    gm.fun_shape_placed = false;
+    gm.colour_placed = false;
     find("star").require<candy::ParticleSystem>().sorting_order = 30;
-    gm.eat = 0;
+    gm.bites = 0;
     find("particle").require<candy::ParticleSystem>().sorting_order = 30;
 }
 
@@ -165,7 +165,7 @@ void DecorationStage::hold_draw_list_for_a_press()
     const candy::InputState& in = input_of(world()).state();
     const SpriteButton* next = find("next").get<SpriteButton>();
     hold_draw_list(in.pointer_down || in.pointer_held || !in.touches.empty() ||
-                   (next && next->buttonDown));
+                   (next && next->pressing));
 }
 
 // [SECTION] Panels and selections
@@ -204,9 +204,9 @@ void DecorationStage::select(int family, int n)
     sprite.set_enabled(true);
     // Once the candy is being eaten nothing is dragged any more, even an item whose tile was
     // tapped while its grid closed.
-    if (!GameManager::Instance().b_eat) item.require<candy::BoxCollider>().set_enabled(true);
+    if (!GameManager::instance().eating) item.require<candy::BoxCollider>().set_enabled(true);
     item.add<DecorationDrag>();
-    GameManager::Instance().*f.flag = true;
+    GameManager::instance().*f.flag = true;
 }
 
 void DecorationStage::s_ab(int alpha)
@@ -240,8 +240,8 @@ void DecorationStage::on_update()
 
 void DecorationStage::offer_next()
 {
-    GameManager& gm = GameManager::Instance();
-    if (!(gm.b_1 && gm.b_2 && gm.b_3)) return;
+    GameManager& gm = GameManager::instance();
+    if (!(gm.letter_placed && gm.fun_shape_placed && gm.colour_placed)) return;
     sparkle(find("particle"));
     next_offered_ = true;
     hold_draw_list_for_a_press();
@@ -249,9 +249,9 @@ void DecorationStage::offer_next()
     candy::tween_move(next, {.to = {2.39f, -2.23f, 0}, .axes = Axes::XY});
     stage::pulse(next, kPulse);
     // Cleared together, so the button is offered once for each round of three families.
-    gm.b_1 = false;
-    gm.b_2 = false;
-    gm.b_3 = false;
+    gm.letter_placed = false;
+    gm.fun_shape_placed = false;
+    gm.colour_placed = false;
 }
 
 void DecorationStage::bite()
@@ -262,14 +262,14 @@ void DecorationStage::bite()
     if (!camera) throw candy::SceneError("the decoration scene has no main camera for bites");
     Vec3 origin = camera->screen_ray(in.pointer).origin;
     if (!in_bite_area(origin)) return;
-    GameManager& gm = GameManager::Instance();
-    if (!gm.b_eat) return;
+    GameManager& gm = GameManager::instance();
+    if (!gm.eating) return;
     log("mask");
     GameObject& copy = world().instantiate(find("DepthMask"), {origin.x, origin.y, 0});
     copy.set_local_rotation({0, 0, 0});
     crumbs_at(origin);
     eat_from(origin);
-    gm.eat += 1;
+    gm.bites += 1;
     play(find("eating"));
 }
 
@@ -288,7 +288,7 @@ void DecorationStage::eat_from(Vec3 where)
         const auto file =
             world().services().get<candy::Engine>().options().assets / "shapes" / "candies.json";
         try {
-            candy_left_ = CandyLeft::read(file, GameManager::Instance().candi);
+            candy_left_ = CandyLeft::read(file, GameManager::instance().candy_shape);
         } catch (const candy::InputError& e) {
             log(std::string("candy: the bites are not counted: ") + e.what());
         }
@@ -333,8 +333,8 @@ void DecorationStage::crumbs_at(Vec3 where)
 
 void DecorationStage::end_of_eating()
 {
-    GameManager& gm = GameManager::Instance();
-    if (gm.eat < 4) return;
+    GameManager& gm = GameManager::instance();
+    if (gm.bites < 4) return;
     // This step repeats every frame once the candy is eaten. A play while the burst is still
     // flying would start another burst in every frame and bury the candy in sparkles, so the
     // celebration bursts again only once the last one has faded.
@@ -344,7 +344,7 @@ void DecorationStage::end_of_eating()
     // Asked again every frame: the running pulse drops the identical request and goes on.
     candy::tween_move(home, {.to = {-2.17f, 2.79f, 0}, .axes = Axes::XY});
     stage::pulse(home, kPulse);
-    gm.eat = 4;
+    gm.bites = 4;
 }
 
 // [SECTION] Finishing
@@ -395,7 +395,7 @@ void DecorationStage::nextbutton()
         scale_to(find(f->grid), f->closed);
         tiles_on(find(f->grid), false);
     }
-    GameManager::Instance().b_eat = true;
+    GameManager::instance().eating = true;
     for (const Family* f : kFamilies)
         for (int n = 1; n <= f->count; ++n) {
             GameObject& item = find(item_name(*f, n));
@@ -408,11 +408,11 @@ void DecorationStage::nextbutton()
 
 std::optional<HintStep> DecorationStage::next_step() const
 {
-    const GameManager& gm = GameManager::Instance();
+    const GameManager& gm = GameManager::instance();
     const GameObject* candy = find_or_null("fillcandy");
     if (!candy) return std::nullopt;
-    if (gm.b_eat) {
-        if (gm.eat < 4) return HintStep::tap(place_of(*candy));
+    if (gm.eating) {
+        if (gm.bites < 4) return HintStep::tap(place_of(*candy));
         return tap_on(find_or_null("home"));
     }
 

@@ -78,7 +78,7 @@ std::optional<candy::Vec2> pan_drop_point(const std::string& item)
 
 void KitchenDrag::picked_up()
 {
-    GameManager::Instance().is_old_position = object().position();
+    GameManager::instance().drag_start = object().position();
     if (auto aside = lid_aside_for(object().name()))
         candy::tween_move(find("panlid"), {.to = *aside, .axes = candy::Axes::XY});
     light_the_pan(true);
@@ -105,7 +105,7 @@ void KitchenDrag::moved()
 
 void KitchenDrag::let_go()
 {
-    object().set_position(GameManager::Instance().is_old_position);
+    object().set_position(GameManager::instance().drag_start);
     light_the_pan(false);
 }
 

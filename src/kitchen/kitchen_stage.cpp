@@ -55,14 +55,14 @@ void KitchenStage::on_start()
                                       .axes = Axes::XY,
                                       .on_complete = "drag_spoon",
                                       .complete_target = object().ref()});
-    GameManager& gm = GameManager::Instance();
-    gm.i_timer = 10;
-    show_clock("00 : " + std::to_string(static_cast<int>(gm.i_timer)));
-    gm.i_time = true;
+    GameManager& gm = GameManager::instance();
+    gm.clock_left = 10;
+    show_clock("00 : " + std::to_string(static_cast<int>(gm.clock_left)));
+    gm.clock_stopped = true;
     world().services().get<candy::Store>().set_int("load", 0);
     find("of").require<SpriteButton>().set_enabled(false);
     find("s_sugar").require<candy::ParticleSystem>().sorting_order = 12;
-    gm.p_sugar = false;
+    gm.sugar_fading = false;
     find("particle").require<candy::ParticleSystem>().sorting_order = 20;
     find("star").require<candy::ParticleSystem>().sorting_order = 20;
     AdFacade::require_instance().ShowBanner(AdFacade::BottomCenter);
@@ -72,22 +72,22 @@ void KitchenStage::on_update()
 {
     stage::leave_when_loaded(world(), "mouldscene");
     stage::leave_on_back(world(), "mainpage");
-    if (!GameManager::Instance().i_time) run_clock();
-    if (GameManager::Instance().p_sugar) fade_sugar();
+    if (!GameManager::instance().clock_stopped) run_clock();
+    if (GameManager::instance().sugar_fading) fade_sugar();
 }
 
 // The clock counts down in frame time. Whole seconds truncate toward zero, so the last frame,
 // which may take the clock a little below 0, still reads "00 : 00".
 void KitchenStage::run_clock()
 {
-    GameManager& gm = GameManager::Instance();
-    gm.i_timer -= delta_time();
-    show_clock("00 : 0" + std::to_string(static_cast<int>(gm.i_timer)));
-    if (gm.i_timer >= 1) return;
+    GameManager& gm = GameManager::instance();
+    gm.clock_left -= delta_time();
+    show_clock("00 : 0" + std::to_string(static_cast<int>(gm.clock_left)));
+    if (gm.clock_left >= 1) return;
     // Cooked: the flame goes out and Next slides in from the right.
     stop(find("clock"));
     bubbles(false);
-    gm.i_time = true;
+    gm.clock_stopped = true;
     find("of").require<candy::SpriteRenderer>().set_sprite("off");
     find("of").require<SpriteButton>().set_muted_when_off(true);
     find("burner").require<candy::SpriteRenderer>().set_sprite("1");
@@ -119,14 +119,14 @@ void KitchenStage::fade_sugar()
                                      .axes = Axes::XY,
                                      .on_complete = "drag_milk",
                                      .complete_target = object().ref()});
-    GameManager::Instance().p_sugar = false;
+    GameManager::instance().sugar_fading = false;
 }
 
 // [SECTION] Buttons
 
 void KitchenStage::onbutton()
 {
-    GameManager::Instance().i_time = false;
+    GameManager::instance().clock_stopped = false;
     candy::GameObject& oven = find("of");
     oven.require<candy::SpriteRenderer>().set_sprite("On");
     play(find("oventin"));
@@ -213,7 +213,7 @@ Sequence KitchenStage::d_spoon()
     play(find("sounds"));
     co_await wait(0.2f);
     // The per-frame step fades the sugar from here and brings in the milk.
-    GameManager::Instance().p_sugar = true;
+    GameManager::instance().sugar_fading = true;
 }
 
 Sequence KitchenStage::pour(Pour p)
@@ -307,8 +307,8 @@ std::optional<HintStep> KitchenStage::next_step() const
         if (auto drop = pan_drop_point(item)) return drag_from(o, *drop + place_of(*o) - origin);
     }
     if (auto oven = tap_on(find_or_null("of"))) return oven;
-    const GameManager& gm = GameManager::Instance();
-    if (gm.i_time && gm.i_timer < 1) return tap_on(find_or_null("Next"));
+    const GameManager& gm = GameManager::instance();
+    if (gm.clock_stopped && gm.clock_left < 1) return tap_on(find_or_null("Next"));
     return std::nullopt;
 }
 

@@ -115,11 +115,13 @@ struct MouldStage::Choice {
 };
 
 const MouldStage::Choice MouldStage::kFlavour{
-    "b_fruit", "fruitbg", "f_", kFlavours, "fruit", &flavour_sprite, &GameManager::fr, "b_stick"};
+    "b_fruit", "fruitbg", "f_", kFlavours, "fruit", &flavour_sprite, &GameManager::flavour,
+    "b_stick"};
 const MouldStage::Choice MouldStage::kStick{
-    "b_stick", "stickbg", "s_", kSticks, "stick", &stick_sprite, &GameManager::stik, "b_candy"};
+    "b_stick", "stickbg", "s_", kSticks, "stick", &stick_sprite, &GameManager::stick, "b_candy"};
 const MouldStage::Choice MouldStage::kShape{
-    "b_candy", "candybg", "c_", kShapes, "candy", &shape_sprite, &GameManager::candi, "button"};
+    "b_candy", "candybg", "c_", kShapes, "candy", &shape_sprite, &GameManager::candy_shape,
+    "button"};
 const std::array<const MouldStage::Choice*, 3> MouldStage::kChoices{&kFlavour, &kStick, &kShape};
 
 void MouldStage::open_panel(const Choice& c)
@@ -140,12 +142,12 @@ void MouldStage::choose(const Choice& c, int n)
     GameObject& shown = find(c.shows);
     set_sprite(shown, c.sprite(n));
     set_renderer(shown, true);
-    GameManager& gm = GameManager::Instance();
+    GameManager& gm = GameManager::instance();
     gm.*c.kept = n;
     // The flavour slides into the mould; the shape fills with the flavour chosen before it.
     if (&c == &kFlavour)
         candy::tween_move(shown, {.to = {0.36f, 4.41f, 0}, .axes = candy::Axes::XY, .local = true});
-    if (&c == &kShape) set_sprite(find("fillcandy"), fill_sprite(n, gm.fr));
+    if (&c == &kShape) set_sprite(find("fillcandy"), fill_sprite(n, gm.flavour));
     set_button(find(c.button), false);
     sparkle(find("star"));
     play(find("p_sound"));
@@ -194,7 +196,7 @@ void MouldStage::pushbutton()
     play(find("click"));
     scale_to(find("button"), {1, 1, 1});
     GameObject& layers = find("layers");
-    set_sprite(layers, layers_sprite(GameManager::Instance().fr));
+    set_sprite(layers, layers_sprite(GameManager::instance().flavour));
     play(find("s_machine"));
     set_renderer(layers, true);
     scale_to(layers, {1.2f, 1.2f, 1});

@@ -33,25 +33,25 @@ int bgsound_objects(GameFixture& game)
 
 TEST(GameManager, OneInstanceThatOutlivesSceneLoads)
 {
-    GameManager& gm = GameManager::Instance();
-    EXPECT_EQ(&gm, &GameManager::Instance());
+    GameManager& gm = GameManager::instance();
+    EXPECT_EQ(&gm, &GameManager::instance());
     // Nothing in these scenes chooses a candy: the choices still read 0.
-    EXPECT_EQ(gm.fr, 0);
-    EXPECT_EQ(gm.candi, 0);
-    EXPECT_EQ(gm.stik, 0);
+    EXPECT_EQ(gm.flavour, 0);
+    EXPECT_EQ(gm.candy_shape, 0);
+    EXPECT_EQ(gm.stick, 0);
 
     GameFixture game;
     game.start("splash");
     game.step();
-    gm.fr = 4;
-    gm.is_old_position = {1, 2, 3};
+    gm.flavour = 4;
+    gm.drag_start = {1, 2, 3};
     game.world().load_scene("mainpage");
     game.run_frames(2);
     ASSERT_EQ(game.scene(), "mainpage");
-    EXPECT_EQ(GameManager::Instance().fr, 4);
-    EXPECT_EQ(GameManager::Instance().is_old_position, (Vec3{1, 2, 3}));
-    gm.fr = 0;
-    gm.is_old_position = {};
+    EXPECT_EQ(GameManager::instance().flavour, 4);
+    EXPECT_EQ(GameManager::instance().drag_start, (Vec3{1, 2, 3}));
+    gm.flavour = 0;
+    gm.drag_start = {};
 }
 
 TEST(Splash, BarSetsLoadOnItsTwoHundredAndFirstStepThenMainPageLoads)

@@ -96,14 +96,14 @@ struct ButtonScene {
         button = &w.create_object("button");
         button->set_local_scale({2, 2, 1});
         sprite_button = &button->add<SpriteButton>();
-        sprite_button->targetObject = t.ref();
-        sprite_button->ActionDown = "down";
-        sprite_button->ActionUp = std::move(up);
-        sprite_button->itemNumber = item;
-        sprite_button->targetScale = target_scale;
-        sprite_button->buttonDownSound = "button_down";
-        sprite_button->buttonUpSound = "button_up";
-        sprite_button->buttonPressedSound = "button_pressed";
+        sprite_button->target = t.ref();
+        sprite_button->down_operation = "down";
+        sprite_button->up_operation = std::move(up);
+        sprite_button->item_number = item;
+        sprite_button->press_scale = target_scale;
+        sprite_button->down_sound = "button_down";
+        sprite_button->up_sound = "button_up";
+        sprite_button->pressed_sound = "button_pressed";
         headless->step();  // scene start: collider, audio source
     }
 
@@ -252,9 +252,9 @@ TEST(SpriteButton, SecondTapWithinPressedWaitTimeIsIgnored)
     s.headless->tap({0, 0});
     s.steps(8);
     EXPECT_EQ(ups(), 1);
-    EXPECT_TRUE(s.sprite_button->buttonDown);
+    EXPECT_TRUE(s.sprite_button->pressing);
     s.steps(20);
-    EXPECT_FALSE(s.sprite_button->buttonDown);
+    EXPECT_FALSE(s.sprite_button->pressing);
     s.headless->tap({0, 0});
     s.steps(20);
     EXPECT_EQ(ups(), 2);
@@ -306,9 +306,9 @@ TEST(SpriteButton, SwitchedOffIgnoresPressesAndSwitchingOnClearsIt)
     s.steps(20);
     EXPECT_TRUE(s.calls().empty());
 
-    s.sprite_button->buttonDown = true;  // as if a press had been cut off
+    s.sprite_button->pressing = true;  // as if a press had been cut off
     s.sprite_button->set_enabled(true);
-    EXPECT_FALSE(s.sprite_button->buttonDown);
+    EXPECT_FALSE(s.sprite_button->pressing);
     s.headless->tap({0, 0});
     s.steps(20);
     EXPECT_EQ(s.calls(), (std::vector<std::string>{"down", "up"}));
@@ -321,9 +321,9 @@ TEST(SpriteButton, SwitchedOffByItsOwnReleaseMessageFinishesThePress)
     s.headless->tap({0, 0});
     s.steps(8);
     ASSERT_EQ(s.calls(), (std::vector<std::string>{"down", "off"}));
-    EXPECT_TRUE(s.sprite_button->buttonDown);  // the pause after the release still runs
+    EXPECT_TRUE(s.sprite_button->pressing);  // the pause after the release still runs
     s.steps(20);
-    EXPECT_FALSE(s.sprite_button->buttonDown);
+    EXPECT_FALSE(s.sprite_button->pressing);
     EXPECT_EQ(s.button->local_scale(), (Vec3{2, 2, 1}));
     s.headless->tap({0, 0});
     s.steps(20);

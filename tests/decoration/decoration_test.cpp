@@ -80,10 +80,10 @@ class DecorationStage : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        GameManager& gm = GameManager::Instance();
-        gm.candi = 3;
-        gm.fr = 2;
-        gm.stik = 5;
+        GameManager& gm = GameManager::instance();
+        gm.candy_shape = 3;
+        gm.flavour = 2;
+        gm.stick = 5;
         game.start("decoration");
         game.run_seconds(1.2f);  // the grids have shrunk away
     }
@@ -149,15 +149,15 @@ TEST_F(DecorationStage, EntryShowsTheChosenCandyAndClearsEveryEarlierState)
     place_one_of_each();
     finish();
     tap({0.3f, 2.5f}, 0.1f);
-    ASSERT_EQ(GameManager::Instance().eat, 1);
+    ASSERT_EQ(GameManager::instance().bites, 1);
 
     // Come back into the scene with letters shown, flags set and a bite taken.
-    GameManager::Instance().b_1 = GameManager::Instance().b_2 = true;
+    GameManager::instance().letter_placed = GameManager::instance().fun_shape_placed = true;
     game.start("decoration");
     game.run_seconds(1.2f);
-    const GameManager& gm = GameManager::Instance();
-    EXPECT_FALSE(gm.b_1 || gm.b_2 || gm.b_3 || gm.b_eat);
-    EXPECT_EQ(gm.eat, 0);
+    const GameManager& gm = GameManager::instance();
+    EXPECT_FALSE(gm.letter_placed || gm.fun_shape_placed || gm.colour_placed || gm.eating);
+    EXPECT_EQ(gm.bites, 0);
     for (Family f : {Family::Letters, Family::Fun, Family::Colours})
         for (int n = 1; n <= (f == Family::Letters ? 26 : f == Family::Fun ? 12 : 8); ++n)
             EXPECT_FALSE(shown(item(f, n))) << item(f, n);
@@ -210,8 +210,8 @@ TEST_F(DecorationStage, SelectingShowsTheItemByTheCandyAndClosesTheGrid)
     EXPECT_TRUE(shown("fe_7"));
     EXPECT_EQ(handlers("fe_7"), 1u);
     expect_near(fun.position(), {home(Family::Fun).x, home(Family::Fun).y, 0});
-    EXPECT_TRUE(GameManager::Instance().b_2);
-    EXPECT_FALSE(GameManager::Instance().b_1);
+    EXPECT_TRUE(GameManager::instance().fun_shape_placed);
+    EXPECT_FALSE(GameManager::instance().letter_placed);
     EXPECT_EQ(find("e_grid").local_scale(), (Vec3{0, 0, 0}));
     EXPECT_EQ(find("tin").require<candy::AudioSource>().plays(), 1);
     EXPECT_EQ(find("p_sound").require<candy::AudioSource>().plays(), 1);
@@ -263,7 +263,7 @@ TEST_F(DecorationStage, ATileTappedAsItsGridGrowsOverTheClosingOneIsChosen)
             GameObject& fun = find("e_grid");
             for (std::size_t i = 1; i < fun.child_count() && !chosen; ++i)
                 if (under_a_letter(fun.child(i))) {
-                    chosen = fun.child(i).require<SpriteButton>().itemNumber;
+                    chosen = fun.child(i).require<SpriteButton>().item_number;
                     at = {fun.child(i).position().x, fun.child(i).position().y};
                 }
             return chosen != 0;
@@ -341,7 +341,7 @@ TEST_F(DecorationStage, AnItemNumberOutsideTheFamilyStopsAtItsFirstStep)
 {
     find("Decoration").send("s_ab", 27);
     game.step();
-    EXPECT_FALSE(GameManager::Instance().b_1);
+    EXPECT_FALSE(GameManager::instance().letter_placed);
     EXPECT_EQ(find("tin").require<candy::AudioSource>().plays(), 0);
 }
 
@@ -411,7 +411,7 @@ TEST_F(DecorationStage, PickingUpPuttingDownNextAndHomeAnswerWithASound)
 
     game.run_seconds(1.0f);  // Next has come in
     tap(kNextPlace, 1.2f);
-    ASSERT_TRUE(GameManager::Instance().b_eat);
+    ASSERT_TRUE(GameManager::instance().eating);
     EXPECT_EQ(sounds("nextclick"), 1);
     for (Vec2 b : {Vec2{0.3f, 2.5f}, Vec2{1.2f, 2.0f}, Vec2{0.0f, 1.5f}, Vec2{1.5f, 3.0f}})
         tap(b, 0.1f);
@@ -475,17 +475,17 @@ TEST_F(DecorationStage, DragEventsComeInOrderAndTheMoveOneSeesTheItemBeforeItIsH
     DecorationDrag& drag = *find("a4").get<DecorationDrag>();
     std::vector<std::string> seen;
     std::vector<float> move_x;
-    drag.ActionDownEvent.subscribe([&] { seen.push_back("down"); });
-    auto token = drag.ActionMoveEvent.subscribe([&] {
+    drag.press_event.subscribe([&] { seen.push_back("down"); });
+    auto token = drag.move_event.subscribe([&] {
         seen.push_back("move");
         move_x.push_back(find("a4").position().x);
     });
-    drag.ActionUpEvent.subscribe([&] { seen.push_back("up"); });
+    drag.release_event.subscribe([&] { seen.push_back("up"); });
     game.press(home(Family::Letters));
     game.step();
     game.move({2.5f, 1.0f});  // past the right edge at 2.03
     game.step();
-    drag.ActionMoveEvent.unsubscribe(token);
+    drag.move_event.unsubscribe(token);
     game.move({2.6f, 1.0f});
     game.step();
     game.release();
@@ -512,8 +512,8 @@ TEST_F(DecorationStage, NextComesOnlyOnceEveryFamilyIsPlacedAndAgainAfterAnother
     game.run_seconds(1.0f);
     expect_near(find("next").position(), {kNextPlace.x, kNextPlace.y, -1});
     EXPECT_TRUE(tweening("next", candy::TweenKind::Scale));  // pulsing
-    const GameManager& gm = GameManager::Instance();
-    EXPECT_FALSE(gm.b_1 || gm.b_2 || gm.b_3);
+    const GameManager& gm = GameManager::instance();
+    EXPECT_FALSE(gm.letter_placed || gm.fun_shape_placed || gm.colour_placed);
 
     // Another round sends it to the same place again.
     place(Family::Letters, 9);
@@ -573,7 +573,7 @@ TEST_F(DecorationStage, AnOpenGridLeavesNextAndThePanelButtonsFreeAndNextClosesI
     // and the grid closes for the eating.
     open(Family::Letters);
     tap(game.touch_point("next"), 1.2f);
-    EXPECT_TRUE(GameManager::Instance().b_eat);
+    EXPECT_TRUE(GameManager::instance().eating);
     for (int n = 2; n <= 26; ++n) EXPECT_FALSE(shown(item(Family::Letters, n))) << n;
     EXPECT_EQ(find("ab_grid").local_scale().x, 0.0f);
     EXPECT_EQ(find("ab_grid").local_scale().y, 0.0f);
@@ -587,7 +587,7 @@ TEST_F(DecorationStage, NextSendsThePanelsAwayAndNoItemCanBeDraggedAfterIt)
     place(Family::Colours, 2);
     game.run_seconds(1.0f);
     tap(game.touch_point("next"), 1.2f);
-    EXPECT_TRUE(GameManager::Instance().b_eat);
+    EXPECT_TRUE(GameManager::instance().eating);
     for (const char* name : {"abc", "funny", "colors"})
         EXPECT_NEAR(find(name).position().x, -8.0f, 1e-3f) << name;
     EXPECT_NEAR(find("next").position().x, 8.0f, 1e-3f);
@@ -608,7 +608,7 @@ TEST_F(DecorationStage, NextSendsThePanelsAwayAndNoItemCanBeDraggedAfterIt)
 TEST_F(DecorationStage, PressesBiteOnlyOnceTheDecorationIsFinished)
 {
     tap({0.6f, 1.6f});
-    EXPECT_EQ(GameManager::Instance().eat, 0);
+    EXPECT_EQ(GameManager::instance().bites, 0);
     EXPECT_EQ(masks(), 0);
     EXPECT_FALSE(game.log().contains("mask"));
 
@@ -616,7 +616,7 @@ TEST_F(DecorationStage, PressesBiteOnlyOnceTheDecorationIsFinished)
 
     finish();  // with no family placed at all
     tap({0.6f, 1.6f});
-    EXPECT_EQ(GameManager::Instance().eat, 1);
+    EXPECT_EQ(GameManager::instance().bites, 1);
     EXPECT_EQ(masks(), 1);
     EXPECT_EQ(find("eating").require<candy::AudioSource>().plays(), 1);
     // Crumbs fly from where the bite was taken.
@@ -645,7 +645,7 @@ TEST_F(DecorationStage, TheCandyCanBeEatenToTheLastCrumb)
     for (Family f : {Family::Letters, Family::Fun, Family::Colours})
         EXPECT_FALSE(shown(item(f, 1))) << item(f, 1) << " went with the candy";
     EXPECT_TRUE(shown("stick"));
-    EXPECT_EQ(GameManager::Instance().eat, 4);
+    EXPECT_EQ(GameManager::instance().bites, 4);
 }
 
 TEST(CandyLeft, ABadShapesFileIsToldWhereItIsWrong)
@@ -693,12 +693,12 @@ TEST_F(DecorationStage, TheFourthBiteBringsHomeAndLaterBitesStillLeaveMarks)
     finish();
     const Vec2 bites[] = {{0.3f, 2.5f}, {1.2f, 2.0f}, {0.0f, 1.5f}};
     for (Vec2 b : bites) tap(b, 0.1f);
-    EXPECT_EQ(GameManager::Instance().eat, 3);
+    EXPECT_EQ(GameManager::instance().bites, 3);
     EXPECT_FALSE(tweening("home", candy::TweenKind::Move));
 
     game.press({1.5f, 3.0f});
     game.step();
-    EXPECT_EQ(GameManager::Instance().eat, 4);
+    EXPECT_EQ(GameManager::instance().bites, 4);
     EXPECT_TRUE(tweening("home", candy::TweenKind::Move));
     EXPECT_TRUE(find("particle").require<candy::ParticleSystem>().is_playing());
     game.release();
@@ -708,7 +708,7 @@ TEST_F(DecorationStage, TheFourthBiteBringsHomeAndLaterBitesStillLeaveMarks)
 
     tap({0.8f, 1.0f}, 0.1f);
     EXPECT_EQ(masks(), 5);
-    EXPECT_EQ(GameManager::Instance().eat, 4);
+    EXPECT_EQ(GameManager::instance().bites, 4);
     EXPECT_EQ(game.log().count("mask"), 5u);
 
     tap(game.touch_point("home"));
@@ -756,12 +756,12 @@ TEST_F(DecorationStage, PressesExactlyOnTheBiteAreasBoundsTakeNoBite)
     }
     // Some bounds lie between two neighbouring pointer positions and cannot be pressed at all.
     ASSERT_GT(pressed, 0) << "no bound could be pressed exactly";
-    EXPECT_EQ(GameManager::Instance().eat, 0);
+    EXPECT_EQ(GameManager::instance().bites, 0);
     EXPECT_FALSE(game.log().contains("mask"));
     // Just inside every bound, the same presses bite.
     for (Vec2 in : {Vec2{-0.76f, 1.5f}, Vec2{2.33f, 1.5f}, Vec2{0.6f, -0.5f}, Vec2{0.6f, 3.78f}})
         tap(in, 0.1f);
-    EXPECT_EQ(GameManager::Instance().eat, 4);
+    EXPECT_EQ(GameManager::instance().bites, 4);
 }
 
 TEST_F(DecorationStage, BackKeyReturnsToTheMould)
@@ -834,7 +834,7 @@ TEST_F(BiteObject, APressOnItBitesAtOnceAndGivesThePointerBack)
     game.press({0.0f, -1.0f});
     game.step();
     EXPECT_EQ(masks(), 1);  // no need to finish the decoration first
-    EXPECT_EQ(GameManager::Instance().eat, 0);
+    EXPECT_EQ(GameManager::instance().bites, 0);
     EXPECT_FALSE(game.engine().input().cursor_visible());
     game.release();
     game.step();

@@ -199,7 +199,7 @@ TEST_F(HintInStages, DecorationLeadsFromPanelToItemToCandyThenTheBite)
     ASSERT_TRUE(shows_within(4.5f));
     expect_near(from(), at("funny"), "the fun shapes' panel button");
 
-    GameManager::Instance().b_eat = true;
+    GameManager::instance().eating = true;
     game->run_seconds(0.1f);
     ASSERT_TRUE(shows_within(4.5f));
     EXPECT_EQ(hint()["kind"], "tap");
@@ -237,7 +237,7 @@ TEST_F(HintInStages, DecorationTakesAPlacedItemAsPlacedAndShowsTheNextPanelAndTh
             if (std::hypot(p.x - from().x, p.y - from().y) < 0.02f) tile = &grid.child(i);
         }
         ASSERT_NE(tile, nullptr) << "a tile of the open grid";
-        int n = tile->require<SpriteButton>().itemNumber;
+        int n = tile->require<SpriteButton>().item_number;
         game->tap(from());
         game->run_seconds(1.2f);
         EXPECT_TRUE(game->find(c.item_prefix + std::to_string(n))
@@ -306,7 +306,7 @@ TEST_P(HintAlone, LeadsAChildThroughTheWholeGame)
             game.tap(point(h["from"]));
         else
             game.drag(point(h["from"]), point(h["to"]));
-        if (!ate && game.scene() == "decoration" && GameManager::Instance().eat > 0) {
+        if (!ate && game.scene() == "decoration" && GameManager::instance().bites > 0) {
             ate = true;
             EXPECT_TRUE(shown("a", 26) && shown("fe_", 12) && shown("co_", 8))
                 << "the candy eaten has a letter, a fun shape and a colour";

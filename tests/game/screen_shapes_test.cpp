@@ -621,8 +621,8 @@ TEST_P(SmallPhone, EveryChildTargetIsBigEnoughClearOfTheSidesAndAsBigAsItsPictur
     if (std::string(stage.scene) == "mainpage") {
         candy::test::open_main_page(game);
     } else {
-        GameManager& gm = GameManager::Instance();
-        gm.candi = 3, gm.fr = 2, gm.stik = 5;
+        GameManager& gm = GameManager::instance();
+        gm.candy_shape = 3, gm.flavour = 2, gm.stick = 5;
         game.start(stage.scene);
         game.run_seconds(1.2f);  // panels and grids shut, the first items in
     }

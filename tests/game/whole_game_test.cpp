@@ -198,7 +198,7 @@ TEST_P(WholeGame, FromTheSplashThroughEveryStageAndHomeAgain)
     carry("juice", {0.0f, 1.0f});
     until([&] { return button_on("of"); }, 8.0f, "oven button on");
     tap(at("of"));
-    until([&] { return GameManager::Instance().i_time; }, 12.0f, "cooking done");
+    until([&] { return GameManager::instance().clock_stopped; }, 12.0f, "cooking done");
     game->run_seconds(1.1f);
     tap(at("Next"));
     reach("mouldscene", 8.0f);

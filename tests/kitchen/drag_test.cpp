@@ -25,7 +25,7 @@ TEST_F(KitchenGame, SpoonLetGoOutsideItsAreaJumpsBackAndInsideSnaps)
     let_go();
     expect_near(pos("spoon"), start, "back where it was pressed, at once");
     EXPECT_TRUE(cursor_visible());
-    EXPECT_FALSE(gm().p_sugar);
+    EXPECT_FALSE(gm().sugar_fading);
     game().run_seconds(1.1f);
     expect_near(pos("panlid"), {-2.57f, 0.81f, lid_before.z}, "the lid stays aside");
 
@@ -34,7 +34,7 @@ TEST_F(KitchenGame, SpoonLetGoOutsideItsAreaJumpsBackAndInsideSnaps)
     expect_near(obj("spoon").local_position(), {-1.69f, 1.11f, 0}, "snapped");
     EXPECT_EQ(obj("spoon").get<KitchenDrag>(), nullptr);
     let_go();
-    EXPECT_TRUE(game().run_until([&] { return gm().p_sugar; }, 1.0f));
+    EXPECT_TRUE(game().run_until([&] { return gm().sugar_fading; }, 1.0f));
 }
 
 // Picking an item up answers in the frame of the press: a sound, and the item lifted a little.
@@ -217,9 +217,9 @@ TEST_F(KitchenGame, DragEventsAreRaisedAndCanBeUnsubscribed)
     item.add<candy::BoxCollider>();
     KitchenDrag& drag = item.add<KitchenDrag>();
     int downs = 0, moves = 0, ups = 0;
-    drag.ActionDownEvent.subscribe([&] { ++downs; });
-    auto move_token = drag.ActionMoveEvent.subscribe([&] { ++moves; });
-    drag.ActionUpEvent.subscribe([&] { ++ups; });
+    drag.press_event.subscribe([&] { ++downs; });
+    auto move_token = drag.move_event.subscribe([&] { ++moves; });
+    drag.release_event.subscribe([&] { ++ups; });
     game().step();
 
     game().drag({0.5f, 1.0f}, {1.0f, 1.5f}, 4);
@@ -227,8 +227,8 @@ TEST_F(KitchenGame, DragEventsAreRaisedAndCanBeUnsubscribed)
     EXPECT_GE(moves, 4) << "a drag step every frame while held";
     EXPECT_EQ(ups, 1);
 
-    drag.ActionMoveEvent.unsubscribe(move_token);
-    drag.ActionMoveEvent.unsubscribe(12345);  // unknown: ignored
+    drag.move_event.unsubscribe(move_token);
+    drag.move_event.unsubscribe(12345);  // unknown: ignored
     int moves_before = moves;
     game().drag({0.5f, 1.0f}, {1.0f, 1.5f}, 4);
     EXPECT_EQ(moves, moves_before);

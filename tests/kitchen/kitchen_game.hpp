@@ -91,7 +91,7 @@ public:
 
     candy::test::GameFixture& game() { return *game_; }
     candy::World& world() { return game_->world(); }
-    GameManager& gm() { return GameManager::Instance(); }
+    GameManager& gm() { return GameManager::instance(); }
     GameObject& obj(const std::string& name) { return game_->find(name); }
     Vec3 pos(const std::string& name) { return obj(name).position(); }
     KitchenStage& controller() { return obj("Candyobject").require<KitchenStage>(); }

@@ -50,14 +50,14 @@ TEST_F(KitchenGame, PlaysFromTheSugarToTheMouldStage)
     EXPECT_TRUE(cursor_visible()) << "the drop shows the pointer again";
     let_go();
     expect_near(obj("spoon").local_position(), {-1.69f, 1.11f, 0}, "no release for a drop");
-    ASSERT_TRUE(game().run_until([&] { return gm().p_sugar; }, 1.0f));
+    ASSERT_TRUE(game().run_until([&] { return gm().sugar_fading; }, 1.0f));
     EXPECT_TRUE(game().log().contains("play"));
     EXPECT_TRUE(obj("s_sugar").require<candy::ParticleSystem>().is_playing());
     EXPECT_TRUE(playing("sounds"));
 
     // The sugar layer fades for 201 frames, then the spoon and sugar leave and the milk comes.
     int frames = 0;
-    while (gm().p_sugar && frames < 400) {
+    while (gm().sugar_fading && frames < 400) {
         game().step();
         ++frames;
     }
@@ -123,7 +123,7 @@ TEST_F(KitchenGame, PlaysFromTheSugarToTheMouldStage)
 
     // The oven: ten seconds on the clock, shown in whole seconds, out after about nine.
     game().tap({pos("of").x, pos("of").y});
-    ASSERT_TRUE(game().run_until([&] { return !gm().i_time; }, 1.0f));
+    ASSERT_TRUE(game().run_until([&] { return !gm().clock_stopped; }, 1.0f));
     // The button's call comes after this frame's clock step: the count starts next frame.
     float clock_started = world().time();
     EXPECT_EQ(sprite("of"), "On");
@@ -133,7 +133,7 @@ TEST_F(KitchenGame, PlaysFromTheSugarToTheMouldStage)
     auto& bubbles = obj("bubbles").require<candy::ParticleSystem>();
     EXPECT_TRUE(bubbles.is_playing()) << "the mixture bubbles while it cooks";
     std::vector<std::string> shown{clock_text()};
-    while (!gm().i_time && world().time() - clock_started < 12.0f) {
+    while (!gm().clock_stopped && world().time() - clock_started < 12.0f) {
         game().step();
         if (clock_text() != shown.back()) shown.push_back(clock_text());
     }
@@ -166,7 +166,7 @@ TEST_F(KitchenGame, OvenButtonDoesNothingBeforeTheJuice)
 {
     game().tap({pos("of").x, pos("of").y});
     game().run_seconds(1.0f);
-    EXPECT_TRUE(gm().i_time);
+    EXPECT_TRUE(gm().clock_stopped);
     EXPECT_EQ(clock_text(), "00 : 10");
     EXPECT_EQ(plays("oventin"), 0);
 }
@@ -179,11 +179,11 @@ TEST_F(KitchenGame, LongFrameAcrossZeroStillReadsZero)
         float left, frame;
     };
     for (Case c : {Case{1.2f, 1.5f}, Case{1.0f, 1.9f}, Case{1.5f, 0.6f}}) {
-        gm().i_timer = c.left;
-        gm().i_time = false;
+        gm().clock_left = c.left;
+        gm().clock_stopped = false;
         game().engine().frame(c.frame);
         EXPECT_EQ(clock_text(), "00 : 00") << c.left << " - " << c.frame;
-        EXPECT_TRUE(gm().i_time) << c.left << " - " << c.frame;
+        EXPECT_TRUE(gm().clock_stopped) << c.left << " - " << c.frame;
         EXPECT_EQ(sprite("of"), "off");
     }
 }
@@ -225,7 +225,7 @@ TEST_F(KitchenGame, BackKeyAtAnyStepGoesToTheMainPageAndALaterVisitStartsOver)
              k.run_until_draggable("spoon", 2.0f);
              k.carry("spoon", {0.0f, 0.5f});
              k.let_go();
-             k.game().run_until([&] { return k.gm().p_sugar; }, 1.0f);
+             k.game().run_until([&] { return k.gm().sugar_fading; }, 1.0f);
          }},
         {"clock running",
          [](KitchenGame& k) {
@@ -252,8 +252,8 @@ TEST_F(KitchenGame, BackKeyAtAnyStepGoesToTheMainPageAndALaterVisitStartsOver)
         EXPECT_EQ(ads_state()["loads_requested"]["primary.banner"], banners_asked + 1)
             << "every visit asks for its bottom banner";
         EXPECT_EQ(clock_text(), "00 : 10");
-        EXPECT_TRUE(gm().i_time);
-        EXPECT_FALSE(gm().p_sugar);
+        EXPECT_TRUE(gm().clock_stopped);
+        EXPECT_FALSE(gm().sugar_fading);
         EXPECT_FALSE(draggable("spoon"));
         EXPECT_EQ(game().store().get_int("load"), 0);
     }

@@ -116,8 +116,8 @@ protected:
 
     void SetUp() override
     {
-        GameManager& gm = GameManager::Instance();
-        gm.fr = gm.stik = gm.candi = 0;
+        GameManager& gm = GameManager::instance();
+        gm.flavour = gm.stick = gm.candy_shape = 0;
     }
 
     void start()
@@ -220,10 +220,10 @@ TEST_F(MouldStage, ShutPanelsTakeNoTapAtTheWindowCentreTheirItemsShrankOnto)
 {
     start();
     tap_and_wait({0.0f, 1.2f}, 1.0f);
-    GameManager& gm = GameManager::Instance();
-    EXPECT_EQ(gm.fr, 0);
-    EXPECT_EQ(gm.stik, 0);
-    EXPECT_EQ(gm.candi, 0);
+    GameManager& gm = GameManager::instance();
+    EXPECT_EQ(gm.flavour, 0);
+    EXPECT_EQ(gm.stick, 0);
+    EXPECT_EQ(gm.candy_shape, 0);
     EXPECT_FALSE(shown("stick"));
     EXPECT_FALSE(shown("candy"));
     EXPECT_FALSE(button_on("b_stick"));
@@ -275,8 +275,8 @@ TEST_F(MouldStage, ChoicesFollowTheFixedOrderAndAreStoredAndShown)
     start();
     tap_and_wait(kFruitButton, 1.0f);
     tap_and_wait(item(game, "f_", 2), 1.0f);
-    GameManager& gm = GameManager::Instance();
-    EXPECT_EQ(gm.fr, 2);
+    GameManager& gm = GameManager::instance();
+    EXPECT_EQ(gm.flavour, 2);
     EXPECT_EQ(sprite("fruit"), "m_2");
     expect_near(find("fruit").local_position(), {0.36f, 4.41f, 0});
     expect_near(scale("fruitbg"), {0, 0, 0});
@@ -292,7 +292,7 @@ TEST_F(MouldStage, ChoicesFollowTheFixedOrderAndAreStoredAndShown)
     tap_and_wait(kStickButton, 1.0f);
     expect_near(scale("stickbg"), {0.85f, 0.74f, 1});
     tap_and_wait(item(game, "s_", 5), 1.0f);
-    EXPECT_EQ(gm.stik, 5);
+    EXPECT_EQ(gm.stick, 5);
     EXPECT_TRUE(shown("stick"));
     EXPECT_EQ(sprite("stick"), "s5");
     EXPECT_FALSE(button_on("b_stick"));
@@ -302,7 +302,7 @@ TEST_F(MouldStage, ChoicesFollowTheFixedOrderAndAreStoredAndShown)
     tap_and_wait(kCandyButton, 1.0f);
     for (int n = 1; n <= 8; ++n) EXPECT_TRUE(pulsing("c_" + std::to_string(n))) << n;
     tap_and_wait(item(game, "c_", 3), 1.0f);
-    EXPECT_EQ(gm.candi, 3);
+    EXPECT_EQ(gm.candy_shape, 3);
     EXPECT_TRUE(shown("candy"));
     EXPECT_EQ(sprite("candy"), "c3_");
     EXPECT_EQ(sprite("fillcandy"), "c3_2");
@@ -317,12 +317,12 @@ TEST_F(MouldStage, AnItemTappedWhileItsPanelShrinksIsTheChoiceThatCounts)
     start();
     tap_and_wait(kFruitButton, 1.0f);
     game.tap(item(game, "f_", 1));
-    ASSERT_TRUE(game.run_until([] { return GameManager::Instance().fr == 1; }, 1.0f));
+    ASSERT_TRUE(game.run_until([] { return GameManager::instance().flavour == 1; }, 1.0f));
     // A little above the window centre: the top-middle item covers this point all the while
     // its panel shrinks towards the centre.
     game.tap({0.0f, 1.3f});
     game.run_seconds(1.0f);
-    EXPECT_EQ(GameManager::Instance().fr, 2);
+    EXPECT_EQ(GameManager::instance().flavour, 2);
     EXPECT_EQ(sprite("fruit"), "m_2");
     EXPECT_EQ(plays("selection"), 2);
     EXPECT_TRUE(button_on("b_stick"));
@@ -336,7 +336,7 @@ TEST(MouldSceneContent, AMissingObjectStopsTheChoiceAtTheStepThatNeedsIt)
     candy::test::GameOptions o;
     o.assets = assets.dir();
     candy::test::GameFixture game(o);
-    GameManager::Instance().fr = 0;
+    GameManager::instance().flavour = 0;
     game.start("mouldscene");
     game.run_seconds(1.2f);
     game.tap(kFruitButton);
@@ -346,7 +346,7 @@ TEST(MouldSceneContent, AMissingObjectStopsTheChoiceAtTheStepThatNeedsIt)
 
     EXPECT_EQ(game.find("selection").require<candy::AudioSource>().plays(), 1);
     EXPECT_NEAR(game.find("fruitbg").local_scale().x, 0.0f, 0.01f);
-    EXPECT_EQ(GameManager::Instance().fr, 0);
+    EXPECT_EQ(GameManager::instance().flavour, 0);
     EXPECT_FALSE(game.find("b_stick").require<SpriteButton>().enabled());
     EXPECT_EQ(game.find("p_sound").require<candy::AudioSource>().plays(), 0);
     EXPECT_TRUE(game.log().contains(
