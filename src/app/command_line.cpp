@@ -190,6 +190,7 @@ std::unique_ptr<CLI::App> make_app(CommandLine& line)
     app->add_option("--ads", line.ads, "the ad simulation (fill, latency, failures)")
         ->type_name("CONFIG")
         ->group(all);
+    app->set_version_flag("--version", "candy " CANDY_VERSION, "the game's version")->group(all);
     app->set_help_flag("-h,--help", "this text")->group(all);
     return app;
 }
@@ -236,6 +237,10 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv, CommandL
         problem = misfit(*app, parsed.line);
     } catch (const CLI::CallForHelp&) {
         out << app->help();
+        parsed.exit_code = 0;
+        return parsed;
+    } catch (const CLI::CallForVersion& version) {
+        out << version.what() << '\n';
         parsed.exit_code = 0;
         return parsed;
     } catch (const CLI::ParseError& e) {

@@ -40,7 +40,7 @@ inline constexpr float kLeastFrameSeconds = 0.001f;
 inline constexpr long long kMostFrames = 604800LL * 1000;
 
 // What the parse asks of the program: run with `line`, or end at once with `exit_code` (0 after
-// --help, 2 after a usage error, with the one-line error and the usage on `err`).
+// --help or --version, 2 after a usage error, with the one-line error and the usage on `err`).
 struct ParsedCommandLine {
     CommandLine line;
     std::optional<int> exit_code;

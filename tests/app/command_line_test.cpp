@@ -161,4 +161,18 @@ TEST(CommandLine, HelpPrintsTheUsageOfEveryFlag)
     EXPECT_EQ(parse({"-h"}).parsed.exit_code, 0);
 }
 
+// What a packager's tools read (the man page's header among them): the name and the project's
+// version on one line, whatever else the line holds.
+TEST(CommandLine, VersionPrintsTheProjectsVersionAlone)
+{
+    for (const std::vector<const char*>& line :
+         {std::vector<const char*>{"--version"}, {"--headless", "--version"}}) {
+        Parse p = parse(line);
+        EXPECT_EQ(p.parsed.exit_code, 0);
+        EXPECT_EQ(p.out, "candy " CANDY_PROJECT_VERSION "\n");
+        EXPECT_TRUE(p.err.empty()) << p.err;
+    }
+    EXPECT_NE(candy::command_line_usage().find("--version"), std::string::npos);
+}
+
 }  // namespace
