@@ -39,7 +39,7 @@ LIBRARIES = [
     (re.compile(r"^nlohmann/"), re.compile(r"^nlohmann_json::nlohmann_json$")),
     (re.compile(r"^CLI/"), re.compile(r"^CLI11::CLI11$")),
     (re.compile(r"^zlib\.h$"), re.compile(r"^PkgConfig::ZLIB$")),
-    (re.compile(r"^SDL"), re.compile(r"^PkgConfig::SDL2")),
+    (re.compile(r"^SDL"), re.compile(r"^SDL2(_image|_mixer|_ttf)?::")),
 ]
 LINK_ONLY = re.compile(r"^\$<LINK_ONLY:[^>]*>$")
 

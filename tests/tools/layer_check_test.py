@@ -53,11 +53,11 @@ target_link_libraries(engine PUBLIC tween)
     "src/platform/engine/engine.cpp": '#include "platform/engine/engine.hpp"\n',
     "src/platform/engine/clock.hpp": "#pragma once\nstruct Clock {};\n",
     "src/platform/backend/window/CMakeLists.txt": """
-add_library(PkgConfig::SDL2 INTERFACE IMPORTED)
+add_library(SDL2::SDL2 INTERFACE IMPORTED)
 add_library(window STATIC window.cpp)
-target_link_libraries(window PUBLIC engine PkgConfig::SDL2)
+target_link_libraries(window PUBLIC engine SDL2::SDL2)
 add_library(side MODULE window.cpp side.cpp)
-target_link_libraries(side PRIVATE PkgConfig::SDL2)
+target_link_libraries(side PRIVATE SDL2::SDL2)
 """,
     "src/platform/backend/window/window.hpp": '#pragma once\n#include "platform/engine/engine.hpp"\n',
     "src/platform/backend/window/window.cpp": ('#include "platform/backend/window/window.hpp"\n'
