@@ -22,17 +22,16 @@
 
 namespace {
 
-// The asset folder: the installed one beside the program (bin/../share/candy) when the program
-// was installed, else the source tree's, for a program run where it was built.
+// The asset folder, found from the program's own folder as the SDL module is: where it was
+// built, the link `assets` that the build leaves beside it (to the source tree's); where it was
+// installed, bin/../share/candy. The program keeps no path of the machine that built it.
 std::filesystem::path default_assets_dir()
 {
     std::error_code ec;
     const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (!ec) {
-        std::filesystem::path installed = exe.parent_path() / CANDY_INSTALLED_ASSETS_DIR;
-        if (std::filesystem::is_directory(installed / "scenes", ec)) return installed;
-    }
-    return CANDY_ASSETS_DIR;
+    const std::filesystem::path dir = ec ? std::filesystem::path(".") : exe.parent_path();
+    if (std::filesystem::is_directory(dir / "assets" / "scenes", ec)) return dir / "assets";
+    return (dir / CANDY_INSTALLED_ASSETS_DIR).lexically_normal();
 }
 
 // The user's data folder: $XDG_DATA_HOME/candy, else ~/.local/share/candy.
