@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """CHANGELOG.md's releases as AppStream <release> elements, newest first, for the metadata.
 
-A release is a heading "## [1.0.0] - 2027-01-04". What follows it, up to the next heading of
-that level, is its description: a "### Added" or the like becomes a paragraph, "- " items a
+A release is a heading "## [1.0.0] - 2027-01-04" ("## [Unreleased]" and what it lists are
+left out). What follows it, up to the next heading of that level, is its description: a "### Added" or the like becomes a paragraph, "- " items a
 list (an item goes on over the lines indented under it), any other text a paragraph. Inline
 code loses its backticks and a link keeps its words.
 
@@ -28,6 +28,9 @@ def read(path):
     with open(path, encoding="utf-8") as f:
         for number, line in enumerate(f, 1):
             line = line.rstrip("\n")
+            if line == "## [Unreleased]":
+                blocks = None  # not a release yet: what it lists waits for one
+                continue
             if line.startswith("## "):
                 m = RELEASE.match(line)
                 if not m:

@@ -35,7 +35,7 @@ done
 
 # One version: the project's, as the program, its man page and the newest release say it.
 version=$("$prefix/bin/candy" --version)
-release=$(sed -n 's/.*<release version="\([^"]*\)".*/\1/p' "${metainfo[0]}" | head -1)
+release=$(grep -m1 -o '<release version="[^"]*"' "${metainfo[0]}" | cut -d'"' -f2)
 [ "$version" = "candy $release" ] ||
     fail "candy --version says \"$version\", the newest release in CHANGELOG.md is $release"
 man=$prefix/share/man/man6/candy.6
