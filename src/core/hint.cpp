@@ -225,5 +225,13 @@ nlohmann::json Hint::dump_state() const
         j["from"] = step_->from;
         j["to"] = step_->to;
     }
+    // The step the hand would show now, shown yet or not: the browser test plays by it.
+    if (const HintSource* src = find_source()) {
+        if (std::optional<HintStep> next = src->next_step()) {
+            j["next"] = {{"kind", next->kind == HintStep::Kind::Tap ? "tap" : "drag"},
+                         {"from", next->from},
+                         {"to", next->to}};
+        }
+    }
     return j;
 }

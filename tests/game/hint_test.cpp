@@ -64,6 +64,7 @@ TEST_F(HintInStages, KitchenShowsTheFirstDragAtOnceHidesOnTouchAndReturnsAfterTh
     start("kitchenScene");
     // The sugar slides in first: nothing to do yet, nothing shown.
     EXPECT_FALSE(showing());
+    EXPECT_FALSE(hint().contains("next"));
     // The spoon becomes usable about 1.2 s in; the hand shows it with no idle wait.
     ASSERT_TRUE(shows_within(2.0f));
     EXPECT_LT(game->engine().world().time(), 2.0f);
@@ -79,6 +80,10 @@ TEST_F(HintInStages, KitchenShowsTheFirstDragAtOnceHidesOnTouchAndReturnsAfterTh
     EXPECT_FALSE(drawn());
     game->release();
     game->step();
+    // Hidden, it still says the step it would show (the browser test plays by it).
+    EXPECT_EQ(hint()["next"]["kind"], "drag");
+    expect_near({hint()["next"]["from"][0].get<float>(), hint()["next"]["from"][1].get<float>()},
+                at("spoon"), "the step it would show, from the spoon");
     // Not before four seconds without a touch, then again.
     game->run_seconds(3.8f);
     EXPECT_FALSE(showing());
