@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds with AddressSanitizer and UndefinedBehaviorSanitizer, runs
 # every test (the window tests under Xvfb), plays the game cross-built for arm64 under qemu,
-# builds the web version and plays it in Chromium.
+# builds the web version and plays it in Chromium, then in each engine a phone's browser has:
+# Chromium, Gecko (Firefox) and WebKit (WebKitGTK).
 set -euo pipefail
 cd "$(dirname "$0")"
 candy_extra_packages=(emscripten node-acorn binaryen chromium)
+# The other two engines and their drivers: about 110 MiB to download, 10 s to install.
+candy_extra_packages+=(firefox-esr webkit2gtk-driver)
 # The fuzz targets: clang-14 (Emscripten's compiler too) and its libFuzzer runtime; clang-tidy and
 # clang-format for the checks of the code itself.
 candy_extra_packages+=(clang-14 libclang-rt-14-dev clang-tidy-14 clang-format-14)
@@ -83,6 +86,10 @@ if command -v chromium >/dev/null; then
     (cd tests/web && npm install --no-audit --no-fund --silent)
     node tests/web/playthrough.mjs build-web/src/app/web build-web/shots
     took "the browser test"
+    # The whole game played by its helping hand in Chromium, Gecko and WebKit, each engine's
+    # painting held to Chromium's (about X s on two cores).
+    node tests/web/every_engine.mjs build-web/src/app/web build-web/shots
+    took "the browser test in every engine"
     # The browser's own audit of the page as a phone (about ten seconds; the desktop audit,
     # --desktop, finds nothing the phone's does not): the four scores are printed, not held to,
     # as Performance moves with the machine's load.

@@ -9,45 +9,13 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import {fileURLToPath} from 'node:url';
-import zlib from 'node:zlib';
-import {chromiumArgs, findChromium, serve} from './serve.mjs';
+import * as checks from './checks.mjs';
+import {chromiumArgs, findChromium, pngPixels, serve} from './serve.mjs';
 
 const root = path.resolve(process.argv[2] || 'build-web/src/app/web');
 const repository = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const shots = path.resolve(process.argv[3] || path.join(root, 'shots'));
 fs.mkdirSync(shots, {recursive: true});
-
-// A PNG's pixels (8 bits a channel, RGB or RGBA, not interlaced: what the browser's screenshots
-// are), as RGBA.
-function pngPixels(png) {
-    let at = 8, width = 0, height = 0, type = 0;
-    const idat = [];
-    while (at < png.length) {
-        const length = png.readUInt32BE(at), kind = png.toString('latin1', at + 4, at + 8);
-        const body = png.subarray(at + 8, at + 8 + length);
-        if (kind === 'IHDR') [width, height, type] = [body.readUInt32BE(0), body.readUInt32BE(4), body[9]];
-        if (kind === 'IDAT') idat.push(body);
-        at += 12 + length;
-    }
-    const raw = zlib.inflateSync(Buffer.concat(idat));
-    const bpp = type === 6 ? 4 : 3, stride = width * bpp;
-    const rgba = new Uint8Array(width * height * 4);
-    let prev = new Uint8Array(stride);
-    for (let y = 0; y < height; ++y) {
-        const filter = raw[y * (stride + 1)];
-        const line = Uint8Array.from(raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1)));
-        for (let x = 0; x < stride; ++x) {
-            const a = x >= bpp ? line[x - bpp] : 0, b = prev[x], c = x >= bpp ? prev[x - bpp] : 0;
-            const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
-            const add = [0, a, b, (a + b) >> 1, pa <= pb && pa <= pc ? a : pb <= pc ? b : c][filter];
-            line[x] = (line[x] + add) & 255;
-        }
-        for (let x = 0; x < width; ++x)
-            for (let k = 0; k < 4; ++k) rgba[(y * width + x) * 4 + k] = k < bpp ? line[x * bpp + k] : 255;
-        prev = line;
-    }
-    return {width, height, rgba};
-}
 
 const failures = [];
 function check(ok, what) {
@@ -150,62 +118,11 @@ async function gateBeforeTheStore() {
     await page.bringToFront();
 }
 
-// The WebGL and the Canvas 2D painter paint the page's current frame; the pictures must agree
-// but for the smoothing of edges (a channel more than 48 apart on at most 1% of the pixels, a
-// mean difference under 2 of 255). Both pictures are kept when they do not.
-async function samePictures(where, masked = false) {
-    const r = await page.evaluate((m) => Module.candyWeb.comparePainters(48, true, m), masked);
-    if (!r) {
-        console.log(`skip the painters' pictures of ${where}: this browser has no WebGL`);
-        return;
-    }
-    const ok = r.off <= 0.01 && r.mean < 2;
-    if (!ok) {
-        const name = where.replace(/\W+/g, '-');
-        r.pictures.forEach((p, i) => fs.writeFileSync(path.join(shots, `${name}-${i ? '2d' : 'webgl'}.png`),
-                                                       Buffer.from(p.split(',')[1], 'base64')));
-    }
-    check(ok, `${where} looks the same painted by ${r.painter} and by Canvas 2D (${(r.off * 100).toFixed(2)}% ` +
-              `of ${r.width}x${r.height} pixels apart, mean ${r.mean.toFixed(2)})`);
-}
-
-// Greyed art (a button that does not answer now) looks as the window's painter draws it, in
-// both painters: each colour pulled 80% of the way to its grey, then a quarter of the way to
-// white, drawn at 70%. A letter tile painted plain over black and over white shows where it is
-// opaque; there, painted greyed over black, it must be that colour to within 3 of 255.
+// The painters' checks (checks.mjs) on this page.
+const run = (fn, arg) => page.evaluate(fn, arg);
+const samePictures = (where, masked = false) => checks.samePictures(run, check, shots, where, masked);
 async function greyedArt() {
-    const paint = async (kind, muted, clear) => {
-        for (let i = 0; i < 50; ++i) {
-            const px = await page.evaluate(([k, m, c]) => Module.candyWeb.paintSprite(k, 'decor', 'ba_1', m, c), [kind, muted, clear]);
-            if (px) return px;
-            await page.waitForTimeout(100);
-        }
-        return null;
-    };
-    for (const kind of ['2d', 'webgl']) {
-        const [onBlack, onWhite, greyed] = [await paint(kind, false, [0, 0, 0]), await paint(kind, false, [1, 1, 1]),
-                                            await paint(kind, true, [0, 0, 0])];
-        if (!onBlack || !greyed) {
-            check(kind === 'webgl', `the ${kind} painter paints a tile`);
-            continue;
-        }
-        let opaque = 0, off = 0, colour = 0, left = 0;
-        for (let i = 0; i < onBlack.length; i += 4) {
-            if ([0, 1, 2].some((c) => Math.abs(onBlack[i + c] - onWhite[i + c]) > 1)) continue;
-            ++opaque;
-            const [r, g, b] = [onBlack[i], onBlack[i + 1], onBlack[i + 2]];
-            const grey = 0.3 * r + 0.59 * g + 0.11 * b;
-            for (const [c, v] of [r, g, b].entries()) {
-                const pulled = grey + (v - grey) * 0.2;
-                off += Math.abs(greyed[i + c] - 0.7 * (pulled + (255 - pulled) * 0.25));
-            }
-            colour += Math.max(r, g, b) - Math.min(r, g, b);
-            left += Math.max(...greyed.slice(i, i + 3)) - Math.min(...greyed.slice(i, i + 3));
-        }
-        const mean = off / Math.max(1, opaque * 3);
-        check(opaque > 2000 && mean < 3, `${kind}: greyed art is drawn as the window draws it (${opaque} opaque pixels, ` +
-                                         `mean ${mean.toFixed(2)} of 255 apart; colour ${(colour / opaque).toFixed(0)} -> ${(left / opaque).toFixed(0)})`);
-    }
+    await checks.greyedArt(run, check);
     check(await page.evaluate(() => window.candyFilterUses) === 0, 'the painters use no canvas filter');
 }
 
@@ -219,6 +136,7 @@ await page.waitForTimeout(1500);  // Play slides into place
 await page.screenshot({path: path.join(shots, 'mainpage.png')});
 await samePictures('the main page');
 await samePictures('the main page under a mask', true);
+await checks.artFits(run, check, 'the main page');
 await greyedArt();
 // Two fingers at once, one on Play and one on the star (one touch event with both): the first
 // to act wins, Play, so the gate stays shut; none lies over the interstitial or the kitchen.
@@ -262,6 +180,7 @@ check(await logged('play', 5000, true), 'the spoon dropped into the pan starts s
 await page.waitForTimeout(800);
 await page.screenshot({path: path.join(shots, 'kitchen.png')});
 await samePictures('the kitchen');
+await checks.artFits(run, check, 'the kitchen');
 
 // Frame time in the kitchen, measured by the page itself over two seconds: the interval
 // between animation frames, and the game's own share of each.

@@ -4,9 +4,22 @@
 /* global Module, FS, IDBFS, HEAPF32, HEAP16, HEAPU8, addRunDependency, removeRunDependency,
           candyGlPainter, candyCanvas2dPainter */
 
-// The game's debug log reads as plain console lines (the browser test reads them too).
-Module.print = (text) => console.log(text);
-Module.printErr = (text) => console.log(text);
+// The game's debug log reads as plain console lines. The page keeps the last of them, and every
+// script error, for the browser test to read in each engine (WebKit's driver shows no console).
+const candyLog = [], candyErrors = [];
+function candySay(text) {
+    candyLog.push(String(text));
+    if (candyLog.length > 500) candyLog.shift();
+    console.log(text);
+}
+function candyError(text) {
+    if (candyErrors.length < 50) candyErrors.push('page error: ' + text);
+    candySay('page error: ' + text);
+}
+Module.print = candySay;
+Module.printErr = candySay;
+window.addEventListener('error', (e) => candyError(e.message));
+window.addEventListener('unhandledrejection', (e) => candyError((e.reason && e.reason.message) || e.reason));
 
 // One tab of the game writes the browser's storage at a time: each tab plays on a copy of its
 // own, and a copy written back replaces the storage whole (another tab's candies and settings
@@ -22,7 +35,7 @@ Module.preRun.push(() => {
     let waiting = 2;
     const ready = () => { if (--waiting === 0) removeRunDependency('candy-settings'); };
     FS.syncfs(true, (err) => {
-        if (err) console.log('settings: the browser storage cannot be read (' + err + ')');
+        if (err) candySay('settings: the browser storage cannot be read (' + err + ')');
         ready();
     });
     if (!navigator.locks) { ready(); return; }  // an older browser: every tab writes
@@ -36,7 +49,7 @@ Module.preRun.push(() => {
         return new Promise(() => {});
     }).catch(() => {
         Module.candyStorageOwned = false;
-        console.log('settings: another tab of the game is open: this one plays on without ' +
+        candySay('settings: another tab of the game is open: this one plays on without ' +
                     'keeping its settings or candies');
         ready();
     });
@@ -177,6 +190,15 @@ Module.candyWeb = (() => {
         if (!at) throw new Error('no art ' + key);
         return pack.bytes.subarray(pack.base + at[0], pack.base + at[0] + at[1]);
     }
+    // The painters rasterise art at the size it is drawn at, each side rounded up on its own
+    // (see `bucket`), so a raster's aspect is a little off the art's own. Chromium and WebKit
+    // stretch an SVG to whatever box it is drawn into; Gecko lays the SVG out in that box and
+    // keeps its aspect (world art about 5% narrower, a pale strip down each side of a
+    // backdrop). Told to fill the box it gets, the art stretches alike in every engine.
+    function stretched(svg) {
+        return new TextDecoder().decode(svg).replace(/<svg\b[^>]*/, (tag) =>
+            tag.replace(/\spreserveAspectRatio\s*=\s*("[^"]*"|'[^']*')/, '') + ' preserveAspectRatio="none"');
+    }
     const images = new Map();
     let artPending = 0, repaint = false, whole = false;
     let arrived = new Set();  // art that came in since the last painted frame
@@ -188,14 +210,14 @@ Module.candyWeb = (() => {
             try {
                 // A kept candy: its file in the browser's storage (after '|' comes its version).
                 const picture = collection === '@file';
-                const bytes = picture ? FS.readFile(sprite.slice(0, sprite.lastIndexOf('|'))) : packed(key);
+                const bytes = picture ? FS.readFile(sprite.slice(0, sprite.lastIndexOf('|'))) : stretched(packed(key));
                 const el = new Image();
                 ++artPending;
                 el.onload = () => { images.set(key, el); --artPending; arrived.add(key); repaint = true; };
-                el.onerror = () => { --artPending; console.log('web: the art for ' + key + ' cannot be read'); };
+                el.onerror = () => { --artPending; candySay('web: the art for ' + key + ' cannot be read'); };
                 el.src = URL.createObjectURL(new Blob([bytes], {type: picture ? 'image/png' : 'image/svg+xml'}));
             } catch (_) {
-                console.log('web: no art for ' + key);
+                candySay('web: no art for ' + key);
             }
             images.set(key, null);
         }
@@ -295,6 +317,10 @@ Module.candyWeb = (() => {
     // Canvas 2D paints until it answers, and a GPU then takes over on a new canvas in the old
     // one's place (a canvas keeps the kind of context it was first given).
     // `?painter=webgl` or `?painter=2d` in the page's address chooses for a test.
+    // WebKit names every GPU "Apple GPU" (and, like Gecko, takes failIfMajorPerformanceCaveat
+    // as no more than a wish), so there it gets WebGL whatever runs it: on an iPhone, iPad or
+    // Mac that is the GPU; on a Linux machine without one, WebKitGTK's software GL, which there
+    // paints about as fast as its Canvas 2D (21 against 20 ms a frame on two cores).
     const kSoftware = /swiftshader|llvmpipe|softpipe|software/i;
     function rendererName(t) {
         const info = t.getExtension('WEBGL_debug_renderer_info');
@@ -328,7 +354,7 @@ Module.candyWeb = (() => {
         worker.onmessage = (e) => finish(e.data);
         worker.onerror = () => finish(null);
     }
-    function takeGpu() {
+    function takeGpu(name) {
         const fresh = canvas.cloneNode(false);
         const gl = candyGlPainter(fresh, art, asked === 'webgl');
         if (!gl) return;
@@ -338,7 +364,7 @@ Module.candyWeb = (() => {
         fit();
         painter = gl;
         repaint = whole = true;
-        console.log('web: painting with ' + painter.kind);
+        candySay('web: painting with ' + painter.kind + (name ? ' (' + name + ')' : ''));
         paintFrame();
     }
     const kItemFloats = 27;
@@ -375,7 +401,7 @@ Module.candyWeb = (() => {
         if (++frames === 1) {
             // The splash picture of the loading screen gives way to the game's own.
             document.body.classList.add('running');
-            console.log('web: first frame drawn at ' + Math.round(performance.now()) + ' ms');
+            candySay('web: first frame drawn at ' + Math.round(performance.now()) + ' ms');
             if (asked !== 'webgl' && asked !== '2d') setTimeout(chooseGpu, 0);
             keepForOffline();
         }
@@ -395,8 +421,8 @@ Module.candyWeb = (() => {
     // start has the page's time to itself.
     function chooseGpu() {
         probeGpu((name) => {
-            if (name && !kSoftware.test(name)) takeGpu();
-            else console.log('web: painting with canvas 2d (' + (name ? 'WebGL here is software: ' + name : 'no WebGL') + ')');
+            if (name && !kSoftware.test(name)) takeGpu(name);
+            else candySay('web: painting with canvas 2d (' + (name ? 'WebGL here is software: ' + name : 'no WebGL') + ')');
         });
     }
     if (asked === 'webgl') takeGpu();
@@ -468,7 +494,7 @@ Module.candyWeb = (() => {
             saving = true;
             const began = performance.now();
             FS.syncfs(false, (err) => {
-                if (err) console.log('settings: cannot be saved (' + err + ')');
+                if (err) candySay('settings: cannot be saved (' + err + ')');
                 if (!err && pictureCosts.stored === null && began >= pictureCosts.started)
                     pictureCosts.stored = performance.now() - pictureCosts.started;
                 saving = false;
@@ -517,10 +543,10 @@ Module.candyWeb = (() => {
         // else a download of it.
         sharePicture(path, name) {
             let bytes;
-            try { bytes = FS.readFile(path); } catch (_) { console.log('candies: ' + path + ' cannot be read'); return; }
+            try { bytes = FS.readFile(path); } catch (_) { candySay('candies: ' + path + ' cannot be read'); return; }
             const file = new File([bytes], name, {type: 'image/png'});
             if (navigator.canShare && navigator.canShare({files: [file]})) {
-                navigator.share({files: [file], title: 'My candy'}).catch((e) => console.log('candies: not shared (' + e + ')'));
+                navigator.share({files: [file], title: 'My candy'}).catch((e) => candySay('candies: not shared (' + e + ')'));
                 return;
             }
             const a = document.createElement('a');
@@ -600,6 +626,98 @@ Module.candyWeb = (() => {
                     mean: sum / (pixels * 3), off: off / pixels,
                     pictures: pictures ? [png(a), png(b)] : undefined};
         },
+        // For the browser test: this frame's list as plain data (for another engine to paint
+        // with `paintList`), with the canvas's size and the safe frame.
+        frameList() {
+            if (!frame) return null;
+            const items = (list) => list.map((it) => ({kind: it.kind, collection: it.collection, sprite: it.sprite,
+                                                        text: it.text, f: Array.from(it.f)}));
+            return {size: [canvas.width, canvas.height], vp: vp, clear: Array.from(frame.clear), camera: frame.camera,
+                    world: items(frame.world), ui: items(frame.ui), overlay: items(frame.overlay)};
+        },
+        // For the browser test: a list from `frameList` painted by the WebGL painter ('webgl',
+        // in software too) or the Canvas 2D one ('2d') on a canvas of the list's size, as a PNG
+        // data URL. Null while its art is still on its way (ask again), or where there is no
+        // WebGL.
+        paintList(list, kind) {
+            const all = list.world.concat(list.ui, list.overlay);
+            let ready = true;
+            for (const it of all) if (it.sprite && it.kind !== 3 && !image(it.collection, it.sprite)) ready = false;
+            if (!ready) return null;
+            const c = document.createElement('canvas');
+            c.width = list.size[0];
+            c.height = list.size[1];
+            const p = kind === 'webgl' ? candyGlPainter(c, art, true) : candyCanvas2dPainter(c, art);
+            if (!p) return null;
+            const items = (l) => l.map((it) => Object.assign({}, it, {f: Float32Array.from(it.f)}));
+            const keepCamera = camera;
+            camera = list.camera;
+            try {
+                p.paint({clear: list.clear, camera: list.camera, world: items(list.world), ui: items(list.ui),
+                         overlay: items(list.overlay)}, list.vp, true);
+            } finally {
+                camera = keepCamera;
+            }
+            const out = document.createElement('canvas');
+            out.width = c.width;
+            out.height = c.height;
+            out.getContext('2d').putImageData(new ImageData(new Uint8ClampedArray(p.pixels()), c.width, c.height), 0, 0);
+            return out.toDataURL('image/png');
+        },
+        // For the browser test: does each piece of art of this frame fill the box it is drawn in
+        // as its own picture stretched to that box would? Each is rasterised as the painters
+        // rasterise it (at the rounded-up size of the box), and beside it its picture at its own
+        // size scaled to the same box as pixels, which every engine stretches; where they are
+        // opaque must agree. The worst art: its name, the raster's size, and how many pixels
+        // an edge of its opaque part lies off (left, top, right, bottom). Null while art is on
+        // its way.
+        artFit() {
+            if (!frame) return null;
+            const s = vp.h / (2 * camera.half);
+            const sizes = new Map();  // key -> {collection, sprite, w, h}
+            for (const it of frame.world) {
+                if (it.kind !== 0 || !it.sprite) continue;
+                const w = art.bucket(Math.abs(it.f[10] * s * Math.hypot(it.f[4], it.f[6])), 2048);
+                const h = art.bucket(Math.abs(it.f[11] * s * Math.hypot(it.f[5], it.f[7])), 2048);
+                sizes.set(it.collection + '/' + it.sprite + '|' + w + 'x' + h, {collection: it.collection, sprite: it.sprite, w: w, h: h});
+            }
+            for (const it of frame.ui.concat(frame.overlay)) {
+                if (it.kind === 3 || !it.sprite) continue;
+                const r = art.uiRect(it, vp, canvas.width, canvas.height);
+                const w = art.bucket(r[2], 2048), h = art.bucket(r[3], 2048);
+                sizes.set(it.collection + '/' + it.sprite + '|' + w + 'x' + h, {collection: it.collection, sprite: it.sprite, w: w, h: h});
+            }
+            const opaque = (c) => {
+                const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+                let x0 = c.width, y0 = c.height, x1 = -1, y1 = -1;
+                for (let y = 0; y < c.height; ++y) {
+                    for (let x = 0; x < c.width; ++x) {
+                        if (d[(y * c.width + x) * 4 + 3] < 128) continue;
+                        x0 = Math.min(x0, x); x1 = Math.max(x1, x); y0 = Math.min(y0, y); y1 = Math.max(y1, y);
+                    }
+                }
+                return [x0, y0, x1, y1];
+            };
+            const sheet = (w, h) => { const c = document.createElement('canvas'); c.width = w; c.height = h; return c; };
+            let worst = {art: null, size: [0, 0], off: [0, 0, 0, 0], pixels: 0, count: sizes.size};
+            for (const key of sizes.keys()) {  // (no destructuring: the build's minifier loses it)
+                const a0 = sizes.get(key), w = a0.w, h = a0.h;
+                if (a0.collection === '@file') continue;
+                const img = image(a0.collection, a0.sprite);
+                if (!img) return null;
+                const drawn = sheet(w, h);
+                drawn.getContext('2d').drawImage(img, 0, 0, w, h);
+                const own = sheet(img.naturalWidth || img.width, img.naturalHeight || img.height);
+                own.getContext('2d').drawImage(img, 0, 0, own.width, own.height);
+                const scaled = sheet(w, h);
+                scaled.getContext('2d').drawImage(own, 0, 0, w, h);
+                const a = opaque(drawn), b = opaque(scaled);
+                const off = a.map((v, i) => v - b[i]);
+                const pixels = Math.max(...off.map(Math.abs));
+                if (pixels > worst.pixels) worst = {art: key, size: [w, h], off: off, pixels: pixels, count: sizes.size};
+            }
+            return worst;
+        },
         // For the browser test: one sprite, muted or not, painted by the WebGL painter (in
         // software too) or the Canvas 2D one over the colour `clear` on a small canvas of its
         // own, filling most of it: its RGBA bytes, top row first. Null while the art is still
@@ -621,6 +739,9 @@ Module.candyWeb = (() => {
         // Empty until the program runs: candy.js defines this page's side at once, but the
         // program's functions exist only once its WebAssembly has been set up.
         dump() { return Module.calledRun ? JSON.parse(UTF8ToString(Module._candy_web_dump())) : {}; },
+        // For the browser test: the page's last log lines, and its script errors (see candySay).
+        log() { return candyLog.slice(); },
+        errors() { return candyErrors.slice(); },
         // The game's own share of a frame (input, the frame, handing the list to the canvas),
         // in milliseconds on average since the last call.
         noteFrameCost(ms) { costSum += ms; ++costCount; },
