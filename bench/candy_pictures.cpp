@@ -23,9 +23,9 @@ int main(int argc, char** argv)
     auto folder = std::filesystem::temp_directory_path() /
                   ("candy-pictures-bench-" + std::to_string(std::random_device{}()));
     candy::GameSetup setup;
-    setup.assets = CANDY_ASSETS_DIR;
-    setup.data_dir = folder;
-    setup.echo_log = false;
+    setup.engine.assets = CANDY_ASSETS_DIR;
+    setup.engine.data_dir = folder;
+    setup.engine.echo_log = false;
     auto engine = candy::make_game(setup);
     engine->set_picture_painter(candy::sdl_picture_painter());
     candy::Headless headless(*engine);

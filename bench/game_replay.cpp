@@ -13,6 +13,8 @@
 #include "platform/backend/headless/headless.hpp"
 #include "platform/engine/engine.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -20,7 +22,6 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 
 #include <unistd.h>
@@ -45,15 +46,6 @@ std::string without(std::string text, const std::string& part)
     return text;
 }
 
-nlohmann::json read_json(const std::filesystem::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw candy::InputError(file.string() + ": cannot open it");
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return nlohmann::json::parse(ss.str());
-}
-
 int run(int argc, char** argv)
 {
     std::optional<std::filesystem::path> digest_file;
@@ -76,10 +68,10 @@ int run(int argc, char** argv)
 
     const auto start = std::chrono::steady_clock::now();
     candy::GameSetup setup;
-    setup.assets = CANDY_ASSETS_DIR;
-    setup.data_dir = data;
-    setup.echo_log = false;
-    setup.ads = read_json(recording / "ads.json");
+    setup.engine.assets = CANDY_ASSETS_DIR;
+    setup.engine.data_dir = data;
+    setup.engine.echo_log = false;
+    setup.ads = candy::JsonDoc::read_file(recording / "ads.json");
     auto engine = candy::make_game(setup);
     candy::Headless headless(*engine);
     candy::connect_script_events(headless, *engine);

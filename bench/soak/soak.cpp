@@ -29,6 +29,8 @@
 #include "platform/ads/simulation/simulation.hpp"
 #include "platform/runtime/json_file.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -142,23 +144,24 @@ bool play(const Options& opt, int index, double minutes, Totals& totals, std::FI
                       ("candy-soak-" + std::to_string(::getpid()) + "-" + std::to_string(index));
     std::filesystem::remove_all(data);
     candy::GameSetup setup;
-    setup.assets = CANDY_ASSETS_DIR;
-    setup.data_dir = data;
-    setup.echo_log = false;
-    if (!opt.log.empty()) setup.log_file = opt.log;
-    setup.gate_seed = static_cast<unsigned>(rng());
-    setup.screen_width = shape.width;
-    setup.screen_height = shape.height;
-    setup.safe_insets = shape.insets;
+    setup.engine.assets = CANDY_ASSETS_DIR;
+    setup.engine.data_dir = data;
+    setup.engine.echo_log = false;
+    if (!opt.log.empty()) setup.engine.log_file = opt.log;
+    setup.engine.gate_seed = static_cast<unsigned>(rng());
+    setup.engine.screen_width = shape.width;
+    setup.engine.screen_height = shape.height;
+    setup.engine.safe_insets = shape.insets;
     // Ads that come quickly or slowly, fill or not, and close on their own or only when tapped.
     std::uniform_real_distribution<double> latency(0.1, 4.0), fill(0.4, 1.0);
-    setup.ads = {{"seed", rng()},
-                 {"primary",
-                  {{"interstitial", {{"latency", latency(rng)}, {"fill", fill(rng)}}},
-                   {"banner", {{"latency", latency(rng)}}},
-                   {"rewarded", {{"latency", latency(rng)}, {"fill", fill(rng)}}}}},
-                 {"video", {{"fill", fill(rng)}}}};
-    if (rng() % 3 == 0) setup.ads["close_after"] = nullptr;
+    nlohmann::json ads = {{"seed", rng()},
+                          {"primary",
+                           {{"interstitial", {{"latency", latency(rng)}, {"fill", fill(rng)}}},
+                            {"banner", {{"latency", latency(rng)}}},
+                            {"rewarded", {{"latency", latency(rng)}, {"fill", fill(rng)}}}}},
+                          {"video", {{"fill", fill(rng)}}}};
+    if (rng() % 3 == 0) ads["close_after"] = nullptr;
+    setup.ads = candy::ads::ad_config(ads);
 
     GameManager::instance() = kFreshGame;
     if (std::string(start) == "decoration") {

@@ -7,8 +7,11 @@
 #include "mould/register.hpp"
 #include "platform/ads/simulation/simulation.hpp"
 #include "platform/audio/audio.hpp"
+#include "platform/backend/headless/headless.hpp"
 #include "platform/input/input.hpp"
 #include "platform/render/render.hpp"
+
+#include <nlohmann/json.hpp>
 
 namespace candy {
 
@@ -36,32 +39,20 @@ const ComponentRegistry& game_registry()
 
 std::unique_ptr<Engine> make_game(GameSetup setup)
 {
-    EngineOptions options;
-    options.assets = setup.assets;
-    options.data_dir = setup.data_dir;
-    options.log_file = setup.log_file;
-    options.registry = &game_registry();
-    options.echo_log = setup.echo_log;
-    options.first_scene = setup.first_scene;
-    options.screen_width = setup.screen_width;
-    options.screen_height = setup.screen_height;
-    options.safe_insets = setup.safe_insets;
-    options.gate_seed = setup.gate_seed;
-    options.art = std::move(setup.art);
-    options.sounds = std::move(setup.sounds);
-    auto engine = std::make_unique<Engine>(options);
-    if (setup.ads_file)
-        ads::install_ad_simulation(*engine, *setup.ads_file);
+    setup.engine.registry = &game_registry();
+    auto engine = std::make_unique<Engine>(std::move(setup.engine));
+    if (setup.ads)
+        ads::install_ad_simulation(*engine, *setup.ads);
     else
-        ads::install_ad_simulation(*engine, setup.ads);
+        ads::install_ad_simulation(*engine, nlohmann::json::object());
     return engine;
 }
 
 void connect_script_events(Headless& headless, Engine& engine)
 {
     headless.set_event_hook([&engine](const ScriptEvent& e) {
-        nlohmann::json j = e.value;
-        if (e.type == ScriptEvent::Type::Reachability) j = {{"reachability", e.value}};
+        nlohmann::json j = *e.value;
+        if (e.type == ScriptEvent::Type::Reachability) j = {{"reachability", *e.value}};
         ads::handle_ads_event(engine, j);
     });
 }

@@ -11,6 +11,8 @@
 #include "platform/runtime/time.hpp"
 #include "platform/store/data_folder.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -117,15 +119,15 @@ int run(const candy::CommandLine& args)
     if (!std::filesystem::is_directory(args.assets / "scenes"))
         throw candy::InputError(args.assets.string() + ": no scenes folder in the asset folder");
     candy::GameSetup setup;
-    setup.assets = args.assets;
-    setup.data_dir = args.data_dir ? *args.data_dir : default_data_dir();
-    setup.log_file = args.log;
-    setup.ads_file = read_ads_config(args.ads);
-    setup.screen_width = args.width;
-    setup.screen_height = args.height;
+    setup.engine.assets = args.assets;
+    setup.engine.data_dir = args.data_dir ? *args.data_dir : default_data_dir();
+    setup.engine.log_file = args.log;
+    setup.ads = read_ads_config(args.ads);
+    setup.engine.screen_width = args.width;
+    setup.engine.screen_height = args.height;
     if (args.safe_area) {
         const auto& [top, right, bottom, left] = *args.safe_area;
-        setup.safe_insets = {top, right, bottom, left};
+        setup.engine.safe_insets = {top, right, bottom, left};
     }
     std::unique_ptr<candy::Engine> game = candy::make_game(setup);
     candy::Engine& engine = *game;

@@ -7,6 +7,8 @@
 #include "platform/input/input.hpp"
 #include "platform/render/render.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <functional>

@@ -51,11 +51,12 @@ void next_step(Start* start)
         candy::GameSetup& setup = start->setup;
         switch (start->step++) {
             case 0:
-                setup.art = candy::ArtLibrary(setup.assets / "art", candy::kWebArtSizes);
+                setup.engine.art =
+                    candy::ArtLibrary(setup.engine.assets / "art", candy::kWebArtSizes);
                 break;
             case 1:
-                setup.sounds = std::make_shared<candy::audio::SoundBank>(
-                    candy::audio::SoundBank::load(setup.assets / "sounds" / "sounds.json"));
+                setup.engine.sounds = std::make_shared<candy::audio::SoundBank>(
+                    candy::audio::SoundBank::load(setup.engine.assets / "sounds" / "sounds.json"));
                 break;
             case 2:
                 start->engine = candy::make_game(std::move(setup));
@@ -79,8 +80,8 @@ void next_step(Start* start)
 int main()
 {
     auto* start = new Start;
-    start->setup.assets = candy::kWebAssetsDir;
-    start->setup.data_dir = candy::kWebDataDir;
+    start->setup.engine.assets = candy::kWebAssetsDir;
+    start->setup.engine.data_dir = candy::kWebDataDir;
     // The page has no --ads option: ads fill after the simulation's usual latency.
     next_step(start);
     return 0;

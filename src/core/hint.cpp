@@ -6,6 +6,8 @@
 #include "platform/runtime/math_json.hpp"
 #include "platform/tween/tween.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>

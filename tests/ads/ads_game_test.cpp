@@ -7,6 +7,8 @@
 #include "platform/render/render.hpp"
 #include "support/game.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,7 +21,7 @@ namespace {
 candy::test::GameOptions options(nlohmann::json ads)
 {
     candy::test::GameOptions o;
-    o.ads = std::move(ads);
+    o.ads = candy::ads::ad_config(ads);
     return o;
 }
 
@@ -114,7 +116,7 @@ TEST(AdsInTheGame, NothingToTapLiesWhereTheAdsPutTheirCloseButton)
 {
     for (const char* scene : {"mainpage", "kitchenScene", "mouldscene", "decoration"}) {
         candy::test::GameOptions o = options({{"manual", true}});
-        o.first_scene = "splash";
+        o.engine.first_scene = "splash";
         candy::test::GameFixture game(o);
         game.start(scene);
         for (int moment = 0; moment < 3; ++moment) {
@@ -131,7 +133,7 @@ TEST(AdsInTheGame, TheLoadingScreenCoversTheMainPagesCornerButtons)
 {
     // No interstitial comes, so nothing but the loading screen lies over the main page.
     candy::test::GameOptions o = options({{"primary", {{"interstitial", {{"fill", false}}}}}});
-    o.first_scene = "splash";
+    o.engine.first_scene = "splash";
     candy::test::GameFixture game(o);
     game.start("mainpage");
     game.run_seconds(3.0f);

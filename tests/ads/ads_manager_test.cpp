@@ -2,6 +2,8 @@
 // fail_now, so each test says when the network answers.
 #include "ads/ads_world.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <thread>
 
 using namespace ads_test;
@@ -19,6 +21,15 @@ struct Started {
     }
     AdFacade& ads() { return AdFacade::require_instance(); }
 };
+
+// What the manager asked for; where a banner lies on the screen is the simulation's own
+// business, tested with it.
+nlohmann::json banners(AdsWorld& w)
+{
+    nlohmann::json out = w.sim().state()["banners"];
+    for (auto& b : out) b.erase("rect");
+    return out;
+}
 
 nlohmann::json banner(const std::string& network, const std::string& position,
                       const std::string& size)
@@ -45,7 +56,7 @@ TEST(AdsStartUp, RunsEveryStepAndTheDefaultBannerStaysHidden)
     s.w.load(AdKind::PrimaryBanner);
     s.w.load(AdKind::PrimaryInterstitial);
     s.w.load(AdKind::SecondaryInterstitial);
-    EXPECT_EQ(s.w.banners(), nlohmann::json::array());
+    EXPECT_EQ(banners(s.w), nlohmann::json::array());
     EXPECT_EQ(s.w.count("HandleAdLoaded event received"), 1u);
     EXPECT_EQ(s.w.count("Interstitial ad loaded."), 1u);
     EXPECT_TRUE(AdsManager::interstitial->is_loaded());
@@ -86,7 +97,7 @@ TEST(AdsStartUp, ADuplicateAdsObjectIsRemovedAndTheFirstKeepsServing)
 
     s.ads().ShowBanner(AdFacade::BottomCenter);
     s.w.load(AdKind::PrimaryBanner);
-    EXPECT_EQ(s.w.banners(), banner("primary", "bottom", "standard"));
+    EXPECT_EQ(banners(s.w), banner("primary", "bottom", "standard"));
 }
 
 TEST(AdsStartUp, EveryRequestIsChildDirected)
@@ -131,7 +142,7 @@ TEST(AdsBanners, EachPositionRequestsItsBanner)
     for (const Case& c : cases) {
         s.ads().ShowBanner(static_cast<AdFacade::BannerPosition>(c.pos));
         s.w.load(AdKind::PrimaryBanner);
-        EXPECT_EQ(s.w.banners(), banner("primary", c.position, c.size)) << "position " << c.pos;
+        EXPECT_EQ(banners(s.w), banner("primary", c.position, c.size)) << "position " << c.pos;
     }
 }
 
@@ -143,12 +154,12 @@ TEST(AdsBanners, ANumberOutsideThePositionsRemovesTheSecondaryBannerAndKeepsTheP
         s.w.load(AdKind::PrimaryBanner);
         AdsManager::instance()->FB_Banner_Top();
         s.w.load(AdKind::SecondaryBanner);
-        ASSERT_EQ(s.w.banners().size(), 2u);
+        ASSERT_EQ(banners(s.w).size(), 2u);
 
         s.ads().ShowBanner(static_cast<AdFacade::BannerPosition>(pos));
         s.w.step();
         EXPECT_EQ(s.w.count("Default Banner"), 1u) << pos;
-        EXPECT_EQ(s.w.banners(), banner("primary", "bottom", "standard")) << pos;
+        EXPECT_EQ(banners(s.w), banner("primary", "bottom", "standard")) << pos;
         EXPECT_EQ(s.w.sim().loads_requested(AdKind::PrimaryBanner), 2) << pos;
     }
 }
@@ -160,20 +171,20 @@ TEST(AdsBanners, ANewBannerReplacesTheShownOneWhichIsDestroyed)
     s.w.load(AdKind::PrimaryBanner);
     std::weak_ptr<candy::ads::PrimaryBanner> top = AdsManager::bannerView;
     s.ads().ShowBanner(AdFacade::BottomCenter);
-    EXPECT_EQ(s.w.banners(), nlohmann::json::array());  // the top one is gone at once
-    EXPECT_TRUE(top.expired());                         // and released, not kept hidden
+    EXPECT_EQ(banners(s.w), nlohmann::json::array());  // the top one is gone at once
+    EXPECT_TRUE(top.expired());                        // and released, not kept hidden
     s.w.load(AdKind::PrimaryBanner);
-    EXPECT_EQ(s.w.banners(), banner("primary", "bottom", "standard"));
+    EXPECT_EQ(banners(s.w), banner("primary", "bottom", "standard"));
 
     s.ads().ShowBanner(AdFacade::BottomCenter);
     s.w.load(AdKind::PrimaryBanner);
-    EXPECT_EQ(s.w.banners(), banner("primary", "bottom", "standard"));
+    EXPECT_EQ(banners(s.w), banner("primary", "bottom", "standard"));
     EXPECT_EQ(s.w.sim().loads_requested(AdKind::PrimaryBanner), 4);
 }
 
 TEST(AdsBanners, HidingBeforeAnyBannerDoesNothingAndHidingAfterHides)
 {
-    AdsWorld w;
+    AdsWorld w(nlohmann::json{{"manual", true}});
     w.add_ads_object();
     AdFacade::require_instance().Hide_Banner();  // before start-up: no banner yet
     AdFacade::require_instance().Default_Hide_Banner();
@@ -181,7 +192,7 @@ TEST(AdsBanners, HidingBeforeAnyBannerDoesNothingAndHidingAfterHides)
     AdFacade::require_instance().ShowBanner(AdFacade::BottomCenter);
     w.load(AdKind::PrimaryBanner);
     AdFacade::require_instance().Hide_Banner();
-    EXPECT_EQ(w.banners(), nlohmann::json::array());
+    EXPECT_EQ(banners(w), nlohmann::json::array());
 }
 
 TEST(AdsBanners, MediationBannerHidesThePrimaryAndAnswersOnlyTheSmartPositions)
@@ -192,13 +203,13 @@ TEST(AdsBanners, MediationBannerHidesThePrimaryAndAnswersOnlyTheSmartPositions)
     s.ads().Show_Mediation_Banner(AdFacade::TopLeft);
     s.w.step();
     EXPECT_EQ(s.w.count("Default Mediation Banner"), 1u);
-    EXPECT_EQ(s.w.banners(), nlohmann::json::array());
+    EXPECT_EQ(banners(s.w), nlohmann::json::array());
     EXPECT_EQ(s.w.sim().loads_requested(AdKind::SecondaryBanner), 0);
 
     s.ads().Show_Mediation_Banner(AdFacade::BottomSmart);
     s.w.load(AdKind::SecondaryBanner);
     s.w.step();
-    EXPECT_EQ(s.w.banners(), banner("secondary", "bottom", "50"));
+    EXPECT_EQ(banners(s.w), banner("secondary", "bottom", "50"));
     EXPECT_EQ(s.w.count("Banner loaded."), 1u);
     EXPECT_EQ(s.w.count("Banner logged impression."), 1u);
 }
@@ -212,7 +223,7 @@ TEST(AdsBanners, AFailedSecondaryBannerIsLoggedAndNeitherRetriedNorReplaced)
     s.w.run_seconds(6);
     EXPECT_EQ(s.w.sim().loads_requested(AdKind::SecondaryBanner), 1);
     EXPECT_EQ(s.w.sim().loads_requested(AdKind::PrimaryBanner), 1);  // only the default one
-    EXPECT_EQ(s.w.banners(), nlohmann::json::array());
+    EXPECT_EQ(banners(s.w), nlohmann::json::array());
 }
 
 TEST(AdsBanners, ASecondRequestWhileTheFirstLoadsShowsOnlyTheNewer)
@@ -222,7 +233,7 @@ TEST(AdsBanners, ASecondRequestWhileTheFirstLoadsShowsOnlyTheNewer)
     AdsManager::instance()->FB_Banner_Bottom();
     s.w.load(AdKind::SecondaryBanner);
     EXPECT_EQ(s.w.count("Banner loaded."), 1u);
-    EXPECT_EQ(s.w.banners(), banner("secondary", "bottom", "50"));
+    EXPECT_EQ(banners(s.w), banner("secondary", "bottom", "50"));
 }
 
 // [SECTION] Primary interstitial

@@ -11,6 +11,8 @@
 #include "platform/render/render.hpp"
 #include "platform/runtime/json_file.hpp"
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -33,8 +35,8 @@ inline const std::filesystem::path kNoAssets = "/nonexistent/candy-ads-test-asse
 
 class AdsWorld {
 public:
-    // Loads wait for load_now / fail_now unless the configuration says otherwise.
-    explicit AdsWorld(nlohmann::json config = {{"manual", true}})
+    // The ad simulation's configuration: the tests' own wait for load_now / fail_now.
+    explicit AdsWorld(const nlohmann::json& config)
     {
         candy::register_render_components(registry_);
         candy::register_input_components(registry_);
@@ -92,14 +94,6 @@ public:
     }
     void set_online(bool on) { sim().set_reachable(on); }
     std::size_t count(const std::string& line) { return log().count(line); }
-    // What the manager asked for; where a banner lies on the screen is the simulation's own
-    // business, tested with it.
-    nlohmann::json banners()
-    {
-        nlohmann::json out = sim().state()["banners"];
-        for (auto& b : out) b.erase("rect");
-        return out;
-    }
 
 private:
     candy::ComponentRegistry registry_;

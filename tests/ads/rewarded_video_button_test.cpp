@@ -3,6 +3,8 @@
 
 #include "ads/ads_world.hpp"
 
+#include <nlohmann/json.hpp>
+
 using namespace ads_test;
 
 namespace {

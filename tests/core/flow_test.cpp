@@ -9,6 +9,8 @@
 #include "platform/render/render.hpp"
 #include "support/game.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <gtest/gtest.h>
 
 using namespace candy;
@@ -363,9 +365,9 @@ TEST(MainPage, BehindTheLoadingScreenNothingButPlayAnswers)
     for (const bool back_first : {false, true}) {
         SCOPED_TRACE(back_first ? "the back key just after Play" : "taps on the loading screen");
         candy::test::GameOptions options;
-        options.screen_width = 1170;
-        options.screen_height = 2532;
-        options.ads = {{"primary", {{"interstitial", {{"fill", false}}}}}};
+        options.engine.screen_width = 1170;
+        options.engine.screen_height = 2532;
+        options.ads = candy::ads::ad_config({{"primary", {{"interstitial", {{"fill", false}}}}}});
         GameFixture game(options);
         open_main_page(game);
         auto screen_of = [&](const std::string& path) {
@@ -428,7 +430,7 @@ TEST(MainPage, APressUnderWayAsTheLoadingScreenComesIsLetGo)
     for (const bool jar : {false, true}) {
         SCOPED_TRACE(jar ? "the jar" : "More");
         candy::test::GameOptions options;
-        options.ads = {{"primary", {{"interstitial", {{"fill", false}}}}}};
+        options.ads = candy::ads::ad_config({{"primary", {{"interstitial", {{"fill", false}}}}}});
         GameFixture game(options);
         open_main_page(game);
         game.tap({0.04f, 0.29f});

@@ -7,6 +7,8 @@
 #include "platform/render/render.hpp"
 #include "support/game.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -382,7 +384,7 @@ TEST(ParentsCorner, SoundSwitchesSilenceAtOnceAndSurviveARestart)
         game.engine().audio().set_device(nullptr);
         data = game.data_dir();
         GameOptions keep;
-        keep.data_dir = data;
+        keep.engine.data_dir = data;
         game.step();
         GameFixture again(keep);
         Speakers later;
@@ -471,9 +473,9 @@ bool ad_showing(GameFixture& game)
 GameOptions no_ads()
 {
     GameOptions o;
-    o.ads = {{"primary", {{"interstitial", {{"fill", false}}}}},
-             {"secondary", {{"interstitial", {{"fill", false}}}}},
-             {"video", {{"fill", false}}}};
+    o.ads = candy::ads::ad_config({{"primary", {{"interstitial", {{"fill", false}}}}},
+                                   {"secondary", {{"interstitial", {{"fill", false}}}}},
+                                   {"video", {{"fill", false}}}});
     return o;
 }
 
@@ -574,10 +576,10 @@ TEST(GrownUpGate, EveryPanelLetsGoOfAPressUnderWayWithoutItsAction)
 TEST(GrownUpGate, TheGiftBoxPlaysAVideoOnlyAfterTheAnswerAndTheChildSeesItsGift)
 {
     GameOptions o;
-    o.ads = {{"video_seconds", 1.0}, {"close_after", nullptr}};
-    o.data_dir = std::filesystem::temp_directory_path() /
-                 ("candy-gift-test-" + std::to_string(std::random_device{}()));
-    std::filesystem::remove_all(*o.data_dir);
+    o.ads = candy::ads::ad_config({{"video_seconds", 1.0}, {"close_after", nullptr}});
+    o.engine.data_dir = std::filesystem::temp_directory_path() /
+                        ("candy-gift-test-" + std::to_string(std::random_device{}()));
+    std::filesystem::remove_all(*o.engine.data_dir);
     {
         GameFixture game(o);
         open_main_page(game);
@@ -616,5 +618,5 @@ TEST(GrownUpGate, TheGiftBoxPlaysAVideoOnlyAfterTheAnswerAndTheChildSeesItsGift)
         EXPECT_FALSE(game.world().find_any("sticker2")->active_self());
         EXPECT_FALSE(game.log().contains("a gift from a video: sticker1"));
     }
-    std::filesystem::remove_all(*o.data_dir);
+    std::filesystem::remove_all(*o.engine.data_dir);
 }

@@ -23,7 +23,10 @@ TEST(ParentsCorner, TheCreditsLinesStandClearOfEachOther)
 {
     for (auto [w, h] : {std::pair{360, 640}, std::pair{390, 844}}) {
         SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
-        GameFixture game(GameOptions{.screen_width = w, .screen_height = h});
+        GameOptions options;
+        options.engine.screen_width = w;
+        options.engine.screen_height = h;
+        GameFixture game(options);
         game.start("parents");
         game.run_frames(2);
         game.find("corner").send("credits");

@@ -5,6 +5,8 @@
 #include "platform/render/render.hpp"
 #include "support/game.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>

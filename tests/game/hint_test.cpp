@@ -10,6 +10,8 @@
 #include "platform/render/render.hpp"
 #include "support/game.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -29,7 +31,7 @@ protected:
     void start(const std::string& scene, nlohmann::json ads = nlohmann::json::object())
     {
         candy::test::GameOptions options;
-        options.ads = std::move(ads);
+        options.ads = candy::ads::ad_config(ads);
         game = std::make_unique<candy::test::GameFixture>(options);
         game->start(scene);
         game->step();
@@ -278,12 +280,12 @@ class HintAlone : public ::testing::TestWithParam<std::pair<int, int>> {};
 TEST_P(HintAlone, LeadsAChildThroughTheWholeGame)
 {
     candy::test::GameOptions options;
-    options.ads = {{"primary",
-                    {{"banner", {{"latency", 0.5}, {"fill", true}}},
-                     {"interstitial", {{"latency", 0.5}, {"fill", true}}}}},
-                   {"close_button", 0.5},
-                   {"close_after", 1.0}};
-    std::tie(options.screen_width, options.screen_height) = GetParam();
+    options.ads = candy::ads::ad_config({{"primary",
+                                          {{"banner", {{"latency", 0.5}, {"fill", true}}},
+                                           {"interstitial", {{"latency", 0.5}, {"fill", true}}}}},
+                                         {"close_button", 0.5},
+                                         {"close_after", 1.0}});
+    std::tie(options.engine.screen_width, options.engine.screen_height) = GetParam();
     candy::test::GameFixture game(options);
     candy::test::open_main_page(game);
     auto hint = [&] { return game.find("hint").require<Hint>().dump_state(); };

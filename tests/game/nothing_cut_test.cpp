@@ -7,7 +7,10 @@
 // inside what the notch leaves clear, and off the banner; the screen's own buttons lie inside the
 // clear part of the screen and off the banner too.
 #include "app/game.hpp"
+#include "platform/ads/simulation/simulation.hpp"
 #include "support/game.hpp"
+
+#include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
 
@@ -147,11 +150,11 @@ TEST_P(NothingCut, EveryTargetAtRestLiesInTheFrameInsideTheClearAreaAndOffTheBan
     std::stringstream ads;
     ads << ads_file.rdbuf();
     candy::test::GameOptions options;
-    options.ads = nlohmann::json::parse(ads.str());
-    options.first_scene = candy::kFirstScene;
-    options.screen_width = shape.w;
-    options.screen_height = shape.h;
-    options.safe_insets = shape.insets;
+    options.ads = candy::ads::ad_config(nlohmann::json::parse(ads.str()));
+    options.engine.first_scene = candy::kFirstScene;
+    options.engine.screen_width = shape.w;
+    options.engine.screen_height = shape.h;
+    options.engine.safe_insets = shape.insets;
     candy::test::GameFixture game(options);
     game.headless().schedule(candy::parse_input_script(recording / "script.json"));
     game.start(candy::kFirstScene);

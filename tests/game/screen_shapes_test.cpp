@@ -9,11 +9,14 @@
 // its picture.
 #include "core/game_manager.hpp"
 #include "core/sprite_button.hpp"
+#include "platform/ads/simulation/simulation.hpp"
 #include "platform/engine/gate.hpp"
 #include "platform/input/input.hpp"
 #include "platform/layout/layout.hpp"
 #include "platform/render/render.hpp"
 #include "support/game.hpp"
+
+#include <nlohmann/json.hpp>
 
 #include <SDL_image.h>
 #include <gtest/gtest.h>
@@ -104,10 +107,11 @@ TEST_P(ScreenShapes, NoBarsNothingUnderTheBannerNothingCutAndBigEnoughTargets)
     const std::string stage = kStages[std::get<1>(GetParam())];
     SCOPED_TRACE(stage + " on " + shape.name);
     candy::test::GameOptions options;
-    options.screen_width = shape.w;
-    options.screen_height = shape.h;
-    options.safe_insets = shape.insets;
-    options.ads = {{"primary", {{"banner", {{"latency", 0.1}, {"fill", true}}}}}};
+    options.engine.screen_width = shape.w;
+    options.engine.screen_height = shape.h;
+    options.engine.safe_insets = shape.insets;
+    options.ads =
+        candy::ads::ad_config({{"primary", {{"banner", {{"latency", 0.1}, {"fill", true}}}}}});
     candy::test::GameFixture game(options);
     game.start("kitchenScene");  // the stage that asks for the banner, which stays up
     game.run_seconds(0.5f);
@@ -218,8 +222,8 @@ TEST(OffStage, NothingWaitingThereIsOnThePicture)
         for (const char* stage : {"mainpage", "kitchenScene", "mouldscene", "decoration"}) {
             SCOPED_TRACE(std::string(stage) + " on " + shape.name);
             candy::test::GameOptions options;
-            options.screen_width = shape.w;
-            options.screen_height = shape.h;
+            options.engine.screen_width = shape.w;
+            options.engine.screen_height = shape.h;
             candy::test::GameFixture game(options);
             game.start(stage);  // as the scene places it, before anything has moved
             const Box shown = shown_world(game);
@@ -260,8 +264,8 @@ TEST(OffStage, ATapOnWhatWaitsThereDoesNothingOnAWideScreen)
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.what) + " on " + shape.name);
             candy::test::GameOptions options;
-            options.screen_width = shape.w;
-            options.screen_height = shape.h;
+            options.engine.screen_width = shape.w;
+            options.engine.screen_height = shape.h;
             candy::test::GameFixture game(options);
             if (std::string(c.stage) == "mainpage") {
                 candy::test::open_main_page(game);
@@ -292,8 +296,8 @@ TEST(Joins, NoPaleSeamWhereTheBackdropMeetsItsSidePieces)
         for (const char* stage : {"mainpage", "kitchenScene", "mouldscene", "decoration"}) {
             SCOPED_TRACE(std::string(stage) + " on " + shape.name);
             candy::test::GameOptions options;
-            options.screen_width = shape.w;
-            options.screen_height = shape.h;
+            options.engine.screen_width = shape.w;
+            options.engine.screen_height = shape.h;
             candy::test::GameFixture game(options);
             game.start(stage);
             game.step();
@@ -333,9 +337,9 @@ TEST(ScreenAnchors, TheCornerButtonsStandAtTheScreensClearCornerAndTakeTheTapThe
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
         candy::test::GameOptions options;
-        options.screen_width = c.w;
-        options.screen_height = c.h;
-        options.safe_insets = c.insets;
+        options.engine.screen_width = c.w;
+        options.engine.screen_height = c.h;
+        options.engine.safe_insets = c.insets;
         candy::test::GameFixture game(options);
         candy::test::open_main_page(game);
         const candy::Input& in = game.engine().input();
@@ -615,8 +619,8 @@ TEST_P(SmallPhone, EveryChildTargetIsBigEnoughClearOfTheSidesAndAsBigAsItsPictur
 {
     const StageTargets& stage = GetParam();
     candy::test::GameOptions options;
-    options.screen_width = kSmallW;
-    options.screen_height = kSmallH;
+    options.engine.screen_width = kSmallW;
+    options.engine.screen_height = kSmallH;
     candy::test::GameFixture game(options);
     if (std::string(stage.scene) == "mainpage") {
         candy::test::open_main_page(game);

@@ -9,6 +9,8 @@
 #include "support/game.hpp"
 #include "support/picture.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -28,13 +30,14 @@ protected:
         candy::test::GameOptions options;
         bool ads_fill = GetParam();
         if (ads_fill)
-            options.ads = {{"primary",
-                            {{"banner", {{"latency", 0.5}, {"fill", true}}},
-                             {"interstitial", {{"latency", 0.5}, {"fill", true}}}}},
-                           {"close_button", 0.5},
-                           {"close_after", 0.5}};
+            options.ads =
+                candy::ads::ad_config({{"primary",
+                                        {{"banner", {{"latency", 0.5}, {"fill", true}}},
+                                         {"interstitial", {{"latency", 0.5}, {"fill", true}}}}},
+                                       {"close_button", 0.5},
+                                       {"close_after", 0.5}});
         else
-            options.ads = {{"reachable", false}};
+            options.ads = candy::ads::ad_config({{"reachable", false}});
         game = std::make_unique<candy::test::GameFixture>(options);
     }
 

@@ -65,10 +65,10 @@ public:
 
     // A fresh game in the kitchen, with this ad simulation; normally reached from the splash
     // (which leaves the ads object behind), or started on its own.
-    void restart(nlohmann::json ads = nlohmann::json::object(), bool from_splash = true)
+    void restart(std::optional<candy::JsonDoc> ads = std::nullopt, bool from_splash = true)
     {
         candy::test::GameOptions options;
-        options.assets = kitchen_assets();
+        options.engine.assets = kitchen_assets();
         options.ads = std::move(ads);
         game_.reset();
         game_ = std::make_unique<candy::test::GameFixture>(options);
@@ -82,11 +82,6 @@ public:
         world().load_scene("kitchenScene");
         game_->step();  // the kitchen replaces the splash at the end of this frame
         game_->step();  // and starts in this one
-    }
-    nlohmann::json ads_state()
-    {
-        candy::ads::Simulation* sim = candy::ads::Simulation::of(game_->engine());
-        return sim ? sim->state() : nlohmann::json();
     }
 
     candy::test::GameFixture& game() { return *game_; }

@@ -6,11 +6,19 @@
 #include "app/scene_checker.hpp"
 #include "platform/tween/tween.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <sstream>
 #include <vector>
 
 namespace kitchen_test {
 namespace {
+
+nlohmann::json ads_state(candy::test::GameFixture& game)
+{
+    candy::ads::Simulation* sim = candy::ads::Simulation::of(game.engine());
+    return sim ? sim->state() : nlohmann::json();
+}
 
 // [SECTION] The whole stage
 
@@ -34,7 +42,7 @@ TEST_F(KitchenGame, PlaysFromTheSugarToTheMouldStage)
     run_until_draggable("spoon", 2.0f);
     expect_near(pos("sugar"), {1.89f, -0.18f, sugar_z}, "sugar arrived");
     EXPECT_NEAR(world().time(), 1.2f, 0.1f);
-    nlohmann::json ads = ads_state();
+    nlohmann::json ads = ads_state(game());
     EXPECT_EQ(ads["banners"],
               nlohmann::json::parse(
                   R"([{"network": "primary", "position": "bottom", "size": "standard",
@@ -194,9 +202,9 @@ TEST_F(KitchenGame, LongFrameAcrossZeroStillReadsZero)
 // show), while the loading bar hands over only once.
 TEST_F(KitchenGame, NextTwiceClicksTwiceButHandsOverOnce)
 {
-    restart({{"primary", {{"interstitial", {{"latency", 0.1}}}}},
-             {"close_button", 0.0},
-             {"close_after", 0.0}});
+    restart(candy::ads::ad_config({{"primary", {{"interstitial", {{"latency", 0.1}}}}},
+                                   {"close_button", 0.0},
+                                   {"close_after", 0.0}}));
     game().run_seconds(0.5f);  // the first interstitial loads
     obj("Next").set_position({2.21f, -2.58f, 0});
     int loads = 0;
@@ -206,7 +214,7 @@ TEST_F(KitchenGame, NextTwiceClicksTwiceButHandsOverOnce)
     game().tap(game().touch_point("Next"));
     game().run_seconds(0.8f);
     EXPECT_EQ(plays("nextclick"), 2);
-    EXPECT_EQ(ads_state()["shown"]["primary.interstitial"], 2) << ads_state().dump();
+    EXPECT_EQ(ads_state(game())["shown"]["primary.interstitial"], 2) << ads_state(game()).dump();
     EXPECT_TRUE(game().run_until_scene("mouldscene", 4.0f));
     game().run_seconds(1.0f);
     EXPECT_EQ(loads, 1);
@@ -245,11 +253,11 @@ TEST_F(KitchenGame, BackKeyAtAnyStepGoesToTheMainPageAndALaterVisitStartsOver)
         game().run_seconds(0.1f);
         EXPECT_EQ(loads - before, 1) << "straight there, once";
 
-        int banners_asked = ads_state()["loads_requested"]["primary.banner"];
+        int banners_asked = ads_state(game())["loads_requested"]["primary.banner"];
         world().load_scene("kitchenScene");
         ASSERT_TRUE(game().run_until_scene("kitchenScene", 0.2f));
         game().step();
-        EXPECT_EQ(ads_state()["loads_requested"]["primary.banner"], banners_asked + 1)
+        EXPECT_EQ(ads_state(game())["loads_requested"]["primary.banner"], banners_asked + 1)
             << "every visit asks for its bottom banner";
         EXPECT_EQ(clock_text(), "00 : 10");
         EXPECT_TRUE(gm().clock_stopped);
@@ -270,17 +278,17 @@ TEST_F(KitchenGame, PlaysOnItsOwnWithItsOwnAdsObject)
     };
     EXPECT_EQ(ads_objects(), 1) << "the splash's ads object, not the kitchen's copy";
 
-    restart(nlohmann::json::object(), /*from_splash=*/false);
+    restart(std::nullopt, /*from_splash=*/false);
     game().run_seconds(0.5f);
     for (const std::string& line : game().log().lines())
         EXPECT_EQ(line.find("scene error"), std::string::npos) << line;
     EXPECT_EQ(ads_objects(), 1);
-    game().run_until([&] { return !ads_state()["banners"].empty(); }, 3.0f);
-    EXPECT_EQ(ads_state()["banners"],
+    game().run_until([&] { return !ads_state(game())["banners"].empty(); }, 3.0f);
+    EXPECT_EQ(ads_state(game())["banners"],
               nlohmann::json::parse(
                   R"([{"network": "primary", "position": "bottom", "size": "standard",
                       "rect": [40, 1180, 640, 100]}])"))
-        << ads_state().dump();
+        << ads_state(game()).dump();
     run_until_draggable("spoon", 2.0f);
 }
 

@@ -100,12 +100,12 @@ protected:
     candy::test::GameOptions options()
     {
         candy::test::GameOptions o;
-        o.assets = assets.dir();
+        o.engine.assets = assets.dir();
         // Interstitials load at once and close as soon as they are shown, so that the taps
         // after one reach the game.
-        o.ads = {{"primary", {{"interstitial", {{"latency", 0.1}}}}},
-                 {"close_button", 0.0},
-                 {"close_after", 0.0}};
+        o.ads = candy::ads::ad_config({{"primary", {{"interstitial", {{"latency", 0.1}}}}},
+                                       {"close_button", 0.0},
+                                       {"close_after", 0.0}});
         return o;
     }
     int interstitials_shown()
@@ -334,7 +334,7 @@ TEST(MouldSceneContent, AMissingObjectStopsTheChoiceAtTheStepThatNeedsIt)
     // unlocks nothing, and the stage goes on.
     StageAssets assets("fruit");
     candy::test::GameOptions o;
-    o.assets = assets.dir();
+    o.engine.assets = assets.dir();
     candy::test::GameFixture game(o);
     GameManager::instance().flavour = 0;
     game.start("mouldscene");

@@ -3,11 +3,12 @@
 #include "app/game.hpp"
 #include "platform/backend/headless/headless.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <random>
-#include <sstream>
 
 namespace candy::replay {
 
@@ -80,15 +81,6 @@ void digest(std::uint64_t& h, const nlohmann::json& j)
     }
 }
 
-nlohmann::json read_json(const std::filesystem::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw InputError(file.string() + ": cannot open it");
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return nlohmann::json::parse(ss.str());
-}
-
 // A folder of its own for each run: runs side by side never share their settings.
 std::filesystem::path fresh_folder()
 {
@@ -108,11 +100,11 @@ std::vector<std::string> play(const Setup& s)
     std::vector<std::string> lines;
     {
         GameSetup setup;
-        setup.assets = s.assets;
-        setup.data_dir = data;
-        setup.echo_log = false;
-        setup.ads = read_json(s.recording / "ads.json");
-        setup.first_scene = kFirstScene;
+        setup.engine.assets = s.assets;
+        setup.engine.data_dir = data;
+        setup.engine.echo_log = false;
+        setup.ads = JsonDoc::read_file(s.recording / "ads.json");
+        setup.engine.first_scene = kFirstScene;
         std::unique_ptr<Engine> engine = make_game(setup);
         engine->set_picture_painter(s.painter);
         Headless headless(*engine);

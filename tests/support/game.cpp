@@ -25,25 +25,24 @@ std::filesystem::path fresh_temp_folder()
 
 }  // namespace
 
+GameOptions::GameOptions()
+{
+    engine.assets = CANDY_ASSETS_DIR;
+    engine.echo_log = false;
+    engine.first_scene.clear();
+}
+
 GameFixture::GameFixture(GameOptions options)
 {
-    if (options.data_dir) {
-        data_dir_ = *options.data_dir;
+    if (options.engine.data_dir) {
+        data_dir_ = *options.engine.data_dir;
     } else {
         data_dir_ = fresh_temp_folder();
         own_data_dir_ = true;
     }
     scratch_dir_ = fresh_temp_folder();
-    GameSetup setup;
-    setup.assets = options.assets;
-    setup.data_dir = data_dir_;
-    setup.echo_log = options.echo_log;
-    setup.ads = options.ads;
-    setup.first_scene = options.first_scene;
-    setup.screen_width = options.screen_width;
-    setup.screen_height = options.screen_height;
-    setup.safe_insets = options.safe_insets;
-    engine_ = make_game(setup);
+    options.engine.data_dir = data_dir_;
+    engine_ = make_game(std::move(options));
     headless_ = std::make_unique<Headless>(*engine_);
     connect_script_events(*headless_, *engine_);
     engine_->set_picture_painter(sdl_picture_painter());

@@ -8,10 +8,9 @@
 //   EXPECT_TRUE(game.log().contains("play"));
 #pragma once
 
+#include "app/game.hpp"
 #include "platform/backend/headless/headless.hpp"
 #include "platform/engine/engine.hpp"
-
-#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <memory>
@@ -19,15 +18,11 @@
 
 namespace candy::test {
 
-struct GameOptions {
-    std::filesystem::path assets = CANDY_ASSETS_DIR;
-    bool echo_log = false;
-    nlohmann::json ads = nlohmann::json::object();  // the ad simulation's configuration
-    std::optional<std::filesystem::path> data_dir;  // default: a fresh temporary folder
-    std::string first_scene;  // as the program sets it: kFirstScene; empty: the scene alone
-    int screen_width = 720;   // the screen in pixels: any phone's shape
-    int screen_height = 1280;
-    candy::SafeInsets safe_insets;  // a notch and a home bar, screen pixels
+// The game as a test makes it: a GameSetup with the tests' defaults, the real asset folder, a
+// quiet log and the asked-for scene alone (no first scene before it). With no data folder, the
+// fixture makes a fresh temporary one.
+struct GameOptions : GameSetup {
+    GameOptions();
 };
 
 class GameFixture {

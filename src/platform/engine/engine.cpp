@@ -3,6 +3,8 @@
 #include "platform/audio/synth.hpp"
 #include "platform/runtime/math_json.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <chrono>
 #include <random>
 

@@ -3,6 +3,8 @@
 #include "platform/runtime/math_json.hpp"
 #include "platform/runtime/time.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>

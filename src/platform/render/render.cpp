@@ -3,6 +3,8 @@
 #include "platform/runtime/json_file.hpp"
 #include "platform/runtime/math_json.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <array>
 #include <cctype>

@@ -4,6 +4,8 @@
 #include "platform/runtime/math_json.hpp"
 #include "platform/runtime/world.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <climits>
 
 namespace candy {

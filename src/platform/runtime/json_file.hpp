@@ -13,7 +13,7 @@
 
 #include "platform/runtime/errors.hpp"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
 #include <filesystem>

@@ -2,6 +2,8 @@
 
 #include "platform/runtime/json_file.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <limits>
 
 namespace candy {

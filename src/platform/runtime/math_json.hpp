@@ -7,7 +7,7 @@
 
 #include "platform/runtime/math.hpp"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 namespace candy {
 

@@ -5,6 +5,8 @@
 #include "platform/runtime/world.hpp"
 #include "platform/runtime/world_impl.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <limits>
 #include <set>
 

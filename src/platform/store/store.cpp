@@ -3,6 +3,8 @@
 #include "platform/runtime/json_file.hpp"
 #include "platform/store/data_folder.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <system_error>
 #include <utility>
 #include <vector>

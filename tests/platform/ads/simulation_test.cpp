@@ -3,6 +3,8 @@
 #include "platform/backend/headless/headless.hpp"
 #include "platform/runtime/json_file.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>

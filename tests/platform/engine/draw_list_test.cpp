@@ -4,6 +4,8 @@
 #include "platform/backend/headless/headless.hpp"
 #include "platform/engine/engine.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <gtest/gtest.h>
 
 #include <fstream>

@@ -4,6 +4,8 @@
 
 #include "platform/audio/audio.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -12,6 +14,14 @@ namespace {
 
 using candy::test::GameFixture;
 using candy::test::GameOptions;
+
+// A run that plays a frame of the splash before the scene it starts, as the program does.
+GameOptions after_splash()
+{
+    GameOptions options;
+    options.engine.first_scene = "splash";
+    return options;
+}
 
 int count_named(candy::World& world, const std::string& name)
 {
@@ -26,7 +36,7 @@ TEST(StartAtAScene, BringsTheObjectsThatLiveAcrossScenesAndNoSceneErrors)
 {
     for (const char* scene : {"mainpage", "kitchenScene"}) {
         SCOPED_TRACE(scene);
-        GameFixture game(GameOptions{.first_scene = "splash"});
+        GameFixture game(after_splash());
         game.start(scene);
         game.run_seconds(1.0f);
         EXPECT_EQ(game.scene(), scene);
@@ -45,7 +55,7 @@ TEST(StartAtAScene, BringsTheObjectsThatLiveAcrossScenesAndNoSceneErrors)
 
 TEST(StartAtAScene, TheFirstSceneItselfAndAFolderWithoutItStartAlone)
 {
-    GameFixture game(GameOptions{.first_scene = "splash"});
+    GameFixture game(after_splash());
     game.start("splash");
     game.step();
     EXPECT_EQ(game.world().frame_count(), 1u);
@@ -60,7 +70,7 @@ TEST(StartAtAScene, ScriptEventsByFrameAndBySecondsEachComeWhenTheyMean)
 {
     // Game time lags the frame count by the splash's frame here: second 1.0 is frame 61, and a
     // frame-numbered event listed beside it must not wait for it.
-    GameFixture game(GameOptions{.first_scene = "splash"});
+    GameFixture game(after_splash());
     auto file = [&](const char* name) { return (game.scratch_dir() / name).string(); };
     nlohmann::json script = {{{"at", 1.0}, {"dump", file("a.json")}},
                              {{"frame", 60}, {"dump", file("b.json")}},
@@ -126,7 +136,7 @@ TEST(DataFolder, ASecondGameOnItPlaysOnAndWritesNothing)
 {
     GameFixture first;
     GameOptions options;
-    options.data_dir = first.data_dir();
+    options.engine.data_dir = first.data_dir();
     GameFixture second(options);
     bool said = false;
     for (const auto& line : second.log().lines())

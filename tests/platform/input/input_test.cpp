@@ -5,6 +5,8 @@
 #include "platform/render/render.hpp"
 #include "platform/runtime/json_file.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <gtest/gtest.h>
 
 #include <functional>

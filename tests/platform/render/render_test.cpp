@@ -3,6 +3,8 @@
 #include "platform/render/render.hpp"
 #include "platform/backend/headless/headless.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -1,5 +1,7 @@
 #include "platform/runtime/json_file.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <gtest/gtest.h>
 
 #include <fstream>

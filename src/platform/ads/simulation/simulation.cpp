@@ -8,6 +8,8 @@
 #include "platform/ads/simulation/state.hpp"
 #include "platform/runtime/json_file.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <array>
 
@@ -95,11 +97,15 @@ nlohmann::json Simulation::state() const
     return impl_.state();
 }
 
-void install_ad_simulation(Engine& engine, const nlohmann::json& config)
+JsonDoc ad_config(const nlohmann::json& config)
 {
     // Null from code is the default of no settings; from a file it is refused.
-    install_ad_simulation(
-        engine, JsonDoc::parse(config.is_null() ? "{}" : config.dump(), "ads configuration"));
+    return JsonDoc::parse(config.is_null() ? "{}" : config.dump(), "ads configuration");
+}
+
+void install_ad_simulation(Engine& engine, const nlohmann::json& config)
+{
+    install_ad_simulation(engine, ad_config(config));
 }
 
 void check_ad_config(const JsonDoc& config)

@@ -4,7 +4,7 @@
 // is shown is drawn over the game (a banner strip, a full-screen interstitial with a close
 // button that appears after a moment, a rewarded video with a countdown).
 //
-// The configuration (--ads FILE, or GameOptions::ads in tests), every key optional:
+// The configuration (--ads FILE, or ad_config in code), every key optional:
 //
 //   {"seed": 1, "reachable": true, "manual": false,
 //    "primary":   {"banner": K, "interstitial": K, "rewarded": K},
@@ -54,8 +54,10 @@ namespace candy::ads {
 // Installs the providers on the engine's world, with the frame hook (clocks, the primary
 // network's hand-over to the main loop), the overlay hook and the "ads" dump section. Throws
 // InputError naming the key for a bad configuration.
-void install_ad_simulation(Engine& engine, const nlohmann::json& config);
 void install_ad_simulation(Engine& engine, const JsonDoc& config);  // a file, read with its places
+void install_ad_simulation(Engine& engine, const nlohmann::json& config);
+// A configuration written in code (tests, the soak) as a document, read as a file of it would be.
+JsonDoc ad_config(const nlohmann::json& config);
 // Reads a configuration as install_ad_simulation does, installing nothing (the fuzzer).
 void check_ad_config(const JsonDoc& config);
 // A script event: {"ads": {...}}'s value, or {"reachability": ...}. A malformed one is

@@ -5,6 +5,8 @@
 #include "platform/runtime/time.hpp"
 #include "platform/store/data_folder.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 
 namespace candy {
@@ -177,16 +179,16 @@ void Headless::apply(const ScriptEvent& e)
             break;
         }
         case ScriptEvent::Type::Reachability:
-            engine_.system().set_reachability(e.value.get<bool>() ? Reachability::ViaLocalArea
-                                                                  : Reachability::NotReachable);
+            engine_.system().set_reachability(e.value->get<bool>() ? Reachability::ViaLocalArea
+                                                                   : Reachability::NotReachable);
             if (event_hook_) event_hook_(e);
             break;
         case ScriptEvent::Type::Ads:
             if (event_hook_) event_hook_(e);
             break;
         case ScriptEvent::Type::Gate:
-            if (!engine_.gate() || !engine_.gate()->script(e.value))
-                engine_.log().write("gate event " + e.value.dump() +
+            if (!engine_.gate() || !engine_.gate()->script(*e.value))
+                engine_.log().write("gate event " + e.value->dump() +
                                     ": the grown-up gate is not up");
             break;
     }

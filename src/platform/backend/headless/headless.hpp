@@ -5,10 +5,11 @@
 
 #include "platform/engine/engine.hpp"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,9 +29,10 @@ struct ScriptEvent {
     bool has_position = false;           // release: move there first
     std::optional<int> finger;           // tap / press / move / release: a touch of this finger
     std::string key = "back";
-    float hold = 0.05f;    // key hold, tap hold
-    std::string file;      // dump / screenshot
-    nlohmann::json value;  // reachability / ads: handed to the hook; gate
+    float hold = 0.05f;  // key hold, tap hold
+    std::string file;    // dump / screenshot
+    // reachability / ads: handed to the hook; gate. Shared, never changed, by the event's copies.
+    std::shared_ptr<const nlohmann::json> value;
 };
 
 // Reads a script: a JSON array of events. Throws InputError naming the file, the event's

@@ -17,6 +17,8 @@
 #include "platform/runtime/json_file.hpp"
 #include "platform/runtime/math_json.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <set>
 
 namespace candy {
@@ -105,17 +107,17 @@ std::vector<ScriptEvent> parse_input_script(const JsonDoc& doc)
             if (ev.file.empty()) f.fail(action, "needs a file name");
         } else if (action == "reachability") {
             ev.type = ScriptEvent::Type::Reachability;
-            ev.value = f.boolean("reachability", true);
+            ev.value = std::make_shared<const nlohmann::json>(f.boolean("reachability", true));
         } else if (action == "gate") {
             ev.type = ScriptEvent::Type::Gate;
             bool word = v.is_string() && (v == "answer" || v == "wrong" || v == "close");
             bool digits = v.is_number_integer() && v.get<long long>() >= 0;
             if (!word && !digits)
                 f.fail(action, "is \"answer\", \"wrong\", \"close\" or a number to type");
-            ev.value = v;
+            ev.value = std::make_shared<const nlohmann::json>(v);
         } else {
             ev.type = ScriptEvent::Type::Ads;
-            ev.value = v;
+            ev.value = std::make_shared<const nlohmann::json>(v);
         }
         f.done();
         out.push_back(std::move(ev));
