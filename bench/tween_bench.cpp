@@ -1,5 +1,6 @@
 // The tween runner on its own: a frame's advance of many running tweens, and the cost of a
 // request that the conflict rule drops (the per-frame repeat the stages make).
+#include "platform/runtime/world.hpp"
 #include "platform/tween/tween.hpp"
 
 #include <benchmark/benchmark.h>

@@ -7,6 +7,7 @@
 
 #include "ads/ad_text.hpp"
 #include "platform/ads/ads.hpp"
+#include "platform/runtime/world.hpp"
 #include "platform/system/system.hpp"
 
 #include <array>

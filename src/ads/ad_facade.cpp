@@ -1,6 +1,7 @@
 #include "ads/ad_facade.hpp"
 
 #include "ads/ads_manager.hpp"
+#include "platform/runtime/world.hpp"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // object, and a short list of requests that go on to the AdsManager on the same object.
 #pragma once
 
-#include "platform/runtime/world.hpp"
+#include "platform/runtime/component.hpp"
 
 #include <cstdint>
 #include <string>

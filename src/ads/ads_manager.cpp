@@ -3,6 +3,7 @@
 #include "ads/ad_callbacks.hpp"
 #include "ads/ad_facade.hpp"
 #include "ads/ad_text.hpp"
+#include "platform/runtime/world.hpp"
 #include "platform/system/system.hpp"
 
 using candy::ads::AdEvent;

@@ -18,7 +18,7 @@
 #pragma once
 
 #include "platform/ads/ads.hpp"
-#include "platform/runtime/world.hpp"
+#include "platform/runtime/component.hpp"
 
 #include <memory>
 #include <string>

@@ -2,7 +2,7 @@
 // stages. It does not look for an older copy: the scene holding it is loaded once a run.
 #pragma once
 
-#include "platform/runtime/world.hpp"
+#include "platform/runtime/component.hpp"
 
 class BackgroundMusic : public candy::Component {
 public:

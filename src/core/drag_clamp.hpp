@@ -4,7 +4,7 @@
 // moves it.
 #pragma once
 
-#include "platform/runtime/world.hpp"
+#include "platform/runtime/component.hpp"
 
 #include <string>
 

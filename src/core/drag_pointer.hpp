@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/input/input.hpp"
+#include "platform/runtime/world.hpp"
 
 #include <string>
 

@@ -4,6 +4,7 @@
 #include "core/sprite_button.hpp"
 #include "platform/input/input.hpp"
 #include "platform/render/render.hpp"
+#include "platform/runtime/world.hpp"
 #include "platform/system/system.hpp"
 
 using namespace candy;

@@ -3,7 +3,7 @@
 // maker's other apps.
 #pragma once
 
-#include "platform/runtime/world.hpp"
+#include "platform/runtime/component.hpp"
 
 class ExitDialog : public candy::Component {
 public:

@@ -3,6 +3,7 @@
 #include "core/drag_clamp.hpp"
 #include "core/drag_pointer.hpp"
 #include "platform/audio/audio.hpp"
+#include "platform/runtime/world.hpp"
 
 namespace {
 

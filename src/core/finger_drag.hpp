@@ -7,7 +7,7 @@
 #pragma once
 
 #include "core/action_event.hpp"
-#include "platform/runtime/world.hpp"
+#include "platform/runtime/component.hpp"
 
 #include <optional>
 

@@ -2,6 +2,7 @@
 
 #include "core/stage.hpp"
 #include "platform/input/input.hpp"
+#include "platform/runtime/world.hpp"
 #include "platform/store/store.hpp"
 #include "platform/tween/tween.hpp"
 

@@ -6,7 +6,7 @@
 // it comes round to again, so every gift is seen.
 #pragma once
 
-#include "platform/runtime/world.hpp"
+#include "platform/runtime/component.hpp"
 
 #include <array>
 

@@ -4,6 +4,7 @@
 #include "platform/input/input.hpp"
 #include "platform/render/render.hpp"
 #include "platform/runtime/math_json.hpp"
+#include "platform/runtime/world.hpp"
 #include "platform/tween/tween.hpp"
 
 #include <nlohmann/json.hpp>

@@ -18,8 +18,8 @@
 // for a target that is drawn on the picture and would take the finger there.
 #pragma once
 
+#include "platform/runtime/component.hpp"
 #include "platform/runtime/math.hpp"
-#include "platform/runtime/world.hpp"
 
 #include <optional>
 

@@ -1,6 +1,7 @@
 #include "core/loading_bar.hpp"
 
 #include "platform/render/render.hpp"
+#include "platform/runtime/world.hpp"
 #include "platform/store/store.hpp"
 
 using namespace candy;

@@ -2,7 +2,7 @@
 // and once full it sets the stored setting "load" to 1 for the stage controller to act on.
 #pragma once
 
-#include "platform/runtime/world.hpp"
+#include "platform/runtime/component.hpp"
 
 class LoadingBar : public candy::Component {
 public:

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "core/hint.hpp"
-#include "platform/runtime/world.hpp"
+#include "platform/runtime/component.hpp"
 
 class MainPage : public candy::Component, public HintSource {
 public:

@@ -4,7 +4,7 @@
 // main page.
 #pragma once
 
-#include "platform/runtime/world.hpp"
+#include "platform/runtime/component.hpp"
 
 #include <string>
 #include <vector>

@@ -1,5 +1,5 @@
 #pragma once
 
-#include "platform/runtime/world.hpp"
+#include "platform/runtime/reflect.hpp"
 
 void register_core_components(candy::ComponentRegistry& registry);

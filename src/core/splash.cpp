@@ -1,6 +1,7 @@
 #include "core/splash.hpp"
 
 #include "core/stage.hpp"
+#include "platform/runtime/world.hpp"
 #include "platform/store/store.hpp"
 
 using namespace candy;

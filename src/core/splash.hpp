@@ -2,7 +2,7 @@
 // page loads. Clearing "load" at start means a run that was closed mid hand-over never skips.
 #pragma once
 
-#include "platform/runtime/world.hpp"
+#include "platform/runtime/component.hpp"
 
 class SplashScreen : public candy::Component {
 public:

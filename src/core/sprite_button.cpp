@@ -2,6 +2,7 @@
 
 #include "platform/audio/audio.hpp"
 #include "platform/render/render.hpp"
+#include "platform/runtime/world.hpp"
 #include "platform/tween/tween.hpp"
 
 #include <nlohmann/json.hpp>

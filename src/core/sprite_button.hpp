@@ -5,7 +5,7 @@
 #pragma once
 
 #include "platform/input/input.hpp"
-#include "platform/runtime/world.hpp"
+#include "platform/runtime/component.hpp"
 
 #include <optional>
 #include <string>

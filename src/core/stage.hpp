@@ -2,7 +2,8 @@
 // burst a sparkle, and leave the stage when the loading bar is full or the back key is held.
 #pragma once
 
-#include "platform/runtime/world.hpp"
+#include "platform/runtime/ids.hpp"
+#include "platform/runtime/math.hpp"
 
 namespace stage {
 

@@ -4,7 +4,7 @@
 
 #include "core/action_event.hpp"
 #include "decoration/bite_marks.hpp"
-#include "platform/runtime/world.hpp"
+#include "platform/runtime/component.hpp"
 
 #include <memory>
 

@@ -1,6 +1,7 @@
 #include "decoration/bite_marks.hpp"
 
 #include "core/stage.hpp"
+#include "platform/runtime/world.hpp"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // and the top of the stick. Not a scene component: each BiteArea owns one.
 #pragma once
 
-#include "platform/runtime/world.hpp"
+#include "platform/runtime/ids.hpp"
 
 class BiteMarks {
 public:

@@ -5,7 +5,7 @@
 
 #include "core/hint.hpp"
 #include "decoration/candy_left.hpp"
-#include "platform/runtime/world.hpp"
+#include "platform/runtime/component.hpp"
 
 #include <array>
 #include <string>

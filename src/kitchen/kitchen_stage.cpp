@@ -6,6 +6,7 @@
 #include "core/stage.hpp"
 #include "kitchen/kitchen_drag.hpp"
 #include "platform/render/render.hpp"
+#include "platform/runtime/world.hpp"
 #include "platform/store/store.hpp"
 #include "platform/tween/tween.hpp"
 

@@ -14,7 +14,7 @@
 #pragma once
 
 #include "core/hint.hpp"
-#include "platform/runtime/world.hpp"
+#include "platform/runtime/component.hpp"
 
 #include <string>
 

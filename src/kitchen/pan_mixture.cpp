@@ -1,6 +1,7 @@
 #include "kitchen/pan_mixture.hpp"
 
 #include "platform/render/render.hpp"
+#include "platform/runtime/world.hpp"
 
 #include <algorithm>
 

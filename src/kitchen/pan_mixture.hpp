@@ -4,7 +4,7 @@
 // of the stage.
 #pragma once
 
-#include "platform/runtime/world.hpp"
+#include "platform/runtime/component.hpp"
 
 class PanMixture : public candy::Component {
 public:

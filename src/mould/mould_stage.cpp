@@ -5,6 +5,7 @@
 #include "core/sprite_button.hpp"
 #include "core/stage.hpp"
 #include "platform/render/render.hpp"
+#include "platform/runtime/world.hpp"
 #include "platform/store/store.hpp"
 #include "platform/tween/tween.hpp"
 

@@ -12,7 +12,7 @@
 #pragma once
 
 #include "core/hint.hpp"
-#include "platform/runtime/world.hpp"
+#include "platform/runtime/component.hpp"
 
 #include <array>
 

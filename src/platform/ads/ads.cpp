@@ -1,5 +1,7 @@
 #include "platform/ads/ads.hpp"
 
+#include "platform/runtime/world.hpp"
+
 namespace candy::ads {
 
 Providers& providers(const World& world)

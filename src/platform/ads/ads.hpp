@@ -10,7 +10,7 @@
 //   - video-ads service: polled from the main loop; its finish callback runs on the main loop.
 #pragma once
 
-#include "platform/runtime/world.hpp"
+#include "platform/runtime/ids.hpp"
 
 #include <cstdint>
 #include <functional>

@@ -2,6 +2,7 @@
 
 #include "platform/audio/synth.hpp"
 #include "platform/runtime/time.hpp"
+#include "platform/runtime/world.hpp"
 
 #include <nlohmann/json.hpp>
 

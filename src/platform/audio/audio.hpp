@@ -3,7 +3,7 @@
 #pragma once
 
 #include "platform/audio/audio_device.hpp"
-#include "platform/runtime/world.hpp"
+#include "platform/runtime/component.hpp"
 
 #include <memory>
 #include <string>

@@ -2,6 +2,7 @@
 
 #include "platform/runtime/math_json.hpp"
 #include "platform/runtime/time.hpp"
+#include "platform/runtime/world.hpp"
 
 #include <nlohmann/json.hpp>
 

@@ -4,7 +4,7 @@
 
 #include "platform/input/input_queue.hpp"
 #include "platform/layout/layout.hpp"
-#include "platform/runtime/world.hpp"
+#include "platform/runtime/component.hpp"
 
 #include <optional>
 #include <vector>

@@ -2,6 +2,7 @@
 
 #include "platform/runtime/json_file.hpp"
 #include "platform/runtime/math_json.hpp"
+#include "platform/runtime/world.hpp"
 
 #include <nlohmann/json.hpp>
 

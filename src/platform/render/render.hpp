@@ -3,7 +3,7 @@
 
 #include "platform/input/input.hpp"
 #include "platform/render/draw_list.hpp"
-#include "platform/runtime/world.hpp"
+#include "platform/runtime/component.hpp"
 
 #include <filesystem>
 #include <map>

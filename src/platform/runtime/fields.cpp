@@ -1,8 +1,8 @@
 // The JSON side of reflection: how each field type of the runtime is read from a scene file
-// and written to the dump. Components name their fields in world.hpp's terms only.
+// and written to the dump. Components name their fields in reflect.hpp's terms only.
+#include "platform/runtime/component.hpp"
 #include "platform/runtime/json_file.hpp"
 #include "platform/runtime/math_json.hpp"
-#include "platform/runtime/world.hpp"
 
 #include <nlohmann/json.hpp>
 

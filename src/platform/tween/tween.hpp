@@ -10,10 +10,13 @@
 // the running one and takes its place.
 #pragma once
 
-#include "platform/runtime/world.hpp"
+#include "platform/runtime/ids.hpp"
+#include "platform/runtime/math.hpp"
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>

@@ -1,6 +1,7 @@
 // Audio sources on the headless timing device, and the sound bank's reading of recipes.
 #include "platform/audio/audio.hpp"
 #include "platform/audio/synth.hpp"
+#include "platform/runtime/world.hpp"
 
 #include <nlohmann/json.hpp>
 

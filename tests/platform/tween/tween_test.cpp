@@ -1,5 +1,6 @@
 // The tween runner against tiny worlds built in code, stepped as the engine steps a frame.
 #include "platform/tween/tween.hpp"
+#include "platform/runtime/world.hpp"
 
 #include <nlohmann/json.hpp>
 
