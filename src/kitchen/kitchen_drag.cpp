@@ -27,10 +27,10 @@ struct DropArea {
 };
 
 constexpr std::array<DropArea, 4> kDropAreas{{
-    {"spoon", -0.91f, 0.83f, -0.38f, 1.25f, {-1.69f, 1.11f, 0}, false, &KitchenStage::dragspoon},
-    {"milk", -2.05f, 1.23f, -0.62f, 2.39f, {-1.4f, 1.44f, 0}, true, &KitchenStage::dragmilk},
-    {"water", -1.56f, 1.42f, -0.86f, 2.75f, {1.61f, 1.07f, 0}, false, &KitchenStage::dragwater},
-    {"juice", -1.56f, 1.42f, -0.86f, 2.75f, {1.61f, 1.07f, 0}, false, &KitchenStage::dragjuice},
+    {"spoon", -0.91f, 0.83f, -0.38f, 1.25f, {-1.69f, 1.11f, 0}, false, &KitchenStage::spoon_in},
+    {"milk", -2.05f, 1.23f, -0.62f, 2.39f, {-1.4f, 1.44f, 0}, true, &KitchenStage::milk_in},
+    {"water", -1.56f, 1.42f, -0.86f, 2.75f, {1.61f, 1.07f, 0}, false, &KitchenStage::water_in},
+    {"juice", -1.56f, 1.42f, -0.86f, 2.75f, {1.61f, 1.07f, 0}, false, &KitchenStage::juice_in},
 }};
 
 bool inside(const DropArea& a, Vec3 p)
@@ -111,7 +111,7 @@ void KitchenDrag::let_go()
 
 // [SECTION] Scene check
 
-// The stage adds its Drags at run time; a scene that places one from the start needs the same.
+// The stage adds these at run time; one that a scene places from the start needs the same.
 void KitchenDrag::check(const KitchenDrag& d, candy::SceneCheck& s)
 {
     const candy::GameObject& o = d.object();

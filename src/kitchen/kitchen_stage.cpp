@@ -33,7 +33,7 @@ struct KitchenStage::Pour {
 
 void KitchenStage::show_clock(const std::string& text)
 {
-    candy::GameObject* clock = tm.get();
+    candy::GameObject* clock = clock_text.get();
     if (!clock)
         throw candy::SceneError("kitchenscript on \"" + object().name() +
                                 "\" has no clock text (tm)");
@@ -125,7 +125,7 @@ void KitchenStage::fade_sugar()
 
 // [SECTION] Buttons
 
-void KitchenStage::onbutton()
+void KitchenStage::start_cooking()
 {
     GameManager::instance().clock_stopped = false;
     candy::GameObject& oven = find("of");
@@ -153,7 +153,7 @@ void KitchenStage::bubbles(bool on)
         p->stop();
 }
 
-Sequence KitchenStage::nextbutton()
+Sequence KitchenStage::go_next()
 {
     play(find("nextclick"));
     co_await wait(0.5f);
@@ -171,41 +171,41 @@ Sequence KitchenStage::make_usable(std::string item)
     o.require<candy::BoxCollider>().set_enabled(true);
 }
 
-Sequence KitchenStage::drag_spoon()
+Sequence KitchenStage::spoon_ready()
 {
     return make_usable("spoon");
 }
-Sequence KitchenStage::drag_milk()
+Sequence KitchenStage::milk_ready()
 {
     return make_usable("milk");
 }
-Sequence KitchenStage::drag_water()
+Sequence KitchenStage::water_ready()
 {
     return make_usable("water");
 }
-Sequence KitchenStage::drag_juice()
+Sequence KitchenStage::juice_ready()
 {
     return make_usable("juice");
 }
 
-void KitchenStage::dragspoon()
+void KitchenStage::spoon_in()
 {
-    start(d_spoon());
+    start(stir());
 }
-void KitchenStage::dragmilk()
+void KitchenStage::milk_in()
 {
-    start(d_milk());
+    start(pour_milk());
 }
-void KitchenStage::dragwater()
+void KitchenStage::water_in()
 {
-    start(d_water());
+    start(pour_water());
 }
-void KitchenStage::dragjuice()
+void KitchenStage::juice_in()
 {
-    start(d_juice());
+    start(pour_juice());
 }
 
-Sequence KitchenStage::d_spoon()
+Sequence KitchenStage::stir()
 {
     co_await wait(0.2f);
     candy::tween_rotate(find("spoon"), {.to = {0, 0, 20}});
@@ -246,7 +246,7 @@ Sequence KitchenStage::pour(Pour p)
     light_burner();
 }
 
-Sequence KitchenStage::d_milk()
+Sequence KitchenStage::pour_milk()
 {
     return pour({.item = "milk",
                  .tilt = -20,
@@ -258,7 +258,7 @@ Sequence KitchenStage::d_milk()
                  .next_ready = "drag_water"});
 }
 
-Sequence KitchenStage::d_water()
+Sequence KitchenStage::pour_water()
 {
     return pour({.item = "water",
                  .tilt = 20,
@@ -270,7 +270,7 @@ Sequence KitchenStage::d_water()
                  .next_ready = "drag_juice"});
 }
 
-Sequence KitchenStage::d_juice()
+Sequence KitchenStage::pour_juice()
 {
     return pour({.item = "juice",
                  .tilt = 20,
@@ -322,10 +322,10 @@ void KitchenStage::check(const KitchenStage& k, candy::SceneCheck& s)
                   "\" needs its loading panel as the second child");
     else if (!k.object().child(1).find_child("bar"))
         s.problem("the loading panel of \"" + k.object().name() + "\" has no \"bar\"");
-    if (!k.tm)
+    if (!k.clock_text)
         s.problem("kitchenscript on \"" + k.object().name() + "\" has no clock text (tm)");
-    else if (!k.tm->get<candy::UIText>())
-        s.problem("the clock text \"" + k.tm->name() + "\" of kitchenscript has no UIText");
+    else if (!k.clock_text->get<candy::UIText>())
+        s.problem("the clock text \"" + k.clock_text->name() + "\" of kitchenscript has no UIText");
 
     s.object("Main Camera", "Camera");
     s.object("Candyobject", "kitchenscript");

@@ -90,7 +90,7 @@ public:
     GameObject& obj(const std::string& name) { return game_->find(name); }
     Vec3 pos(const std::string& name) { return obj(name).position(); }
     KitchenStage& controller() { return obj("Candyobject").require<KitchenStage>(); }
-    std::string clock_text() { return controller().tm->require<candy::UIText>().text; }
+    std::string clock_text() { return controller().clock_text->require<candy::UIText>().text; }
     bool cursor_visible() { return game_->engine().input().cursor_visible(); }
     const std::string& sprite(const std::string& name)
     {
