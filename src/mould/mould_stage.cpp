@@ -156,33 +156,33 @@ void MouldStage::choose(const Choice& c, int n)
     set_button(find(c.next_button), true);
 }
 
-void MouldStage::fruitbutton()
+void MouldStage::open_flavours()
 {
     open_panel(kFlavour);
 }
-void MouldStage::stickbutton()
+void MouldStage::open_sticks()
 {
     open_panel(kStick);
 }
-void MouldStage::candybutton()
+void MouldStage::open_shapes()
 {
     open_panel(kShape);
 }
 
-void MouldStage::s_mixture(int mix)
+void MouldStage::choose_flavour(int flavour)
 {
-    choose(kFlavour, mix);
+    choose(kFlavour, flavour);
 }
-void MouldStage::selectstick(int stk)
+void MouldStage::choose_stick(int stick)
 {
-    choose(kStick, stk);
+    choose(kStick, stick);
 }
-void MouldStage::selectcandy(int cndy)
+void MouldStage::choose_shape(int shape)
 {
-    choose(kShape, cndy);
+    choose(kShape, shape);
 }
 
-Sequence MouldStage::nextbutton()
+Sequence MouldStage::go_next()
 {
     object().child(1).set_active(true);
     co_await wait(0.3f);
@@ -192,7 +192,7 @@ Sequence MouldStage::nextbutton()
 
 // [SECTION] Pressing and unmoulding
 
-void MouldStage::pushbutton()
+void MouldStage::press_candy()
 {
     play(find("click"));
     scale_to(find("button"), {1, 1, 1});
@@ -210,7 +210,7 @@ void MouldStage::pushbutton()
     play(find("p_sound"));
 }
 
-Sequence MouldStage::mask()
+Sequence MouldStage::unmould()
 {
     set_renderer(find("layers"), false);
     stage::stop(find("s_machine"));

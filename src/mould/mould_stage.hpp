@@ -3,12 +3,12 @@
 //
 // The stage's progress lives in its scene objects, never in this component:
 //   scene start     only "b_fruit" answers, and pulses
-//   fruitbutton     the flavour panel opens          s_mixture    -> "b_stick" answers
-//   stickbutton     the stick panel opens            selectstick  -> "b_candy" answers
-//   candybutton     the candy panel opens            selectcandy  -> "button" answers
-//   pushbutton      the machine runs; the mask shrinks over 6 s, its end starts mask
-//   mask            layers gone, burst, "next" slides in and pulses
-//   nextbutton      loading panel and an interstitial; the loading bar then hands over
+//   open_flavours   the flavour panel opens          choose_flavour -> "b_stick" answers
+//   open_sticks     the stick panel opens            choose_stick   -> "b_candy" answers
+//   open_shapes     the candy panel opens            choose_shape   -> "button" answers
+//   press_candy     the machine runs; the mask shrinks over 6 s, its end starts unmould
+//   unmould         layers gone, burst, "next" slides in and pulses
+//   go_next         loading panel and an interstitial; the loading bar then hands over
 #pragma once
 
 #include "core/hint.hpp"
@@ -21,15 +21,15 @@ public:
     static constexpr const char* kTypeName = "mouldscript";
     static void reflect(candy::Reflect<MouldStage>& r)
     {
-        r.op("fruitbutton", &MouldStage::fruitbutton)
-            .op("stickbutton", &MouldStage::stickbutton)
-            .op("candybutton", &MouldStage::candybutton)
-            .op("nextbutton", &MouldStage::nextbutton)
-            .op("s_mixture", &MouldStage::s_mixture)
-            .op("selectstick", &MouldStage::selectstick)
-            .op("selectcandy", &MouldStage::selectcandy)
-            .op("pushbutton", &MouldStage::pushbutton)
-            .op("mask", &MouldStage::mask)
+        r.op("fruitbutton", &MouldStage::open_flavours)
+            .op("stickbutton", &MouldStage::open_sticks)
+            .op("candybutton", &MouldStage::open_shapes)
+            .op("nextbutton", &MouldStage::go_next)
+            .op("s_mixture", &MouldStage::choose_flavour)
+            .op("selectstick", &MouldStage::choose_stick)
+            .op("selectcandy", &MouldStage::choose_shape)
+            .op("pushbutton", &MouldStage::press_candy)
+            .op("mask", &MouldStage::unmould)
             .check(&MouldStage::check);
     }
 
@@ -37,22 +37,22 @@ public:
     void on_update() override;
 
     // The three panel buttons: each opens its panel of items.
-    void fruitbutton();
-    void stickbutton();
-    void candybutton();
+    void open_flavours();
+    void open_sticks();
+    void open_shapes();
     // The Next button: loading panel at once, a click and an interstitial 0.3 s later.
-    candy::Sequence nextbutton();
+    candy::Sequence go_next();
 
     // The panel items, with their item number: close the panel, show and store the choice,
     // unlock the next step.
-    void s_mixture(int mix);
-    void selectstick(int stk);
-    void selectcandy(int cndy);
+    void choose_flavour(int flavour);
+    void choose_stick(int stick);
+    void choose_shape(int shape);
 
     // The push button: the machine runs while the mask shrinks.
-    void pushbutton();
+    void press_candy();
     // The mask tween's end: the candy comes out of the mould and Next slides in.
-    candy::Sequence mask();
+    candy::Sequence unmould();
 
     static void check(const MouldStage& m, candy::SceneCheck& s);
 
