@@ -6,22 +6,22 @@ using drag_pointer::input_of;
 
 void BiteArea::reflect(candy::Reflect<BiteArea>& r)
 {
-    r.field("screenPoint", &BiteArea::screenPoint)
+    r.field("screenPoint", &BiteArea::screen_point)
         .field("offset", &BiteArea::offset)
         .check(&BiteArea::check);
 }
 
 void BiteArea::on_create()
 {
-    fsScript = std::make_unique<BiteMarks>(world());
+    bite_marks = std::make_unique<BiteMarks>(world());
 }
 
 void BiteArea::on_press()
 {
-    offset = drag_pointer::pointer_in_world(world(), screenPoint.z, "bite through");
-    fsScript->AddMask(offset.x, offset.y);
+    offset = drag_pointer::pointer_in_world(world(), screen_point.z, "bite through");
+    bite_marks->bite_at(offset.x, offset.y);
     input_of(world()).set_cursor_visible(false);
-    ActionDownEvent.raise();
+    press_event.raise();
 }
 
 // The press hides the mouse pointer; without this it would stay hidden for the rest of the

@@ -17,18 +17,18 @@ public:
     BiteArea() = default;
     // A copy gets BiteMarks of its own when it is created, like any new BiteArea.
     BiteArea(const BiteArea& other)
-        : candy::Component(other), screenPoint(other.screenPoint), offset(other.offset)
+        : candy::Component(other), screen_point(other.screen_point), offset(other.offset)
     {
     }
 
     // Its z is the depth of the pointer's world point; nothing writes it, so it stays 0.
-    candy::Vec3 screenPoint;
+    candy::Vec3 screen_point;
     // The world point of the last press.
     candy::Vec3 offset;
-    ActionEvent ActionDownEvent;
-    ActionEvent ActionMoveEvent;
-    ActionEvent ActionUpEvent;
-    std::unique_ptr<BiteMarks> fsScript;
+    ActionEvent press_event;
+    ActionEvent move_event;
+    ActionEvent release_event;
+    std::unique_ptr<BiteMarks> bite_marks;
 
     void on_create() override;
     bool wants_pointer() const override { return true; }

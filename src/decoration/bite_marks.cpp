@@ -14,7 +14,7 @@ candy::GameObject& find(candy::World& world, const char* name)
 
 }  // namespace
 
-void BiteMarks::AddMask(float x, float y)
+void BiteMarks::bite_at(float x, float y)
 {
     world_.log("Rect Start");
     if (y > -1.91f && x < 2.4f && x > -2.4f && y < 0) {

@@ -9,7 +9,7 @@ public:
     explicit BiteMarks(candy::World& world) : world_(world) {}
 
     // A bite mask at the world point (x, y) when it lies in the rectangle; logs either way.
-    void AddMask(float x, float y);
+    void bite_at(float x, float y);
 
 private:
     candy::World& world_;

@@ -94,14 +94,14 @@ candy::Input& input_of(const candy::World& world)
 
 void DecorationStage::reflect(candy::Reflect<DecorationStage>& r)
 {
-    r.op("abbutton", &DecorationStage::abbutton)
-        .op("febutton", &DecorationStage::febutton)
-        .op("colorbutton", &DecorationStage::colorbutton)
-        .op("s_ab", &DecorationStage::s_ab)
-        .op("s_fe", &DecorationStage::s_fe)
-        .op("s_color", &DecorationStage::s_color)
-        .op("nextbutton", &DecorationStage::nextbutton)
-        .op("homebutton", &DecorationStage::homebutton)
+    r.op("abbutton", &DecorationStage::open_letters)
+        .op("febutton", &DecorationStage::open_fun_shapes)
+        .op("colorbutton", &DecorationStage::open_colours)
+        .op("s_ab", &DecorationStage::choose_letter)
+        .op("s_fe", &DecorationStage::choose_fun_shape)
+        .op("s_color", &DecorationStage::choose_colour)
+        .op("nextbutton", &DecorationStage::finish_decorating)
+        .op("homebutton", &DecorationStage::go_home)
         .check(&DecorationStage::check);
 }
 
@@ -170,19 +170,19 @@ void DecorationStage::hold_draw_list_for_a_press()
 
 // [SECTION] Panels and selections
 
-void DecorationStage::abbutton()
+void DecorationStage::open_letters()
 {
     play(find("click"));
     open_grid(find("ab_grid"), find("e_grid"), {0, 0, 0}, find("colorgrid"), {0, 0, 1});
 }
 
-void DecorationStage::febutton()
+void DecorationStage::open_fun_shapes()
 {
     play(find("click"));
     open_grid(find("e_grid"), find("ab_grid"), {0, 0, 1}, find("colorgrid"), {0, 0, 1});
 }
 
-void DecorationStage::colorbutton()
+void DecorationStage::open_colours()
 {
     play(find("click"));
     open_grid(find("colorgrid"), find("e_grid"), {0, 0, 1}, find("ab_grid"), {0, 0, 1});
@@ -209,20 +209,20 @@ void DecorationStage::select(int family, int n)
     GameManager::instance().*f.flag = true;
 }
 
-void DecorationStage::s_ab(int alpha)
+void DecorationStage::choose_letter(int letter)
 {
-    select(0, alpha);
+    select(0, letter);
 }
-void DecorationStage::s_fe(int fun)
+void DecorationStage::choose_fun_shape(int shape)
 {
-    select(1, fun);
+    select(1, shape);
 }
-void DecorationStage::s_color(int clr)
+void DecorationStage::choose_colour(int colour)
 {
-    select(2, clr);
+    select(2, colour);
 }
 
-void DecorationStage::homebutton()
+void DecorationStage::go_home()
 {
     world().load_scene("mainpage");
 }
@@ -382,7 +382,7 @@ void DecorationStage::keep_candy()
     log("candies: kept " + (kept.empty() ? std::string("?") : kept.front().name));
 }
 
-void DecorationStage::nextbutton()
+void DecorationStage::finish_decorating()
 {
     keep_candy();
     next_offered_ = false;

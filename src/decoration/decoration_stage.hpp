@@ -26,16 +26,16 @@ public:
     void on_destroy() override;
 
     // Panel buttons: open their own grid, close the other two.
-    void abbutton();
-    void febutton();
-    void colorbutton();
+    void open_letters();
+    void open_fun_shapes();
+    void open_colours();
     // Grid buttons, with the item number from 1.
-    void s_ab(int alpha);
-    void s_fe(int fun);
-    void s_color(int clr);
+    void choose_letter(int letter);
+    void choose_fun_shape(int shape);
+    void choose_colour(int colour);
     // Finishes the decoration: panels and next leave, items stop reacting, bites may start.
-    void nextbutton();
-    void homebutton();
+    void finish_decorating();
+    void go_home();
 
     // The kept candy's picture: this many pixels a side.
     static constexpr int kPictureSize = 512;

@@ -76,7 +76,7 @@ void expect_near(Vec3 got, Vec3 want, float tol = 2e-3f)
     EXPECT_NEAR(got.z, want.z, tol);
 }
 
-class DecorationStage : public ::testing::Test {
+class DecorationGame : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -142,7 +142,7 @@ protected:
 
 // [SECTION] Entering the scene
 
-TEST_F(DecorationStage, EntryShowsTheChosenCandyAndClearsEveryEarlierState)
+TEST_F(DecorationGame, EntryShowsTheChosenCandyAndClearsEveryEarlierState)
 {
     EXPECT_EQ(find("fillcandy").require<candy::SpriteRenderer>().sprite(), "c3_2");
     EXPECT_EQ(find("stick").require<candy::SpriteRenderer>().sprite(), "s5");
@@ -187,7 +187,7 @@ TEST(DecorationScene, PassesTheSceneChecker)
 
 // [SECTION] Grids and selections
 
-TEST_F(DecorationStage, PanelButtonsOpenTheirGridAndCloseTheOthers)
+TEST_F(DecorationGame, PanelButtonsOpenTheirGridAndCloseTheOthers)
 {
     open(Family::Letters);
     EXPECT_EQ(find("ab_grid").local_scale(), (Vec3{1, 1, 1}));
@@ -200,7 +200,7 @@ TEST_F(DecorationStage, PanelButtonsOpenTheirGridAndCloseTheOthers)
     EXPECT_GE(find("click").require<candy::AudioSource>().plays(), 3);
 }
 
-TEST_F(DecorationStage, SelectingShowsTheItemByTheCandyAndClosesTheGrid)
+TEST_F(DecorationGame, SelectingShowsTheItemByTheCandyAndClosesTheGrid)
 {
     place(Family::Fun, 7);
     EXPECT_TRUE(find("star").require<candy::ParticleSystem>().is_playing());
@@ -218,7 +218,7 @@ TEST_F(DecorationStage, SelectingShowsTheItemByTheCandyAndClosesTheGrid)
     EXPECT_FALSE(shown("fe_6"));
 }
 
-TEST_F(DecorationStage, ADoubleTapOnATileChoosesOneItemAsTheGridCloses)
+TEST_F(DecorationGame, ADoubleTapOnATileChoosesOneItemAsTheGridCloses)
 {
     // As the grid shrinks towards its centre another tile passes under the finger: the second
     // tap of a double tap lands on it a moment later.
@@ -235,7 +235,7 @@ TEST_F(DecorationStage, ADoubleTapOnATileChoosesOneItemAsTheGridCloses)
     EXPECT_TRUE(shown(item(Family::Letters, 16)));
 }
 
-TEST_F(DecorationStage, ATileTappedAsItsGridGrowsOverTheClosingOneIsChosen)
+TEST_F(DecorationGame, ATileTappedAsItsGridGrowsOverTheClosingOneIsChosen)
 {
     // The letters open, then the fun shapes: for a moment the letter grid shrinks under the
     // growing fun shapes, its tiles switched off but standing a little nearer the camera (it
@@ -278,7 +278,7 @@ TEST_F(DecorationStage, ATileTappedAsItsGridGrowsOverTheClosingOneIsChosen)
 // Every grid shrinks away as the scene opens, another as a panel button opens its own, and
 // one after each choice. Its tiles take no tap meanwhile, yet they are closing, not locked:
 // none is drawn greyed.
-TEST_F(DecorationStage, ClosingGridsShrinkAwayInTheirOwnColours)
+TEST_F(DecorationGame, ClosingGridsShrinkAwayInTheirOwnColours)
 {
     auto greyed_tiles = [&] {
         int n = 0;
@@ -300,7 +300,7 @@ TEST_F(DecorationStage, ClosingGridsShrinkAwayInTheirOwnColours)
     EXPECT_EQ(greyed_tiles(), 0);
 }
 
-TEST_F(DecorationStage, SelectingTwiceAddsASecondHandlerAndLeavesTheItemWhereItIs)
+TEST_F(DecorationGame, SelectingTwiceAddsASecondHandlerAndLeavesTheItemWhereItIs)
 {
     place(Family::Letters, 3);
     game.drag(home(Family::Letters), {0.6f, 2.0f});
@@ -314,7 +314,7 @@ TEST_F(DecorationStage, SelectingTwiceAddsASecondHandlerAndLeavesTheItemWhereItI
     expect_near(find("a3").position(), {1.2f, 3.0f, 0});
 }
 
-TEST_F(DecorationStage, AChosenItemAppearsInsideItsRectangleAndStaysUnderTheFinger)
+TEST_F(DecorationGame, AChosenItemAppearsInsideItsRectangleAndStaysUnderTheFinger)
 {
     // The items of a family wait for their turn at one place; a hidden one takes no press there.
     for (Family f : {Family::Letters, Family::Fun, Family::Colours}) {
@@ -337,7 +337,7 @@ TEST_F(DecorationStage, AChosenItemAppearsInsideItsRectangleAndStaysUnderTheFing
     }
 }
 
-TEST_F(DecorationStage, AnItemNumberOutsideTheFamilyStopsAtItsFirstStep)
+TEST_F(DecorationGame, AnItemNumberOutsideTheFamilyStopsAtItsFirstStep)
 {
     find("Decoration").send("s_ab", 27);
     game.step();
@@ -354,7 +354,7 @@ struct DragCase {
     Vec3 expected;
 };
 
-TEST_F(DecorationStage, DraggedItemsStayInTheirTagsRectangleAndStayWhereLetGo)
+TEST_F(DecorationGame, DraggedItemsStayInTheirTagsRectangleAndStayWhereLetGo)
 {
     place(Family::Letters, 1);
     place(Family::Fun, 1);
@@ -381,7 +381,7 @@ TEST_F(DecorationStage, DraggedItemsStayInTheirTagsRectangleAndStayWhereLetGo)
 // Every touch that does something answers at once with a sound: picking up and putting down a
 // letter, a fun shape or a colour (once, even for an item chosen twice, which carries two
 // handlers, and it is its own size again), Next and the way home.
-TEST_F(DecorationStage, PickingUpPuttingDownNextAndHomeAnswerWithASound)
+TEST_F(DecorationGame, PickingUpPuttingDownNextAndHomeAnswerWithASound)
 {
     auto sounds = [&](const std::string& clip) {
         const auto& shots = game.engine().audio().one_shots();
@@ -422,7 +422,7 @@ TEST_F(DecorationStage, PickingUpPuttingDownNextAndHomeAnswerWithASound)
 
 // Next tapped by a second finger while the first holds a letter: the letter loses its handler
 // while lifted, and is its own size again.
-TEST_F(DecorationStage, AnItemHeldAsTheDecorationIsFinishedIsItsOwnSizeAgain)
+TEST_F(DecorationGame, AnItemHeldAsTheDecorationIsFinishedIsItsOwnSizeAgain)
 {
     place(Family::Letters, 1);
     GameObject& letter = find(item(Family::Letters, 1));
@@ -439,7 +439,7 @@ TEST_F(DecorationStage, AnItemHeldAsTheDecorationIsFinishedIsItsOwnSizeAgain)
     EXPECT_EQ(letter.local_scale(), size);
 }
 
-TEST_F(DecorationStage, AnItemBackInsideItsRectangleFollowsWithItsPressTimeDepth)
+TEST_F(DecorationGame, AnItemBackInsideItsRectangleFollowsWithItsPressTimeDepth)
 {
     place(Family::Letters, 2);
     GameObject& letter = find("a2");
@@ -458,7 +458,7 @@ TEST_F(DecorationStage, AnItemBackInsideItsRectangleFollowsWithItsPressTimeDepth
     EXPECT_TRUE(game.engine().input().cursor_visible());
 }
 
-TEST_F(DecorationStage, AnItemWithoutADecorationTagFollowsFreely)
+TEST_F(DecorationGame, AnItemWithoutADecorationTagFollowsFreely)
 {
     place(Family::Fun, 2);
     GameObject& fun = find("fe_2");
@@ -469,7 +469,7 @@ TEST_F(DecorationStage, AnItemWithoutADecorationTagFollowsFreely)
     expect_near(fun.position(), {-2.5f, 4.5f, 0});
 }
 
-TEST_F(DecorationStage, DragEventsComeInOrderAndTheMoveOneSeesTheItemBeforeItIsHeldIn)
+TEST_F(DecorationGame, DragEventsComeInOrderAndTheMoveOneSeesTheItemBeforeItIsHeldIn)
 {
     place(Family::Letters, 4);
     DecorationDrag& drag = *find("a4").get<DecorationDrag>();
@@ -500,7 +500,7 @@ TEST_F(DecorationStage, DragEventsComeInOrderAndTheMoveOneSeesTheItemBeforeItIsH
 
 // [SECTION] Next button
 
-TEST_F(DecorationStage, NextComesOnlyOnceEveryFamilyIsPlacedAndAgainAfterAnotherRound)
+TEST_F(DecorationGame, NextComesOnlyOnceEveryFamilyIsPlacedAndAgainAfterAnotherRound)
 {
     place(Family::Letters, 1);
     place(Family::Letters, 2);
@@ -548,7 +548,7 @@ std::vector<std::pair<Vec2, Vec2>> open_grid_areas(candy::test::GameFixture& gam
     return out;
 }
 
-TEST_F(DecorationStage, AnOpenGridLeavesNextAndThePanelButtonsFreeAndNextClosesIt)
+TEST_F(DecorationGame, AnOpenGridLeavesNextAndThePanelButtonsFreeAndNextClosesIt)
 {
     place_one_of_each();
     game.run_seconds(1.0f);  // Next has come in
@@ -579,7 +579,7 @@ TEST_F(DecorationStage, AnOpenGridLeavesNextAndThePanelButtonsFreeAndNextClosesI
     EXPECT_EQ(find("ab_grid").local_scale().y, 0.0f);
 }
 
-TEST_F(DecorationStage, NextSendsThePanelsAwayAndNoItemCanBeDraggedAfterIt)
+TEST_F(DecorationGame, NextSendsThePanelsAwayAndNoItemCanBeDraggedAfterIt)
 {
     place(Family::Letters, 5);
     place(Family::Letters, 5);  // two handlers
@@ -605,7 +605,7 @@ TEST_F(DecorationStage, NextSendsThePanelsAwayAndNoItemCanBeDraggedAfterIt)
 
 // [SECTION] Eating
 
-TEST_F(DecorationStage, PressesBiteOnlyOnceTheDecorationIsFinished)
+TEST_F(DecorationGame, PressesBiteOnlyOnceTheDecorationIsFinished)
 {
     tap({0.6f, 1.6f});
     EXPECT_EQ(GameManager::instance().bites, 0);
@@ -628,7 +628,7 @@ TEST_F(DecorationStage, PressesBiteOnlyOnceTheDecorationIsFinished)
 // Round bites never quite meet: once they have taken all but the crumbs and edges between them,
 // those go with the bite that leaves so little, and the decorations on the candy with them;
 // the stick stays. A few bites leave the candy there.
-TEST_F(DecorationStage, TheCandyCanBeEatenToTheLastCrumb)
+TEST_F(DecorationGame, TheCandyCanBeEatenToTheLastCrumb)
 {
     place_one_of_each();
     finish();
@@ -688,7 +688,7 @@ TEST(CandyLeft, ABadShapesFileIsToldWhereItIsWrong)
     EXPECT_FLOAT_EQ(left.middle_left()->y, 10);
 }
 
-TEST_F(DecorationStage, TheFourthBiteBringsHomeAndLaterBitesStillLeaveMarks)
+TEST_F(DecorationGame, TheFourthBiteBringsHomeAndLaterBitesStillLeaveMarks)
 {
     finish();
     const Vec2 bites[] = {{0.3f, 2.5f}, {1.2f, 2.0f}, {0.0f, 1.5f}};
@@ -732,7 +732,7 @@ std::optional<Vec2> screen_exactly_at(const candy::Camera& cam, Vec2 world, bool
     return std::nullopt;
 }
 
-TEST_F(DecorationStage, PressesExactlyOnTheBiteAreasBoundsTakeNoBite)
+TEST_F(DecorationGame, PressesExactlyOnTheBiteAreasBoundsTakeNoBite)
 {
     finish();
     const candy::Camera* cam = candy::main_camera(game.world());
@@ -764,7 +764,7 @@ TEST_F(DecorationStage, PressesExactlyOnTheBiteAreasBoundsTakeNoBite)
     EXPECT_EQ(GameManager::instance().bites, 4);
 }
 
-TEST_F(DecorationStage, BackKeyReturnsToTheMould)
+TEST_F(DecorationGame, BackKeyReturnsToTheMould)
 {
     game.back_key();
     EXPECT_TRUE(game.run_until_scene("mouldscene", 1.0f));
@@ -774,7 +774,7 @@ TEST_F(DecorationStage, BackKeyReturnsToTheMould)
 
 // Under the candy there is only the stick: a press there while decorating, or after the candy
 // is eaten, bites nothing and makes no crunch.
-TEST_F(DecorationStage, APressOnTheStickBitesNothingAndIsSilent)
+TEST_F(DecorationGame, APressOnTheStickBitesNothingAndIsSilent)
 {
     auto crunches = [&] { return find("eating").require<candy::AudioSource>().plays(); };
     const Vec3 stick = find("stick").position();
@@ -790,11 +790,11 @@ TEST_F(DecorationStage, APressOnTheStickBitesNothingAndIsSilent)
 
 // The scene carries no EatScript (its rectangle lies under the candy); one is set up here, as
 // a scene may: an object with a collider over that rectangle and the sound it plays.
-class BiteObject : public DecorationStage {
+class BiteObject : public DecorationGame {
 protected:
     void SetUp() override
     {
-        DecorationStage::SetUp();
+        DecorationGame::SetUp();
         GameObject& area = game.world().create_object("bitearea");
         area.set_position({0, -0.8f, 1});
         area.add<candy::BoxCollider>().size = {4.9f, 2.4f, 0.2f};
@@ -804,16 +804,16 @@ protected:
     }
 };
 
-TEST_F(BiteObject, AddMaskPlacesAMaskOnlyInsideItsRectangle)
+TEST_F(BiteObject, BiteAtPlacesAMaskOnlyInsideItsRectangle)
 {
-    BiteMarks& fs = *find("bitearea").require<BiteArea>().fsScript;
-    fs.AddMask(0, 0);
+    BiteMarks& marks = *find("bitearea").require<BiteArea>().bite_marks;
+    marks.bite_at(0, 0);
     EXPECT_EQ(masks(), 0);
     EXPECT_EQ(game.log().count("Rect Start"), 1u);
     EXPECT_EQ(game.log().count("Rect End"), 1u);
     EXPECT_FALSE(game.log().contains("In To The Rect Start"));
 
-    fs.AddMask(0, -1);
+    marks.bite_at(0, -1);
     game.step();
     EXPECT_EQ(masks(), 1);
     EXPECT_EQ(game.log().count("Rect Start"), 2u);

@@ -93,9 +93,9 @@ private:
     fs::path dir_;
 };
 
-class MouldStage : public ::testing::Test {
+class MouldGame : public ::testing::Test {
 protected:
-    MouldStage() : game(options()) {}
+    MouldGame() : game(options()) {}
 
     candy::test::GameOptions options()
     {
@@ -193,7 +193,7 @@ TEST(MouldScene, TheSceneCheckerFindsNothingMissing)
     EXPECT_EQ(candy::check_scenes(assets.dir(), registry, report), 0) << report.str();
 }
 
-TEST_F(MouldStage, OnlyTheFlavourButtonAnswersAtTheStartAndAStaleLoadIsCleared)
+TEST_F(MouldGame, OnlyTheFlavourButtonAnswersAtTheStartAndAStaleLoadIsCleared)
 {
     game.store().set_int("load", 1);  // left by the kitchen's last frames
     start();
@@ -216,7 +216,7 @@ TEST_F(MouldStage, OnlyTheFlavourButtonAnswersAtTheStartAndAStaleLoadIsCleared)
 
 // [SECTION] Panels and choices
 
-TEST_F(MouldStage, ShutPanelsTakeNoTapAtTheWindowCentreTheirItemsShrankOnto)
+TEST_F(MouldGame, ShutPanelsTakeNoTapAtTheWindowCentreTheirItemsShrankOnto)
 {
     start();
     tap_and_wait({0.0f, 1.2f}, 1.0f);
@@ -234,7 +234,7 @@ TEST_F(MouldStage, ShutPanelsTakeNoTapAtTheWindowCentreTheirItemsShrankOnto)
 
 // What a player sees of it: a button that does not answer is drawn muted, in the draw list
 // the painters get.
-TEST_F(MouldStage, LockedAndUsedUpButtonsAreDrawnMuted)
+TEST_F(MouldGame, LockedAndUsedUpButtonsAreDrawnMuted)
 {
     start();
     auto muted = [&](const std::string& name) {
@@ -255,7 +255,7 @@ TEST_F(MouldStage, LockedAndUsedUpButtonsAreDrawnMuted)
     EXPECT_TRUE(muted("b_candy"));
 }
 
-TEST_F(MouldStage, FlavourPanelOpensOnceWithItsSixItemsPulsing)
+TEST_F(MouldGame, FlavourPanelOpensOnceWithItsSixItemsPulsing)
 {
     start();
     tap_and_wait(kFruitButton, 1.0f);
@@ -270,7 +270,7 @@ TEST_F(MouldStage, FlavourPanelOpensOnceWithItsSixItemsPulsing)
     EXPECT_EQ(plays("gridsound"), 1);
 }
 
-TEST_F(MouldStage, ChoicesFollowTheFixedOrderAndAreStoredAndShown)
+TEST_F(MouldGame, ChoicesFollowTheFixedOrderAndAreStoredAndShown)
 {
     start();
     tap_and_wait(kFruitButton, 1.0f);
@@ -312,7 +312,7 @@ TEST_F(MouldStage, ChoicesFollowTheFixedOrderAndAreStoredAndShown)
     EXPECT_FALSE(game.log().contains("error"));
 }
 
-TEST_F(MouldStage, AnItemTappedWhileItsPanelShrinksIsTheChoiceThatCounts)
+TEST_F(MouldGame, AnItemTappedWhileItsPanelShrinksIsTheChoiceThatCounts)
 {
     start();
     tap_and_wait(kFruitButton, 1.0f);
@@ -356,7 +356,7 @@ TEST(MouldSceneContent, AMissingObjectStopsTheChoiceAtTheStepThatNeedsIt)
 
 // [SECTION] Pressing and unmoulding
 
-TEST_F(MouldStage, ThePressRunsTheMachineThenUnmouldsAndBringsInNext)
+TEST_F(MouldGame, ThePressRunsTheMachineThenUnmouldsAndBringsInNext)
 {
     start();
     choose(4, 1, 6);
@@ -384,7 +384,7 @@ TEST_F(MouldStage, ThePressRunsTheMachineThenUnmouldsAndBringsInNext)
     EXPECT_TRUE(button_on("button"));
 }
 
-TEST_F(MouldStage, ASecondPressAfterUnmouldingRepeatsThePress)
+TEST_F(MouldGame, ASecondPressAfterUnmouldingRepeatsThePress)
 {
     start();
     choose(3, 2, 1);
@@ -403,7 +403,7 @@ TEST_F(MouldStage, ASecondPressAfterUnmouldingRepeatsThePress)
     expect_near(find("next").position(), {kNextPlace.x, kNextPlace.y, -0.5f});
 }
 
-TEST_F(MouldStage, APressWhileTheMachineRunsKeepsTheFirstPressTimeline)
+TEST_F(MouldGame, APressWhileTheMachineRunsKeepsTheFirstPressTimeline)
 {
     start();
     choose(2, 3, 4);
@@ -423,7 +423,7 @@ TEST_F(MouldStage, APressWhileTheMachineRunsKeepsTheFirstPressTimeline)
 
 // [SECTION] Leaving the stage
 
-TEST_F(MouldStage, NextShowsTheLoadingPanelEveryTimeAndHandsOverToDecoration)
+TEST_F(MouldGame, NextShowsTheLoadingPanelEveryTimeAndHandsOverToDecoration)
 {
     start();
     choose(1, 1, 1);
@@ -452,7 +452,7 @@ TEST_F(MouldStage, NextShowsTheLoadingPanelEveryTimeAndHandsOverToDecoration)
     EXPECT_TRUE(game.run_until_scene("decoration", 3.0f));
 }
 
-TEST_F(MouldStage, BackKeyGoesToTheKitchenAtOnceEvenDuringTheHandOver)
+TEST_F(MouldGame, BackKeyGoesToTheKitchenAtOnceEvenDuringTheHandOver)
 {
     start();
     choose(6, 6, 8);
@@ -463,7 +463,7 @@ TEST_F(MouldStage, BackKeyGoesToTheKitchenAtOnceEvenDuringTheHandOver)
     EXPECT_TRUE(game.run_until_scene("kitchenScene", 0.1f));
 }
 
-TEST_F(MouldStage, ABackPressThatBroughtThePlayerHereDoesNotGoOnToTheKitchen)
+TEST_F(MouldGame, ABackPressThatBroughtThePlayerHereDoesNotGoOnToTheKitchen)
 {
     // The decoration stage's back press: the key is down when this scene loads.
     game.start("decoration");
@@ -477,7 +477,7 @@ TEST_F(MouldStage, ABackPressThatBroughtThePlayerHereDoesNotGoOnToTheKitchen)
     EXPECT_TRUE(game.run_until_scene("kitchenScene", 0.1f));
 }
 
-TEST_F(MouldStage, BackKeyDownFromTheFirstFrameLeavesAtOnce)
+TEST_F(MouldGame, BackKeyDownFromTheFirstFrameLeavesAtOnce)
 {
     game.start("mouldscene");
     game.back_key();
