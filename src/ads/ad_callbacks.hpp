@@ -48,6 +48,7 @@ std::vector<candy::ads::HandlerId> listen(Owner& owner, Ad& ad,
                                           const std::array<Handler<Owner>, N>& handlers)
 {
     std::vector<candy::ads::HandlerId> ids;
+    ids.reserve(N);
     for (const Handler<Owner>& h : handlers)
         ids.push_back(ad.on(h.event, bind(owner, h.handler, h.name)));
     return ids;

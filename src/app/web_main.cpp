@@ -14,7 +14,7 @@ namespace {
 // program's --scene does: only a plain name of one of the game's own scene files is taken.
 std::string first_scene()
 {
-    const std::string asked = candy::page_scene();
+    std::string asked = candy::page_scene();
     if (asked.empty()) return candy::kFirstScene;
     bool plain = asked.size() <= 64;
     for (char c : asked)

@@ -198,7 +198,7 @@ void ParentsCorner::show_page()
     int pages = std::max(1, static_cast<int>((lines_.size() + kPageLines - 1) / kPageLines));
     page_ = std::clamp(page_, 0, pages - 1);
     for (int i = 0; i < kPageLines; ++i) {
-        std::size_t at = static_cast<std::size_t>(page_ * kPageLines + i);
+        const auto at = static_cast<std::size_t>(page_) * kPageLines + static_cast<std::size_t>(i);
         find(kLineNames[i]).require<UIText>().text = at < lines_.size() ? lines_[at] : "";
     }
     find("pagecount").require<UIText>().text =

@@ -42,7 +42,7 @@ void CandyLeft::bite(Vec2 at, float reach)
     const float cell = size_ / static_cast<float>(grid_);
     for (int row = 0; row < grid_; ++row)
         for (int col = 0; col < grid_; ++col) {
-            auto i = static_cast<std::size_t>(row * grid_ + col);
+            const std::size_t i = index(row, col);
             if (!candy_[i]) continue;
             const float dx = (static_cast<float>(col) + 0.5f) * cell - at.x;
             const float dy = (static_cast<float>(row) + 0.5f) * cell - at.y;
@@ -59,7 +59,7 @@ std::optional<Vec2> CandyLeft::middle_left() const
     Vec2 sum;
     for (int row = 0; row < grid_; ++row)
         for (int col = 0; col < grid_; ++col)
-            if (candy_[static_cast<std::size_t>(row * grid_ + col)])
+            if (candy_[index(row, col)])
                 sum = sum + Vec2{(static_cast<float>(col) + 0.5f) * cell,
                                  (static_cast<float>(row) + 0.5f) * cell};
     return sum * (1.0f / static_cast<float>(left_));

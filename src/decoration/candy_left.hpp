@@ -5,6 +5,7 @@
 
 #include "platform/runtime/math.hpp"
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -27,6 +28,12 @@ public:
     std::optional<candy::Vec2> middle_left() const;
 
 private:
+    std::size_t index(int row, int col) const
+    {
+        return static_cast<std::size_t>(row) * static_cast<std::size_t>(grid_) +
+               static_cast<std::size_t>(col);
+    }
+
     float size_ = 0;
     int grid_ = 0;
     std::vector<bool> candy_;  // row by row from the top: still there

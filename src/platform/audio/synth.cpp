@@ -579,7 +579,8 @@ void render_event(const Event& e, float rate, std::vector<float>& out)
     float hsum = 0;
     for (float h : v.harmonics) hsum += std::fabs(h);
     const float hnorm = hsum > 0 ? 1 / hsum : 1;
-    if (static_cast<size_t>(start + n) > out.size()) out.resize(start + n, 0.0f);
+    const auto end = static_cast<std::size_t>(start) + static_cast<std::size_t>(n);
+    if (end > out.size()) out.resize(end, 0.0f);
     for (int i = 0; i < n; ++i) {
         const float t = i / rate;
         const float env = envelope(v.env, t, e.length);

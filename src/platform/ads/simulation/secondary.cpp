@@ -58,7 +58,7 @@ public:
         auto s = sim_.lock();
         if (!s) return;
         auto self = this->shared_from_this();
-        s->on_main_loop([self, call] {
+        s->on_main_loop([self, call = std::move(call)] {
             if (self->disposed_) return;
             if (self->has_owner_) {
                 GameObject* owner = self->registered_.get();

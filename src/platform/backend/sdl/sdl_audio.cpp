@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #ifndef CANDY_MIXER_LIBRARY
@@ -71,6 +72,12 @@ const Mixer* mixer(std::string& error)
 
 // Enough for the music, the machine, the flame, the clock and a handful of clicks at once.
 constexpr int kStartChannels = 24;
+
+// The mixer's step of volume (0 to MIX_MAX_VOLUME) nearest to the game's (0 to 1).
+int mixer_volume(float volume)
+{
+    return static_cast<int>(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME));
+}
 
 void put16(std::vector<Uint8>& b, std::uint16_t v)
 {
@@ -174,7 +181,7 @@ int MixerAudioDevice::start(Mix_Chunk* c, bool loop, float volume, std::uint64_t
     }
     if (channel < 0) return -1;
     if (static_cast<std::size_t>(channel) >= owner_.size()) owner_.resize(channel + 1, 0);
-    mix_.volume(channel, static_cast<int>(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME + 0.5f));
+    mix_.volume(channel, mixer_volume(volume));
     owner_[channel] = owner;
     return channel;
 }
@@ -208,8 +215,7 @@ void MixerAudioDevice::set_volume(std::uint64_t voice, float volume)
 {
     auto it = channel_of_.find(voice);
     if (it == channel_of_.end() || owner_[it->second] != voice) return;
-    mix_.volume(it->second,
-                static_cast<int>(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME + 0.5f));
+    mix_.volume(it->second, mixer_volume(volume));
 }
 
 void MixerAudioDevice::play_one_shot(const std::string& clip, float volume)

@@ -12,6 +12,7 @@
 
 #include <emscripten.h>
 #include <emscripten/html5.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cmath>
