@@ -36,8 +36,8 @@ export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
 ctest --preset asan -j"$(nproc)"
 build-test/src/app/candy --check-scenes
 took "the native tests"
-# clang-tidy's bug and performance checks over the runtime, layout, input, engine and app (about
-# 40 s on two cores, configure included).
+# clang-tidy's bug and performance checks over every unit under src/, the web build's own too
+# (tools/tidy.sh: a budget of three minutes on two cores, configure included).
 if command -v run-clang-tidy-14 >/dev/null; then
     tools/tidy.sh "$(nproc)"
 else
