@@ -276,7 +276,12 @@ void Wanderer::act()
             Target to = chance(0.5) ? target() : anywhere();
             const int frames = between(6, 40);
             drag(new_finger(), a, to, f, frames);
-            tap(new_finger(), b, f + static_cast<std::uint64_t>(between(0, frames)), between(1, 8));
+            // Drawn one after the other: a call's arguments are worked out in an order each
+            // compiler chooses (arm64's GCC takes them the other way round), and the same seed
+            // must play the same game everywhere.
+            const auto tap_at = f + static_cast<std::uint64_t>(between(0, frames));
+            const int hold = between(1, 8);
+            tap(new_finger(), b, tap_at, hold);
             note("one finger drags " + at(a.at) + " on " + a.what + " to " + at(to.at) +
                  " while one taps " + at(b.at) + " on " + b.what);
             busy_until_ = f + static_cast<std::uint64_t>(frames + 12 + between(0, 20));
