@@ -54,22 +54,21 @@ std::vector<candy::ads::HandlerId> listen(Owner& owner, Ad& ad,
     return ids;
 }
 
-// The seven events of the primary network's rewarded video, each to the owner's handler of the
-// same name. The manager and every rewarded-video button listen to the one video.
+// The seven events of the primary network's rewarded video, each to the owner's on_video_
+// handler of that event. The manager and every rewarded-video button listen to the one video.
 template <class Owner>
 constexpr std::array<Handler<Owner>, 7> rewarded_video_handlers()
 {
     using candy::ads::AdEvent;
     return {{
-        {AdEvent::Loaded, &Owner::HandleRewardBasedVideoLoaded, "HandleRewardBasedVideoLoaded"},
-        {AdEvent::FailedToLoad, &Owner::HandleRewardBasedVideoFailedToLoad,
+        {AdEvent::Loaded, &Owner::on_video_loaded, "HandleRewardBasedVideoLoaded"},
+        {AdEvent::FailedToLoad, &Owner::on_video_failed_to_load,
          "HandleRewardBasedVideoFailedToLoad"},
-        {AdEvent::Opening, &Owner::HandleRewardBasedVideoOpened, "HandleRewardBasedVideoOpened"},
-        {AdEvent::Started, &Owner::HandleRewardBasedVideoStarted, "HandleRewardBasedVideoStarted"},
-        {AdEvent::Rewarded, &Owner::HandleRewardBasedVideoRewarded,
-         "HandleRewardBasedVideoRewarded"},
-        {AdEvent::Closed, &Owner::HandleRewardBasedVideoClosed, "HandleRewardBasedVideoClosed"},
-        {AdEvent::LeavingApplication, &Owner::HandleRewardBasedVideoLeftApplication,
+        {AdEvent::Opening, &Owner::on_video_opened, "HandleRewardBasedVideoOpened"},
+        {AdEvent::Started, &Owner::on_video_started, "HandleRewardBasedVideoStarted"},
+        {AdEvent::Rewarded, &Owner::on_video_rewarded, "HandleRewardBasedVideoRewarded"},
+        {AdEvent::Closed, &Owner::on_video_closed, "HandleRewardBasedVideoClosed"},
+        {AdEvent::LeavingApplication, &Owner::on_video_left_app,
          "HandleRewardBasedVideoLeftApplication"},
     }};
 }

@@ -15,28 +15,28 @@ void check(const AdFacade& ads, candy::SceneCheck& s)
 
 void AdFacade::reflect(candy::Reflect<AdFacade>& r)
 {
-    r.field("AndroidAppID", &AdFacade::AndroidAppID)
-        .field("AndroidBannerID", &AdFacade::AndroidBannerID)
-        .field("AndroidInterstatialID", &AdFacade::AndroidInterstatialID)
-        .field("AndroidRewardedID", &AdFacade::AndroidRewardedID)
-        .field("IOSAppID", &AdFacade::IOSAppID)
-        .field("IOSBannerID", &AdFacade::IOSBannerID)
-        .field("IOSInterstatialID", &AdFacade::IOSInterstatialID)
-        .field("IOSRewardedID", &AdFacade::IOSRewardedID)
-        .field("FBAndroidBannerID", &AdFacade::FBAndroidBannerID)
-        .field("FBAndroidInterstatialID", &AdFacade::FBAndroidInterstatialID)
-        .field("FBAndroidRewardedID", &AdFacade::FBAndroidRewardedID)
-        .field("FB_IOSBannerID", &AdFacade::FB_IOSBannerID)
-        .field("FB_IOSInterstatialID", &AdFacade::FB_IOSInterstatialID)
-        .field("FB_IOSRewardedID", &AdFacade::FB_IOSRewardedID)
-        .field("ZelvoAndroidID", &AdFacade::ZelvoAndroidID)
-        .field("ZelvoIOS_ID", &AdFacade::ZelvoIOS_ID)
-        .op("Hide_Banner", &AdFacade::Hide_Banner)
-        .op("Default_Hide_Banner", &AdFacade::Default_Hide_Banner)
-        .op("Show_Interstatial", &AdFacade::Show_Interstatial)
-        .op("Show_Rewarded_Video", &AdFacade::Show_Rewarded_Video)
-        .op("Show_Mediation_Interstatial", &AdFacade::Show_Mediation_Interstatial)
-        .op("Show_Zelvo_video_Ad", &AdFacade::Show_Zelvo_video_Ad)
+    r.field("AndroidAppID", &AdFacade::android_app_id)
+        .field("AndroidBannerID", &AdFacade::android_banner_id)
+        .field("AndroidInterstatialID", &AdFacade::android_interstitial_id)
+        .field("AndroidRewardedID", &AdFacade::android_rewarded_id)
+        .field("IOSAppID", &AdFacade::ios_app_id)
+        .field("IOSBannerID", &AdFacade::ios_banner_id)
+        .field("IOSInterstatialID", &AdFacade::ios_interstitial_id)
+        .field("IOSRewardedID", &AdFacade::ios_rewarded_id)
+        .field("FBAndroidBannerID", &AdFacade::secondary_android_banner_id)
+        .field("FBAndroidInterstatialID", &AdFacade::secondary_android_interstitial_id)
+        .field("FBAndroidRewardedID", &AdFacade::secondary_android_rewarded_id)
+        .field("FB_IOSBannerID", &AdFacade::secondary_ios_banner_id)
+        .field("FB_IOSInterstatialID", &AdFacade::secondary_ios_interstitial_id)
+        .field("FB_IOSRewardedID", &AdFacade::secondary_ios_rewarded_id)
+        .field("ZelvoAndroidID", &AdFacade::video_android_id)
+        .field("ZelvoIOS_ID", &AdFacade::video_ios_id)
+        .op("Hide_Banner", &AdFacade::hide_banner)
+        .op("Default_Hide_Banner", &AdFacade::hide_all_banners)
+        .op("Show_Interstatial", &AdFacade::show_interstitial)
+        .op("Show_Rewarded_Video", &AdFacade::show_rewarded_video)
+        .op("Show_Mediation_Interstatial", &AdFacade::show_mediation_interstitial)
+        .op("Show_Zelvo_video_Ad", &AdFacade::show_video_ad)
         .op("ShowBanner", &AdFacade::show_banner_at)
         .op("Show_Mediation_Banner", &AdFacade::show_mediation_banner_at)
         .check(&check);
@@ -75,25 +75,25 @@ void AdFacade::on_create()
         instance_ = this;
     }
     // Read before this object goes: the shared ids are always those of the facade created last.
-    app_id = AndroidAppID;
-    banner_id = AndroidBannerID;
-    interstatial_id = AndroidInterstatialID;
-    rewarded_id = AndroidRewardedID;
-    fb_banner_id = FBAndroidBannerID;
-    fb_interstatial_id = FBAndroidInterstatialID;
-    fb_rewarded_id = FBAndroidRewardedID;
-    zelvo_ad_id = ZelvoAndroidID;
+    app_id = android_app_id;
+    banner_id = android_banner_id;
+    interstitial_id = android_interstitial_id;
+    rewarded_id = android_rewarded_id;
+    secondary_banner_id = secondary_android_banner_id;
+    secondary_interstitial_id = secondary_android_interstitial_id;
+    secondary_rewarded_id = secondary_android_rewarded_id;
+    video_game_id = video_android_id;
 }
 
 // BannerPosition is a 32-bit int, so every number a scene sends is a value (most of them
 // unnamed, which the requests answer with their log line).
 void AdFacade::show_banner_at(int pos)
 {
-    ShowBanner(static_cast<BannerPosition>(pos));
+    show_banner(static_cast<BannerPosition>(pos));
 }
 void AdFacade::show_mediation_banner_at(int pos)
 {
-    Show_Mediation_Banner(static_cast<BannerPosition>(pos));
+    show_mediation_banner(static_cast<BannerPosition>(pos));
 }
 
 AdsManager& AdFacade::manager() const
@@ -103,34 +103,34 @@ AdsManager& AdFacade::manager() const
 
 // [SECTION] Requests from the stages
 
-void AdFacade::ShowBanner(BannerPosition pos)
+void AdFacade::show_banner(BannerPosition pos)
 {
     AdsManager& m = manager();
-    m.Hide_FB_Banner();
+    m.remove_secondary_banner();
     switch (pos) {
         case TopSmart:
-            m.Banner_Top_Smart();
+            m.banner_top_smart();
             break;
         case BottomSmart:
-            m.Banner_Bottom_Smart();
+            m.banner_bottom_smart();
             break;
         case TopLeft:
-            m.Banner_Top_Left();
+            m.banner_top_left();
             break;
-        case TopCcenter:
-            m.Banner_Top_Center();
+        case TopCenter:
+            m.banner_top_center();
             break;
         case TopRight:
-            m.Banner_Top_Right();
+            m.banner_top_right();
             break;
         case BottomLeft:
-            m.Banner_Bottom_Left();
+            m.banner_bottom_left();
             break;
         case BottomRight:
-            m.Banner_Bottom_Right();
+            m.banner_bottom_right();
             break;
         case BottomCenter:
-            m.Banner_Bottom_Center();
+            m.banner_bottom_center();
             break;
         default:
             log("Default Banner");
@@ -138,44 +138,44 @@ void AdFacade::ShowBanner(BannerPosition pos)
     }
 }
 
-void AdFacade::Hide_Banner()
+void AdFacade::hide_banner()
 {
-    manager().Hide_Banner();
+    manager().hide_banner();
 }
 
-void AdFacade::Default_Hide_Banner()
+void AdFacade::hide_all_banners()
 {
     AdsManager& m = manager();
-    m.Hide_FB_Banner();
-    m.Hide_Banner();
+    m.remove_secondary_banner();
+    m.hide_banner();
 }
 
-void AdFacade::Show_Interstatial()
+void AdFacade::show_interstitial()
 {
-    manager().Show_Admob_Interstatial();
+    manager().show_primary_interstitial();
 }
-void AdFacade::Show_Rewarded_Video()
+void AdFacade::show_rewarded_video()
 {
-    manager().Show_Rewarded_Video();
+    manager().show_rewarded_video();
 }
 
-void AdFacade::Show_Mediation_Banner(BannerPosition pos)
+void AdFacade::show_mediation_banner(BannerPosition pos)
 {
-    Hide_Banner();
+    hide_banner();
     if (pos == BottomSmart) {
-        manager().ShowMediationBanner_Bottom();
+        manager().mediation_banner_bottom();
     } else if (pos == TopSmart) {
-        manager().ShowMediationBanner_Top();
+        manager().mediation_banner_top();
     } else {
         log("Default Mediation Banner");
     }
 }
 
-void AdFacade::Show_Mediation_Interstatial()
+void AdFacade::show_mediation_interstitial()
 {
-    manager().ShowMediationInterstatial();
+    manager().show_mediation_interstitial();
 }
-void AdFacade::Show_Zelvo_video_Ad()
+void AdFacade::show_video_ad()
 {
-    manager().Show_Zelvo_Video_Ad();
+    manager().show_video_ad();
 }

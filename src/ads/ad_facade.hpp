@@ -17,7 +17,7 @@ public:
         TopSmart = 0,
         BottomSmart = 1,
         TopLeft = 2,
-        TopCcenter = 3,
+        TopCenter = 3,
         TopRight = 4,
         BottomLeft = 5,
         BottomRight = 6,
@@ -28,33 +28,33 @@ public:
 
     // Ad unit ids as entered in the scene, both platforms and all three providers. Only the
     // Android ones are published below; the iOS ones are kept for the iOS build.
-    std::string AndroidAppID;
-    std::string AndroidBannerID;
-    std::string AndroidInterstatialID;
-    std::string AndroidRewardedID;
-    std::string IOSAppID;
-    std::string IOSBannerID;
-    std::string IOSInterstatialID;
-    std::string IOSRewardedID;
-    std::string FBAndroidBannerID;
-    std::string FBAndroidInterstatialID;
-    std::string FBAndroidRewardedID;
-    std::string FB_IOSBannerID;
-    std::string FB_IOSInterstatialID;
-    std::string FB_IOSRewardedID;
-    std::string ZelvoAndroidID;
-    std::string ZelvoIOS_ID;
+    std::string android_app_id;
+    std::string android_banner_id;
+    std::string android_interstitial_id;
+    std::string android_rewarded_id;
+    std::string ios_app_id;
+    std::string ios_banner_id;
+    std::string ios_interstitial_id;
+    std::string ios_rewarded_id;
+    std::string secondary_android_banner_id;
+    std::string secondary_android_interstitial_id;
+    std::string secondary_android_rewarded_id;
+    std::string secondary_ios_banner_id;
+    std::string secondary_ios_interstitial_id;
+    std::string secondary_ios_rewarded_id;
+    std::string video_android_id;
+    std::string video_ios_id;
 
     // The ids of the running platform, shared by every facade, manager and button. Written
     // whenever a facade is created (the last one created wins), never cleared.
     static inline std::string app_id;
     static inline std::string banner_id;
-    static inline std::string interstatial_id;
+    static inline std::string interstitial_id;
     static inline std::string rewarded_id;
-    static inline std::string fb_banner_id;
-    static inline std::string fb_interstatial_id;
-    static inline std::string fb_rewarded_id;
-    static inline std::string zelvo_ad_id;
+    static inline std::string secondary_banner_id;
+    static inline std::string secondary_interstitial_id;
+    static inline std::string secondary_rewarded_id;
+    static inline std::string video_game_id;
 
     // The live facade, or null when there is none (its object gone).
     static AdFacade* instance();
@@ -65,14 +65,14 @@ public:
     void on_create() override;
     void on_destroy() override;
 
-    void ShowBanner(BannerPosition pos);
-    void Hide_Banner();
-    void Default_Hide_Banner();
-    void Show_Interstatial();
-    void Show_Rewarded_Video();
-    void Show_Mediation_Banner(BannerPosition pos);
-    void Show_Mediation_Interstatial();
-    void Show_Zelvo_video_Ad();
+    void show_banner(BannerPosition pos);
+    void hide_banner();
+    void hide_all_banners();
+    void show_interstitial();
+    void show_rewarded_video();
+    void show_mediation_banner(BannerPosition pos);
+    void show_mediation_interstitial();
+    void show_video_ad();
 
 private:
     AdsManager& manager() const;

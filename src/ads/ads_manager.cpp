@@ -14,31 +14,31 @@ using candy::ads::BannerSize;
 
 void AdsManager::reflect(candy::Reflect<AdsManager>& r)
 {
-    r.field("placementId", &AdsManager::placementId)
-        .op("Banner_Default", &AdsManager::Banner_Default)
-        .op("Banner_Top_Smart", &AdsManager::Banner_Top_Smart)
-        .op("Banner_Bottom_Smart", &AdsManager::Banner_Bottom_Smart)
-        .op("Banner_Top_Left", &AdsManager::Banner_Top_Left)
-        .op("Banner_Top_Right", &AdsManager::Banner_Top_Right)
-        .op("Banner_Top_Center", &AdsManager::Banner_Top_Center)
-        .op("Banner_Bottom_Left", &AdsManager::Banner_Bottom_Left)
-        .op("Banner_Bottom_Center", &AdsManager::Banner_Bottom_Center)
-        .op("Banner_Bottom_Right", &AdsManager::Banner_Bottom_Right)
-        .op("Hide_Banner", &AdsManager::Hide_Banner)
-        .op("Hide_FB_Banner", &AdsManager::Hide_FB_Banner)
-        .op("Load_Interstitial", &AdsManager::Load_Interstitial)
-        .op("Show_Admob_Interstatial", &AdsManager::Show_Admob_Interstatial)
-        .op("Load_RewardBasedVideo", &AdsManager::Load_RewardBasedVideo)
-        .op("Show_Rewarded_Video", &AdsManager::Show_Rewarded_Video)
-        .op("is_reward_loaded", &AdsManager::is_reward_loaded)
-        .op("FB_Banner_Top", &AdsManager::FB_Banner_Top)
-        .op("FB_Banner_Bottom", &AdsManager::FB_Banner_Bottom)
-        .op("ShowMediationBanner_Top", &AdsManager::ShowMediationBanner_Top)
-        .op("ShowMediationBanner_Bottom", &AdsManager::ShowMediationBanner_Bottom)
-        .op("FB_LoadInterstitial", &AdsManager::FB_LoadInterstitial)
-        .op("FB_ShowInterstitial", &AdsManager::FB_ShowInterstitial)
-        .op("ShowMediationInterstatial", &AdsManager::ShowMediationInterstatial)
-        .op("Show_Zelvo_Video_Ad", &AdsManager::Show_Zelvo_Video_Ad);
+    r.field("placementId", &AdsManager::video_placement)
+        .op("Banner_Default", &AdsManager::preload_banner)
+        .op("Banner_Top_Smart", &AdsManager::banner_top_smart)
+        .op("Banner_Bottom_Smart", &AdsManager::banner_bottom_smart)
+        .op("Banner_Top_Left", &AdsManager::banner_top_left)
+        .op("Banner_Top_Right", &AdsManager::banner_top_right)
+        .op("Banner_Top_Center", &AdsManager::banner_top_center)
+        .op("Banner_Bottom_Left", &AdsManager::banner_bottom_left)
+        .op("Banner_Bottom_Center", &AdsManager::banner_bottom_center)
+        .op("Banner_Bottom_Right", &AdsManager::banner_bottom_right)
+        .op("Hide_Banner", &AdsManager::hide_banner)
+        .op("Hide_FB_Banner", &AdsManager::remove_secondary_banner)
+        .op("Load_Interstitial", &AdsManager::load_primary_interstitial)
+        .op("Show_Admob_Interstatial", &AdsManager::show_primary_interstitial)
+        .op("Load_RewardBasedVideo", &AdsManager::load_rewarded_video)
+        .op("Show_Rewarded_Video", &AdsManager::show_rewarded_video)
+        .op("is_reward_loaded", &AdsManager::rewarded_video_loaded)
+        .op("FB_Banner_Top", &AdsManager::secondary_banner_top)
+        .op("FB_Banner_Bottom", &AdsManager::secondary_banner_bottom)
+        .op("ShowMediationBanner_Top", &AdsManager::mediation_banner_top)
+        .op("ShowMediationBanner_Bottom", &AdsManager::mediation_banner_bottom)
+        .op("FB_LoadInterstitial", &AdsManager::load_secondary_interstitial)
+        .op("FB_ShowInterstitial", &AdsManager::show_secondary_interstitial)
+        .op("ShowMediationInterstatial", &AdsManager::show_mediation_interstitial)
+        .op("Show_Zelvo_Video_Ad", &AdsManager::show_video_ad);
 }
 
 // [SECTION] Life
@@ -59,9 +59,9 @@ void AdsManager::on_destroy()
 {
     if (instance_ != this) return;
     instance_ = nullptr;
-    bannerView.reset();
-    interstitial.reset();
-    rewardBasedVideo.reset();
+    primary_banner.reset();
+    primary_interstitial.reset();
+    primary_video.reset();
 }
 
 void AdsManager::on_create()
@@ -80,11 +80,11 @@ void AdsManager::on_start()
     if (instance_ != this) return;
     candy::ads::Providers& p = providers();
     p.primary->initialize(AdFacade::app_id);
-    p.video->initialize(AdFacade::zelvo_ad_id, false);
-    Load_Interstitial();
-    rewardBasedVideo = p.primary->rewarded_video();
-    FB_LoadInterstitial();
-    Banner_Default();
+    p.video->initialize(AdFacade::video_game_id, false);
+    load_primary_interstitial();
+    primary_video = p.primary->rewarded_video();
+    load_secondary_interstitial();
+    preload_banner();
 }
 
 candy::ads::Providers& AdsManager::providers() const
@@ -103,271 +103,272 @@ void AdsManager::request_banner(BannerSize size, BannerPlace place, bool hide_pr
 {
     // The replaced banner is destroyed as well as hidden: nothing listens to it any more, and
     // keeping every hidden banner would grow without bound over a long play.
-    if (bannerView) {
-        if (hide_previous) bannerView->hide();
-        bannerView->destroy();
+    if (primary_banner) {
+        if (hide_previous) primary_banner->hide();
+        primary_banner->destroy();
     }
-    bannerView = providers().primary->create_banner(AdFacade::banner_id, size, place);
-    bannerView->load(ads_text::child_directed_request());
+    primary_banner = providers().primary->create_banner(AdFacade::banner_id, size, place);
+    primary_banner->load(ads_text::child_directed_request());
 }
 
-void AdsManager::Banner_Default()
+void AdsManager::preload_banner()
 {
     request_banner(BannerSize::Standard, BannerPlace::TopLeft, false);
-    bannerView->hide();
+    primary_banner->hide();
 }
 
-void AdsManager::Banner_Top_Smart()
+void AdsManager::banner_top_smart()
 {
     request_banner(BannerSize::Smart, BannerPlace::Top, true);
 }
-void AdsManager::Banner_Bottom_Smart()
+void AdsManager::banner_bottom_smart()
 {
     request_banner(BannerSize::Smart, BannerPlace::Bottom, true);
 }
-void AdsManager::Banner_Top_Left()
+void AdsManager::banner_top_left()
 {
     request_banner(BannerSize::Standard, BannerPlace::TopLeft, true);
 }
-void AdsManager::Banner_Top_Right()
+void AdsManager::banner_top_right()
 {
     request_banner(BannerSize::Standard, BannerPlace::TopRight, true);
 }
-void AdsManager::Banner_Top_Center()
+void AdsManager::banner_top_center()
 {
     request_banner(BannerSize::Standard, BannerPlace::Top, true);
 }
-void AdsManager::Banner_Bottom_Left()
+void AdsManager::banner_bottom_left()
 {
     request_banner(BannerSize::Standard, BannerPlace::BottomLeft, true);
 }
-void AdsManager::Banner_Bottom_Center()
+void AdsManager::banner_bottom_center()
 {
     request_banner(BannerSize::Standard, BannerPlace::Bottom, true);
 }
-void AdsManager::Banner_Bottom_Right()
+void AdsManager::banner_bottom_right()
 {
     request_banner(BannerSize::Standard, BannerPlace::BottomRight, true);
 }
 
-void AdsManager::Hide_Banner()
+void AdsManager::hide_banner()
 {
-    if (bannerView) bannerView->hide();
+    if (primary_banner) primary_banner->hide();
 }
 
-void AdsManager::Hide_FB_Banner()
+void AdsManager::remove_secondary_banner()
 {
-    if (adView) {
-        adView->dispose();
-        adView.reset();
+    if (secondary_banner) {
+        secondary_banner->dispose();
+        secondary_banner.reset();
     }
 }
 
 // [SECTION] Primary interstitial
 
-void AdsManager::Load_Interstitial()
+void AdsManager::load_primary_interstitial()
 {
-    interstitial = providers().primary->create_interstitial(AdFacade::interstatial_id);
+    primary_interstitial = providers().primary->create_interstitial(AdFacade::interstitial_id);
     using H = ad_callbacks::Handler<AdsManager>;
     ad_callbacks::listen(
-        *this, *interstitial,
+        *this, *primary_interstitial,
         std::array{
-            H{AdEvent::Loaded, &AdsManager::HandleOnAdLoaded, "HandleOnAdLoaded"},
-            H{AdEvent::FailedToLoad, &AdsManager::HandleOnAdFailedToLoad, "HandleOnAdFailedToLoad"},
-            H{AdEvent::Opening, &AdsManager::HandleOnAdOpened, "HandleOnAdOpened"},
-            H{AdEvent::Closed, &AdsManager::HandleOnAdClosed, "HandleOnAdClosed"},
-            H{AdEvent::LeavingApplication, &AdsManager::HandleOnAdLeavingApplication,
+            H{AdEvent::Loaded, &AdsManager::on_interstitial_loaded, "HandleOnAdLoaded"},
+            H{AdEvent::FailedToLoad, &AdsManager::on_interstitial_failed_to_load,
+              "HandleOnAdFailedToLoad"},
+            H{AdEvent::Opening, &AdsManager::on_interstitial_opened, "HandleOnAdOpened"},
+            H{AdEvent::Closed, &AdsManager::on_interstitial_closed, "HandleOnAdClosed"},
+            H{AdEvent::LeavingApplication, &AdsManager::on_interstitial_leaving_app,
               "HandleOnAdLeavingApplication"},
         });
-    interstitial->load(ads_text::child_directed_request());
+    primary_interstitial->load(ads_text::child_directed_request());
 }
 
-void AdsManager::Show_Admob_Interstatial()
+void AdsManager::show_primary_interstitial()
 {
-    if (interstitial && interstitial->is_loaded()) {
-        interstitial->show();
+    if (primary_interstitial && primary_interstitial->is_loaded()) {
+        primary_interstitial->show();
         invoke("Load_Interstitial", 1.0f);
     }
 }
 
-void AdsManager::HandleOnAdLoaded(const void*, const AdEventData&)
+void AdsManager::on_interstitial_loaded(const void*, const AdEventData&)
 {
     log("HandleAdLoaded event received");
 }
 
-void AdsManager::HandleOnAdFailedToLoad(const void*, const AdEventData& args)
+void AdsManager::on_interstitial_failed_to_load(const void*, const AdEventData& args)
 {
     log("HandleFailedToReceiveAd event received with message: " + args.message);
     if (reachable()) invoke("Load_Interstitial", 5.0f);
 }
 
-void AdsManager::HandleOnAdOpened(const void*, const AdEventData&)
+void AdsManager::on_interstitial_opened(const void*, const AdEventData&)
 {
     log("HandleAdOpened event received");
 }
-void AdsManager::HandleOnAdClosed(const void*, const AdEventData&)
+void AdsManager::on_interstitial_closed(const void*, const AdEventData&)
 {
     log("HandleAdClosed event received");
 }
-void AdsManager::HandleOnAdLeavingApplication(const void*, const AdEventData&)
+void AdsManager::on_interstitial_leaving_app(const void*, const AdEventData&)
 {
     log("HandleAdLeavingApplication event received");
 }
 
 // [SECTION] Primary rewarded video
 
-void AdsManager::Load_RewardBasedVideo()
+void AdsManager::load_rewarded_video()
 {
-    if (!rewardBasedVideo) return;
-    rewardBasedVideo->load(ads_text::child_directed_request(), AdFacade::rewarded_id);
+    if (!primary_video) return;
+    primary_video->load(ads_text::child_directed_request(), AdFacade::rewarded_id);
     if (reward_handlers_attached_) return;
     reward_handlers_attached_ = true;
-    ad_callbacks::listen(*this, *rewardBasedVideo,
+    ad_callbacks::listen(*this, *primary_video,
                          ad_callbacks::rewarded_video_handlers<AdsManager>());
 }
 
-void AdsManager::Show_Rewarded_Video()
+void AdsManager::show_rewarded_video()
 {
-    if (rewardBasedVideo && rewardBasedVideo->is_loaded()) {
-        rewardBasedVideo->show();
-        Load_RewardBasedVideo();
+    if (primary_video && primary_video->is_loaded()) {
+        primary_video->show();
+        load_rewarded_video();
     }
 }
 
-bool AdsManager::is_reward_loaded()
+bool AdsManager::rewarded_video_loaded()
 {
-    return rewardBasedVideo && rewardBasedVideo->is_loaded();
+    return primary_video && primary_video->is_loaded();
 }
 
-void AdsManager::HandleRewardBasedVideoLoaded(const void*, const AdEventData&)
+void AdsManager::on_video_loaded(const void*, const AdEventData&)
 {
     log("HandleRewardBasedVideoLoaded event received");
 }
 
-void AdsManager::HandleRewardBasedVideoFailedToLoad(const void*, const AdEventData& args)
+void AdsManager::on_video_failed_to_load(const void*, const AdEventData& args)
 {
     log("HandleRewardBasedVideoFailedToLoad event received with message: " + args.message);
-    Load_RewardBasedVideo();  // at once: paced only by the network's own reports
+    load_rewarded_video();  // at once: paced only by the network's own reports
 }
 
-void AdsManager::HandleRewardBasedVideoOpened(const void*, const AdEventData&)
+void AdsManager::on_video_opened(const void*, const AdEventData&)
 {
     log("HandleRewardBasedVideoOpened event received");
 }
 
-void AdsManager::HandleRewardBasedVideoStarted(const void*, const AdEventData&)
+void AdsManager::on_video_started(const void*, const AdEventData&)
 {
     log("HandleRewardBasedVideoStarted event received");
 }
 
-void AdsManager::HandleRewardBasedVideoRewarded(const void*, const AdEventData& args)
+void AdsManager::on_video_rewarded(const void*, const AdEventData& args)
 {
     log("HandleRewardBasedVideoRewarded event received for " +
         ads_text::amount(args.reward_amount) + " " + args.reward_type);
 }
 
-void AdsManager::HandleRewardBasedVideoClosed(const void*, const AdEventData&)
+void AdsManager::on_video_closed(const void*, const AdEventData&)
 {
     log("HandleRewardBasedVideoClosed event received");
 }
 
-void AdsManager::HandleRewardBasedVideoLeftApplication(const void*, const AdEventData&)
+void AdsManager::on_video_left_app(const void*, const AdEventData&)
 {
     log("HandleRewardBasedVideoLeftApplication event received");
 }
 
 // [SECTION] Secondary banner
 
-void AdsManager::secondary_banner(BannerEdge edge)
+void AdsManager::show_secondary_banner(BannerEdge edge)
 {
-    if (adView) adView->dispose();
-    adView = providers().secondary->create_banner_view(AdFacade::fb_banner_id);
-    adView->register_with(object());
-    adView->set_callbacks(
-        ad_callbacks::secondary(*this, adView, {.name = "Banner", .loaded = [edge](AdsManager& m) {
-                                                    if (m.adView) m.adView->show(edge);
-                                                }}));
-    adView->load();
+    if (secondary_banner) secondary_banner->dispose();
+    secondary_banner = providers().secondary->create_banner_view(AdFacade::secondary_banner_id);
+    secondary_banner->register_with(object());
+    secondary_banner->set_callbacks(ad_callbacks::secondary(
+        *this, secondary_banner, {.name = "Banner", .loaded = [edge](AdsManager& m) {
+                                      if (m.secondary_banner) m.secondary_banner->show(edge);
+                                  }}));
+    secondary_banner->load();
 }
 
-void AdsManager::FB_Banner_Top()
+void AdsManager::secondary_banner_top()
 {
-    secondary_banner(BannerEdge::Top);
+    show_secondary_banner(BannerEdge::Top);
 }
-void AdsManager::FB_Banner_Bottom()
+void AdsManager::secondary_banner_bottom()
 {
-    secondary_banner(BannerEdge::Bottom);
+    show_secondary_banner(BannerEdge::Bottom);
 }
-void AdsManager::ShowMediationBanner_Top()
+void AdsManager::mediation_banner_top()
 {
-    secondary_banner(BannerEdge::Top);
+    show_secondary_banner(BannerEdge::Top);
 }
-void AdsManager::ShowMediationBanner_Bottom()
+void AdsManager::mediation_banner_bottom()
 {
-    secondary_banner(BannerEdge::Bottom);
+    show_secondary_banner(BannerEdge::Bottom);
 }
 
 // [SECTION] Secondary interstitial
 
-void AdsManager::FB_LoadInterstitial()
+void AdsManager::load_secondary_interstitial()
 {
-    auto ad = providers().secondary->create_interstitial_ad(AdFacade::fb_interstatial_id);
-    interstitialAd = ad;
+    auto ad = providers().secondary->create_interstitial_ad(AdFacade::secondary_interstitial_id);
+    secondary_interstitial = ad;
     ad->register_with(object());
     ad->set_callbacks(ad_callbacks::secondary(
         *this, ad,
         {.name = "Interstitial ad",
          .closed_line = "Interstitial ad did close.",
-         .current = &AdsManager::interstitialAd,
+         .current = &AdsManager::secondary_interstitial,
          .retry = "FB_LoadInterstitial",
          .loaded =
              [](AdsManager& m) {
-                 m.isLoaded = true;
-                 m.didClose = false;
+                 m.secondary_interstitial_loaded = true;
+                 m.secondary_interstitial_closed = false;
              },
-         .closed = [](AdsManager& m) { m.didClose = true; },
+         .closed = [](AdsManager& m) { m.secondary_interstitial_closed = true; },
          .activity_destroyed =
              [](AdsManager& m) {
-                 if (m.didClose) return;
+                 if (m.secondary_interstitial_closed) return;
                  m.log("Interstitial activity destroyed without being closed first.");
                  m.log("Game should resume.");
              }}));
     ad->load();
 }
 
-void AdsManager::FB_ShowInterstitial()
+void AdsManager::show_secondary_interstitial()
 {
-    if (!isLoaded) return;
-    if (interstitialAd) interstitialAd->show();
-    isLoaded = false;
-    FB_LoadInterstitial();
+    if (!secondary_interstitial_loaded) return;
+    if (secondary_interstitial) secondary_interstitial->show();
+    secondary_interstitial_loaded = false;
+    load_secondary_interstitial();
 }
 
 // [SECTION] Mediation and the video-ads service
 
-void AdsManager::ShowMediationInterstatial()
+void AdsManager::show_mediation_interstitial()
 {
-    if (isLoaded) {
-        if (interstitialAd) interstitialAd->show();
-        isLoaded = false;
+    if (secondary_interstitial_loaded) {
+        if (secondary_interstitial) secondary_interstitial->show();
+        secondary_interstitial_loaded = false;
         invoke("FB_LoadInterstitial", 1.0f);
-    } else if (interstitial && interstitial->is_loaded()) {
-        interstitial->show();
+    } else if (primary_interstitial && primary_interstitial->is_loaded()) {
+        primary_interstitial->show();
         invoke("Load_Interstitial", 1.0f);
     } else {
-        Show_Zelvo_Video_Ad();
+        show_video_ad();
     }
 }
 
-void AdsManager::Show_Zelvo_Video_Ad()
+void AdsManager::show_video_ad()
 {
-    if (providers().video->is_ready(placementId)) ShowAdWhenReady();
+    if (providers().video->is_ready(video_placement)) show_video_when_ready();
 }
 
-void AdsManager::ShowAdWhenReady()
+void AdsManager::show_video_when_ready()
 {
     candy::ads::VideoService& video = *providers().video;
-    if (!video.is_ready(placementId)) return;
-    auto content = video.content(placementId);
+    if (!video.is_ready(video_placement)) return;
+    auto content = video.content(video_placement);
     if (content && content->showable) video.show(*content);
 }

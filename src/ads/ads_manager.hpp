@@ -14,18 +14,21 @@ public:
     static constexpr const char* kTypeName = "AdsManager";
     static void reflect(candy::Reflect<AdsManager>& r);
 
-    // Class-wide: one of each for the whole process.
-    static inline std::shared_ptr<candy::ads::PrimaryBanner> bannerView;          // requested last
-    static inline std::shared_ptr<candy::ads::PrimaryInterstitial> interstitial;  // loaded last
-    static inline std::shared_ptr<candy::ads::PrimaryRewardedVideo> rewardBasedVideo;
+    // Class-wide: one of each for the whole process. The banner is the one requested last, the
+    // interstitial the one loaded last.
+    static inline std::shared_ptr<candy::ads::PrimaryBanner> primary_banner;
+    static inline std::shared_ptr<candy::ads::PrimaryInterstitial> primary_interstitial;
+    static inline std::shared_ptr<candy::ads::PrimaryRewardedVideo> primary_video;
     // The live manager, or null.
     static AdsManager* instance();
 
-    std::shared_ptr<candy::ads::SecondaryBanner> adView;                // created last
-    std::shared_ptr<candy::ads::SecondaryInterstitial> interstitialAd;  // created last
-    bool isLoaded = false;  // the secondary interstitial has loaded and is not shown yet
-    bool didClose = false;  // the secondary interstitial has reported its close
-    std::string placementId = "video";  // the video-ads service's placement
+    std::shared_ptr<candy::ads::SecondaryBanner> secondary_banner;              // created last
+    std::shared_ptr<candy::ads::SecondaryInterstitial> secondary_interstitial;  // created last
+    // The secondary interstitial has loaded and is not shown yet.
+    bool secondary_interstitial_loaded = false;
+    // The secondary interstitial has reported its close.
+    bool secondary_interstitial_closed = false;
+    std::string video_placement = "video";  // the video-ads service's placement
 
     ~AdsManager() override;
     void on_create() override;
@@ -33,58 +36,56 @@ public:
     void on_destroy() override;
 
     // [SECTION] Primary banners
-    void Banner_Default();
-    void Banner_Top_Smart();
-    void Banner_Bottom_Smart();
-    void Banner_Top_Left();
-    void Banner_Top_Right();
-    void Banner_Top_Center();
-    void Banner_Bottom_Left();
-    void Banner_Bottom_Center();
-    void Banner_Bottom_Right();
-    void Hide_Banner();
-    void Hide_FB_Banner();
+    void preload_banner();
+    void banner_top_smart();
+    void banner_bottom_smart();
+    void banner_top_left();
+    void banner_top_right();
+    void banner_top_center();
+    void banner_bottom_left();
+    void banner_bottom_center();
+    void banner_bottom_right();
+    void hide_banner();
+    void remove_secondary_banner();
 
     // [SECTION] Primary interstitial
-    void Load_Interstitial();
-    void Show_Admob_Interstatial();
-    void HandleOnAdLoaded(const void* sender, const candy::ads::AdEventData& args);
-    void HandleOnAdFailedToLoad(const void* sender, const candy::ads::AdEventData& args);
-    void HandleOnAdOpened(const void* sender, const candy::ads::AdEventData& args);
-    void HandleOnAdClosed(const void* sender, const candy::ads::AdEventData& args);
-    void HandleOnAdLeavingApplication(const void* sender, const candy::ads::AdEventData& args);
+    void load_primary_interstitial();
+    void show_primary_interstitial();
+    void on_interstitial_loaded(const void* sender, const candy::ads::AdEventData& args);
+    void on_interstitial_failed_to_load(const void* sender, const candy::ads::AdEventData& args);
+    void on_interstitial_opened(const void* sender, const candy::ads::AdEventData& args);
+    void on_interstitial_closed(const void* sender, const candy::ads::AdEventData& args);
+    void on_interstitial_leaving_app(const void* sender, const candy::ads::AdEventData& args);
 
     // [SECTION] Primary rewarded video
-    void Load_RewardBasedVideo();
-    void Show_Rewarded_Video();
-    bool is_reward_loaded();
-    void HandleRewardBasedVideoLoaded(const void* sender, const candy::ads::AdEventData& args);
-    void HandleRewardBasedVideoFailedToLoad(const void* sender,
-                                            const candy::ads::AdEventData& args);
-    void HandleRewardBasedVideoOpened(const void* sender, const candy::ads::AdEventData& args);
-    void HandleRewardBasedVideoStarted(const void* sender, const candy::ads::AdEventData& args);
-    void HandleRewardBasedVideoRewarded(const void* sender, const candy::ads::AdEventData& args);
-    void HandleRewardBasedVideoClosed(const void* sender, const candy::ads::AdEventData& args);
-    void HandleRewardBasedVideoLeftApplication(const void* sender,
-                                               const candy::ads::AdEventData& args);
+    void load_rewarded_video();
+    void show_rewarded_video();
+    bool rewarded_video_loaded();
+    void on_video_loaded(const void* sender, const candy::ads::AdEventData& args);
+    void on_video_failed_to_load(const void* sender, const candy::ads::AdEventData& args);
+    void on_video_opened(const void* sender, const candy::ads::AdEventData& args);
+    void on_video_started(const void* sender, const candy::ads::AdEventData& args);
+    void on_video_rewarded(const void* sender, const candy::ads::AdEventData& args);
+    void on_video_closed(const void* sender, const candy::ads::AdEventData& args);
+    void on_video_left_app(const void* sender, const candy::ads::AdEventData& args);
 
     // [SECTION] Secondary network, mediation, video-ads service
-    void FB_Banner_Top();
-    void FB_Banner_Bottom();
-    void ShowMediationBanner_Top();
-    void ShowMediationBanner_Bottom();
-    void FB_LoadInterstitial();
-    void FB_ShowInterstitial();
-    void ShowMediationInterstatial();
-    void Show_Zelvo_Video_Ad();
+    void secondary_banner_top();
+    void secondary_banner_bottom();
+    void mediation_banner_top();
+    void mediation_banner_bottom();
+    void load_secondary_interstitial();
+    void show_secondary_interstitial();
+    void show_mediation_interstitial();
+    void show_video_ad();
 
 private:
     candy::ads::Providers& providers() const;
     bool reachable() const;
     void request_banner(candy::ads::BannerSize size, candy::ads::BannerPlace place,
                         bool hide_previous);
-    void secondary_banner(candy::ads::BannerEdge edge);
-    void ShowAdWhenReady();
+    void show_secondary_banner(candy::ads::BannerEdge edge);
+    void show_video_when_ready();
 
     static inline AdsManager* instance_ = nullptr;
     // Its handlers stay on the shared rewarded video, and on ads it has replaced, after it

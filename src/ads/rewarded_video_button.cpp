@@ -23,14 +23,14 @@ void check(const RewardedVideoButton& c, candy::SceneCheck& s)
 
 void RewardedVideoButton::reflect(candy::Reflect<RewardedVideoButton>& r)
 {
-    r.field("placementId", &RewardedVideoButton::placementId)
-        .op("Initialize_Things", &RewardedVideoButton::Initialize_Things)
-        .op("RequestRewardBasedVideo", &RewardedVideoButton::RequestRewardBasedVideo)
-        .op("Load_FB_RewardedVideo", &RewardedVideoButton::Load_FB_RewardedVideo)
-        .op("Show_FB_RewardedVideo", &RewardedVideoButton::Show_FB_RewardedVideo)
-        .op("is_Video_Loaded", &RewardedVideoButton::is_Video_Loaded)
-        .op("Show_Mediation_Rewarded_Ad", &RewardedVideoButton::Show_Mediation_Rewarded_Ad)
-        .op("Show_After_Gate", &RewardedVideoButton::Show_After_Gate)
+    r.field("placementId", &RewardedVideoButton::video_placement_)
+        .op("Initialize_Things", &RewardedVideoButton::set_up)
+        .op("RequestRewardBasedVideo", &RewardedVideoButton::request_primary_video)
+        .op("Load_FB_RewardedVideo", &RewardedVideoButton::load_secondary_video)
+        .op("Show_FB_RewardedVideo", &RewardedVideoButton::show_secondary_video)
+        .op("is_Video_Loaded", &RewardedVideoButton::video_ready)
+        .op("Show_Mediation_Rewarded_Ad", &RewardedVideoButton::show_first_ready_video)
+        .op("Show_After_Gate", &RewardedVideoButton::show_after_gate)
         .check(&check);
 }
 
@@ -56,9 +56,9 @@ void RewardedVideoButton::on_start()
 void RewardedVideoButton::on_destroy()
 {
     detach();
-    if (rewardedVideoAd) {
-        rewardedVideoAd->dispose();
-        rewardedVideoAd.reset();
+    if (secondary_video_) {
+        secondary_video_->dispose();
+        secondary_video_.reset();
     }
 }
 
@@ -69,27 +69,27 @@ RewardedVideoButton::~RewardedVideoButton()
 
 void RewardedVideoButton::detach()
 {
-    if (rewardBasedVideo)
-        for (auto id : handlers_) rewardBasedVideo->remove_handler(id);
+    if (primary_video_)
+        for (auto id : handlers_) primary_video_->remove_handler(id);
     handlers_.clear();
 }
 
-void RewardedVideoButton::Initialize_Things()
+void RewardedVideoButton::set_up()
 {
-    rewardBasedVideo = providers().primary->rewarded_video();
+    primary_video_ = providers().primary->rewarded_video();
     detach();  // set-up runs once a button, but never leave a second set attached
-    handlers_ = ad_callbacks::listen(*this, *rewardBasedVideo,
+    handlers_ = ad_callbacks::listen(*this, *primary_video_,
                                      ad_callbacks::rewarded_video_handlers<RewardedVideoButton>());
-    RequestRewardBasedVideo();
-    Load_FB_RewardedVideo();
-    is_initialzed = true;
+    request_primary_video();
+    load_secondary_video();
+    set_up_done_ = true;
 }
 
 // Child-directed like every request of the game.
-void RewardedVideoButton::RequestRewardBasedVideo()
+void RewardedVideoButton::request_primary_video()
 {
-    if (rewardBasedVideo)
-        rewardBasedVideo->load(ads_text::child_directed_request(), AdFacade::rewarded_id);
+    if (primary_video_)
+        primary_video_->load(ads_text::child_directed_request(), AdFacade::rewarded_id);
 }
 
 // [SECTION] Per frame
@@ -101,59 +101,60 @@ void RewardedVideoButton::RequestRewardBasedVideo()
 //   any    | one ready this frame | true         | 1.0   (same frame)
 void RewardedVideoButton::on_update()
 {
-    if (!is_initialzed) return;
+    if (!set_up_done_) return;
     auto& button = object().require<candy::UIButton>();
-    button.interactable = is_Video_Loaded();
+    button.interactable = video_ready();
     object().require<candy::UIImage>().color = {1, 1, 1, button.interactable ? 1.0f : 0.6f};
-    if (admob_reward) {
-        admob_reward = false;
+    if (primary_reward_pending_) {
+        primary_reward_pending_ = false;
         invoke("RequestRewardBasedVideo", 1.0f);
     }
 }
 
-bool RewardedVideoButton::is_Video_Loaded()
+bool RewardedVideoButton::video_ready()
 {
-    if (rewardBasedVideo && rewardBasedVideo->is_loaded()) return true;
-    if (providers().video->is_ready(placementId)) return true;
-    return isLoaded;
+    if (primary_video_ && primary_video_->is_loaded()) return true;
+    if (providers().video->is_ready(video_placement_)) return true;
+    return secondary_video_loaded_;
 }
 
 // [SECTION] The press
 
-void RewardedVideoButton::Show_After_Gate()
+void RewardedVideoButton::show_after_gate()
 {
     candy::ComponentRef self(this);
     world().services().get<candy::System>().behind_gate(
         "rewarded video", "Next: a video ad, then a gift", [self] {
-            if (auto* button = self.as<RewardedVideoButton>()) button->Show_Mediation_Rewarded_Ad();
+            if (auto* button = self.as<RewardedVideoButton>()) button->show_first_ready_video();
         });
 }
 
-void RewardedVideoButton::Show_Mediation_Rewarded_Ad()
+void RewardedVideoButton::show_first_ready_video()
 {
-    if (isLoaded) {
-        Show_FB_RewardedVideo();
-    } else if (rewardBasedVideo && rewardBasedVideo->is_loaded()) {
-        rewardBasedVideo->show();  // the next request follows its reward (or a failure)
-    } else if (providers().video->is_ready(placementId)) {
-        start(WaitForAd());
+    if (secondary_video_loaded_) {
+        show_secondary_video();
+    } else if (primary_video_ && primary_video_->is_loaded()) {
+        primary_video_->show();  // the next request follows its reward (or a failure)
+    } else if (providers().video->is_ready(video_placement_)) {
+        start(wait_for_video_service());
     }
 }
 
-candy::Sequence RewardedVideoButton::WaitForAd()
+candy::Sequence RewardedVideoButton::wait_for_video_service()
 {
-    while (!providers().video->is_ready(placementId)) co_await candy::next_frame();
+    while (!providers().video->is_ready(video_placement_)) co_await candy::next_frame();
     candy::ads::VideoService& video = *providers().video;
-    auto content = video.content(placementId);
+    auto content = video.content(video_placement_);
     if (content && content->showable) {
         candy::ComponentRef self(this);
         video.show(*content, [self](candy::ads::ShowResult result) {
-            if (auto* button = self.as<RewardedVideoButton>()) button->AdFinished(result);
+            if (auto* button = self.as<RewardedVideoButton>())
+                button->video_service_finished(result);
         });
     }
 }
 
-void RewardedVideoButton::AdFinished(candy::ads::ShowResult result)
+void RewardedVideoButton::video_service_finished(candy::ads::ShowResult result)
 {
     if (result == candy::ads::ShowResult::Finished) give_gift("the video-ads service");
 }
@@ -167,68 +168,68 @@ void RewardedVideoButton::give_gift(const char* from)
 
 // [SECTION] Primary rewarded video's events
 
-void RewardedVideoButton::HandleRewardBasedVideoLoaded(const void*, const AdEventData&)
+void RewardedVideoButton::on_video_loaded(const void*, const AdEventData&)
 {
     log("HandleRewardBasedVideoLoaded event received");
 }
 
-void RewardedVideoButton::HandleRewardBasedVideoFailedToLoad(const void*, const AdEventData& args)
+void RewardedVideoButton::on_video_failed_to_load(const void*, const AdEventData& args)
 {
     log("HandleRewardBasedVideoFailedToLoad event received with message: " + args.message);
     if (reachable()) invoke("RequestRewardBasedVideo", 5.0f);
 }
 
-void RewardedVideoButton::HandleRewardBasedVideoOpened(const void*, const AdEventData&)
+void RewardedVideoButton::on_video_opened(const void*, const AdEventData&)
 {
     log("HandleRewardBasedVideoOpened event received");
 }
 
-void RewardedVideoButton::HandleRewardBasedVideoStarted(const void*, const AdEventData&)
+void RewardedVideoButton::on_video_started(const void*, const AdEventData&)
 {
     log("HandleRewardBasedVideoStarted event received");
 }
 
-void RewardedVideoButton::HandleRewardBasedVideoRewarded(const void*, const AdEventData&)
+void RewardedVideoButton::on_video_rewarded(const void*, const AdEventData&)
 {
-    admob_reward = true;
+    primary_reward_pending_ = true;
     give_gift("the primary network");
 }
 
-void RewardedVideoButton::HandleRewardBasedVideoClosed(const void*, const AdEventData&)
+void RewardedVideoButton::on_video_closed(const void*, const AdEventData&)
 {
     log("HandleRewardBasedVideoClosed event received");
 }
 
-void RewardedVideoButton::HandleRewardBasedVideoLeftApplication(const void*, const AdEventData&)
+void RewardedVideoButton::on_video_left_app(const void*, const AdEventData&)
 {
     log("HandleRewardBasedVideoLeftApplication event received");
 }
 
 // [SECTION] Secondary rewarded video
 
-void RewardedVideoButton::Load_FB_RewardedVideo()
+void RewardedVideoButton::load_secondary_video()
 {
-    auto ad = providers().secondary->create_rewarded_video_ad(AdFacade::fb_rewarded_id);
-    rewardedVideoAd = ad;
+    auto ad = providers().secondary->create_rewarded_video_ad(AdFacade::secondary_rewarded_id);
+    secondary_video_ = ad;
     ad->register_with(object());
     ad->set_callbacks(ad_callbacks::secondary(
         *this, ad,
         {.name = "RewardedVideo ad",
          .closed_line = "Rewarded video ad did close.",
-         .current = &RewardedVideoButton::rewardedVideoAd,
+         .current = &RewardedVideoButton::secondary_video_,
          .retry = "Load_FB_RewardedVideo",
-         .loaded = [](RewardedVideoButton& c) { c.isLoaded = true; },
+         .loaded = [](RewardedVideoButton& c) { c.secondary_video_loaded_ = true; },
          .closed = [](RewardedVideoButton& c) { c.give_gift("the secondary network"); }}));
     ad->load();
 }
 
-void RewardedVideoButton::Show_FB_RewardedVideo()
+void RewardedVideoButton::show_secondary_video()
 {
-    if (!isLoaded) {
+    if (!secondary_video_loaded_) {
         log("Ad not loaded. Click load to request an ad.");
         return;
     }
-    if (rewardedVideoAd) rewardedVideoAd->show();
-    isLoaded = false;
+    if (secondary_video_) secondary_video_->show();
+    secondary_video_loaded_ = false;
     invoke("Load_FB_RewardedVideo", 5.0f);
 }

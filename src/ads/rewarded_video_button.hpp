@@ -2,7 +2,7 @@
 // the secondary network, watches the video-ads service's placement, and is pressable and fully
 // opaque while any of the three is ready, greyed out (alpha 0.6) and blocked while none is.
 // A press puts the grown-up gate up, and only a grown-up's right answer shows a video from the
-// first ready provider (Show_Mediation_Rewarded_Ad): the grown-up chooses to watch. What the
+// first ready provider (show_first_ready_video): the grown-up chooses to watch. What the
 // network grants for a video watched to its end becomes a gift for the child: the settings'
 // kVideoGiftsSetting counts up, and the main page shows the new gift once the video has gone.
 //
@@ -12,7 +12,7 @@
 //   secondary network | its video closes (its close button shows only at the video's end)
 //   video-ads service | the video finishes
 //
-// It sits on an object with a UIButton (its press calls Show_After_Gate) and a UIImage, and
+// It sits on an object with a UIButton (its press calls show_after_gate) and a UIImage, and
 // works beside the ad manager: it reads the facade's shared ids and shares the primary
 // network's single rewarded-video object with the manager.
 #pragma once
@@ -34,40 +34,40 @@ public:
     void on_update() override;
     void on_destroy() override;
 
-    void Load_FB_RewardedVideo();
-    void Show_FB_RewardedVideo();
-    bool is_Video_Loaded();
-    void Show_Mediation_Rewarded_Ad();
-    // The button's press: the grown-up gate, then Show_Mediation_Rewarded_Ad.
-    void Show_After_Gate();
+    void load_secondary_video();
+    void show_secondary_video();
+    bool video_ready();
+    void show_first_ready_video();
+    // The button's press: the grown-up gate, then show_first_ready_video.
+    void show_after_gate();
 
-    void HandleRewardBasedVideoLoaded(const void* sender, const candy::ads::AdEventData& args);
-    void HandleRewardBasedVideoFailedToLoad(const void* sender,
-                                            const candy::ads::AdEventData& args);
-    void HandleRewardBasedVideoOpened(const void* sender, const candy::ads::AdEventData& args);
-    void HandleRewardBasedVideoStarted(const void* sender, const candy::ads::AdEventData& args);
-    void HandleRewardBasedVideoRewarded(const void* sender, const candy::ads::AdEventData& args);
-    void HandleRewardBasedVideoClosed(const void* sender, const candy::ads::AdEventData& args);
-    void HandleRewardBasedVideoLeftApplication(const void* sender,
-                                               const candy::ads::AdEventData& args);
+    void on_video_loaded(const void* sender, const candy::ads::AdEventData& args);
+    void on_video_failed_to_load(const void* sender, const candy::ads::AdEventData& args);
+    void on_video_opened(const void* sender, const candy::ads::AdEventData& args);
+    void on_video_started(const void* sender, const candy::ads::AdEventData& args);
+    void on_video_rewarded(const void* sender, const candy::ads::AdEventData& args);
+    void on_video_closed(const void* sender, const candy::ads::AdEventData& args);
+    void on_video_left_app(const void* sender, const candy::ads::AdEventData& args);
 
 private:
-    void Initialize_Things();
-    void RequestRewardBasedVideo();
-    candy::Sequence WaitForAd();
-    void AdFinished(candy::ads::ShowResult result);
+    void set_up();
+    void request_primary_video();
+    candy::Sequence wait_for_video_service();
+    void video_service_finished(candy::ads::ShowResult result);
 
     candy::ads::Providers& providers() const;
     bool reachable() const;
     void detach();
     void give_gift(const char* from);
 
-    std::shared_ptr<candy::ads::PrimaryRewardedVideo> rewardBasedVideo;
-    bool admob_reward = false;  // a reward came in; the next request is still to be made
-    std::string placementId = "rewardedVideo";
-    std::shared_ptr<candy::ads::SecondaryRewardedVideo> rewardedVideoAd;  // created last
-    bool isLoaded = false;  // the secondary rewarded video has loaded and is not shown yet
-    bool is_initialzed = false;
+    std::shared_ptr<candy::ads::PrimaryRewardedVideo> primary_video_;
+    // A reward came in; the next request is still to be made.
+    bool primary_reward_pending_ = false;
+    std::string video_placement_ = "rewardedVideo";
+    std::shared_ptr<candy::ads::SecondaryRewardedVideo> secondary_video_;  // created last
+    // The secondary rewarded video has loaded and is not shown yet.
+    bool secondary_video_loaded_ = false;
+    bool set_up_done_ = false;
 
     std::vector<candy::ads::HandlerId> handlers_;
 };

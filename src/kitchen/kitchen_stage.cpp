@@ -66,7 +66,7 @@ void KitchenStage::on_start()
     gm.sugar_fading = false;
     find("particle").require<candy::ParticleSystem>().sorting_order = 20;
     find("star").require<candy::ParticleSystem>().sorting_order = 20;
-    AdFacade::require_instance().ShowBanner(AdFacade::BottomCenter);
+    AdFacade::require_instance().show_banner(AdFacade::BottomCenter);
 }
 
 void KitchenStage::on_update()
@@ -158,7 +158,7 @@ Sequence KitchenStage::go_next()
     play(find("nextclick"));
     co_await wait(0.5f);
     object().child(1).set_active(true);
-    AdFacade::require_instance().Show_Interstatial();
+    AdFacade::require_instance().show_interstitial();
 }
 
 // [SECTION] Ingredients

@@ -187,7 +187,7 @@ Sequence MouldStage::go_next()
     object().child(1).set_active(true);
     co_await wait(0.3f);
     play(find("click"));
-    AdFacade::require_instance().Show_Interstatial();
+    AdFacade::require_instance().show_interstitial();
 }
 
 // [SECTION] Pressing and unmoulding

@@ -35,7 +35,7 @@ TEST(AdsInTheGame, TheSplashsAdsObjectServesTheWholeRun)
     AdFacade* facade = AdFacade::instance();
     ASSERT_NE(facade, nullptr);
     EXPECT_FALSE(AdFacade::app_id.empty());
-    EXPECT_FALSE(AdFacade::interstatial_id.empty());
+    EXPECT_FALSE(AdFacade::interstitial_id.empty());
     Simulation& sim = *Simulation::of(game.engine());
 
     ASSERT_TRUE(game.run_until_scene("mainpage"));
@@ -45,7 +45,7 @@ TEST(AdsInTheGame, TheSplashsAdsObjectServesTheWholeRun)
     EXPECT_EQ(sim.loads_requested(AdKind::PrimaryInterstitial), 1);  // started once
     EXPECT_EQ(sim.state()["banner_shown"], false);
 
-    facade->ShowBanner(AdFacade::BottomCenter);
+    facade->show_banner(AdFacade::BottomCenter);
     sim.load_now(AdKind::PrimaryBanner);
     game.step();
     EXPECT_EQ(sim.state()["banner_shown"], true);
@@ -68,7 +68,7 @@ TEST(AdsInTheGame, ANewRunStartsWithAFreshFacadeAndManager)
     }
     EXPECT_EQ(AdFacade::instance(), nullptr);
     EXPECT_EQ(AdsManager::instance(), nullptr);
-    EXPECT_FALSE(AdsManager::interstitial);
+    EXPECT_FALSE(AdsManager::primary_interstitial);
 }
 
 namespace {

@@ -51,7 +51,7 @@ TEST(AdsStartUp, RunsEveryStepAndTheDefaultBannerStaysHidden)
     EXPECT_EQ(sim.loads_requested(AdKind::SecondaryInterstitial), 1);
     EXPECT_EQ(sim.loads_requested(AdKind::PrimaryBanner), 1);
     EXPECT_EQ(sim.loads_requested(AdKind::PrimaryRewarded), 0);  // the button asks first
-    ASSERT_TRUE(AdsManager::rewardBasedVideo);
+    ASSERT_TRUE(AdsManager::primary_video);
 
     s.w.load(AdKind::PrimaryBanner);
     s.w.load(AdKind::PrimaryInterstitial);
@@ -59,8 +59,8 @@ TEST(AdsStartUp, RunsEveryStepAndTheDefaultBannerStaysHidden)
     EXPECT_EQ(banners(s.w), nlohmann::json::array());
     EXPECT_EQ(s.w.count("HandleAdLoaded event received"), 1u);
     EXPECT_EQ(s.w.count("Interstitial ad loaded."), 1u);
-    EXPECT_TRUE(AdsManager::interstitial->is_loaded());
-    EXPECT_TRUE(AdsManager::instance()->isLoaded);
+    EXPECT_TRUE(AdsManager::primary_interstitial->is_loaded());
+    EXPECT_TRUE(AdsManager::instance()->secondary_interstitial_loaded);
 }
 
 TEST(AdsStartUp, EmptyIdsStillRunEveryStepAndTheFailuresComeBackThroughTheHandlers)
@@ -95,7 +95,7 @@ TEST(AdsStartUp, ADuplicateAdsObjectIsRemovedAndTheFirstKeepsServing)
     EXPECT_EQ(AdFacade::banner_id, "later-banner");  // the ids of the facade created last
     EXPECT_EQ(s.w.sim().loads_requested(AdKind::PrimaryInterstitial), 1);  // no second start-up
 
-    s.ads().ShowBanner(AdFacade::BottomCenter);
+    s.ads().show_banner(AdFacade::BottomCenter);
     s.w.load(AdKind::PrimaryBanner);
     EXPECT_EQ(banners(s.w), banner("primary", "bottom", "standard"));
 }
@@ -103,8 +103,8 @@ TEST(AdsStartUp, ADuplicateAdsObjectIsRemovedAndTheFirstKeepsServing)
 TEST(AdsStartUp, EveryRequestIsChildDirected)
 {
     Started s;
-    s.ads().ShowBanner(AdFacade::BottomCenter);
-    AdsManager::instance()->Load_RewardBasedVideo();
+    s.ads().show_banner(AdFacade::BottomCenter);
+    AdsManager::instance()->load_rewarded_video();
     for (AdKind k : {AdKind::PrimaryBanner, AdKind::PrimaryInterstitial, AdKind::PrimaryRewarded})
         EXPECT_TRUE(s.w.sim().last_request_child_directed(k)) << candy::ads::kind_name(k);
 }
@@ -113,7 +113,7 @@ TEST(AdsStartUp, APrimaryEventFromTheNetworksThreadRunsOnTheMainLoop)
 {
     Started s;
     std::thread::id ran_on;
-    AdsManager::interstitial->on(
+    AdsManager::primary_interstitial->on(
         candy::ads::AdEvent::Loaded,
         [&](const void*, const candy::ads::AdEventData&) { ran_on = std::this_thread::get_id(); });
     s.w.load(AdKind::PrimaryInterstitial);
@@ -140,7 +140,7 @@ TEST(AdsBanners, EachPositionRequestsItsBanner)
                           {7, "bottom", "standard"}};
     Started s;
     for (const Case& c : cases) {
-        s.ads().ShowBanner(static_cast<AdFacade::BannerPosition>(c.pos));
+        s.ads().show_banner(static_cast<AdFacade::BannerPosition>(c.pos));
         s.w.load(AdKind::PrimaryBanner);
         EXPECT_EQ(banners(s.w), banner("primary", c.position, c.size)) << "position " << c.pos;
     }
@@ -150,13 +150,13 @@ TEST(AdsBanners, ANumberOutsideThePositionsRemovesTheSecondaryBannerAndKeepsTheP
 {
     for (int pos : {8, -1}) {
         Started s;
-        s.ads().ShowBanner(AdFacade::BottomCenter);
+        s.ads().show_banner(AdFacade::BottomCenter);
         s.w.load(AdKind::PrimaryBanner);
-        AdsManager::instance()->FB_Banner_Top();
+        AdsManager::instance()->secondary_banner_top();
         s.w.load(AdKind::SecondaryBanner);
         ASSERT_EQ(banners(s.w).size(), 2u);
 
-        s.ads().ShowBanner(static_cast<AdFacade::BannerPosition>(pos));
+        s.ads().show_banner(static_cast<AdFacade::BannerPosition>(pos));
         s.w.step();
         EXPECT_EQ(s.w.count("Default Banner"), 1u) << pos;
         EXPECT_EQ(banners(s.w), banner("primary", "bottom", "standard")) << pos;
@@ -167,16 +167,16 @@ TEST(AdsBanners, ANumberOutsideThePositionsRemovesTheSecondaryBannerAndKeepsTheP
 TEST(AdsBanners, ANewBannerReplacesTheShownOneWhichIsDestroyed)
 {
     Started s;
-    s.ads().ShowBanner(AdFacade::TopSmart);
+    s.ads().show_banner(AdFacade::TopSmart);
     s.w.load(AdKind::PrimaryBanner);
-    std::weak_ptr<candy::ads::PrimaryBanner> top = AdsManager::bannerView;
-    s.ads().ShowBanner(AdFacade::BottomCenter);
+    std::weak_ptr<candy::ads::PrimaryBanner> top = AdsManager::primary_banner;
+    s.ads().show_banner(AdFacade::BottomCenter);
     EXPECT_EQ(banners(s.w), nlohmann::json::array());  // the top one is gone at once
     EXPECT_TRUE(top.expired());                        // and released, not kept hidden
     s.w.load(AdKind::PrimaryBanner);
     EXPECT_EQ(banners(s.w), banner("primary", "bottom", "standard"));
 
-    s.ads().ShowBanner(AdFacade::BottomCenter);
+    s.ads().show_banner(AdFacade::BottomCenter);
     s.w.load(AdKind::PrimaryBanner);
     EXPECT_EQ(banners(s.w), banner("primary", "bottom", "standard"));
     EXPECT_EQ(s.w.sim().loads_requested(AdKind::PrimaryBanner), 4);
@@ -186,27 +186,27 @@ TEST(AdsBanners, HidingBeforeAnyBannerDoesNothingAndHidingAfterHides)
 {
     AdsWorld w(nlohmann::json{{"manual", true}});
     w.add_ads_object();
-    AdFacade::require_instance().Hide_Banner();  // before start-up: no banner yet
-    AdFacade::require_instance().Default_Hide_Banner();
+    AdFacade::require_instance().hide_banner();  // before start-up: no banner yet
+    AdFacade::require_instance().hide_all_banners();
     w.step();
-    AdFacade::require_instance().ShowBanner(AdFacade::BottomCenter);
+    AdFacade::require_instance().show_banner(AdFacade::BottomCenter);
     w.load(AdKind::PrimaryBanner);
-    AdFacade::require_instance().Hide_Banner();
+    AdFacade::require_instance().hide_banner();
     EXPECT_EQ(banners(w), nlohmann::json::array());
 }
 
 TEST(AdsBanners, MediationBannerHidesThePrimaryAndAnswersOnlyTheSmartPositions)
 {
     Started s;
-    s.ads().ShowBanner(AdFacade::BottomCenter);
+    s.ads().show_banner(AdFacade::BottomCenter);
     s.w.load(AdKind::PrimaryBanner);
-    s.ads().Show_Mediation_Banner(AdFacade::TopLeft);
+    s.ads().show_mediation_banner(AdFacade::TopLeft);
     s.w.step();
     EXPECT_EQ(s.w.count("Default Mediation Banner"), 1u);
     EXPECT_EQ(banners(s.w), nlohmann::json::array());
     EXPECT_EQ(s.w.sim().loads_requested(AdKind::SecondaryBanner), 0);
 
-    s.ads().Show_Mediation_Banner(AdFacade::BottomSmart);
+    s.ads().show_mediation_banner(AdFacade::BottomSmart);
     s.w.load(AdKind::SecondaryBanner);
     s.w.step();
     EXPECT_EQ(banners(s.w), banner("secondary", "bottom", "50"));
@@ -217,7 +217,7 @@ TEST(AdsBanners, MediationBannerHidesThePrimaryAndAnswersOnlyTheSmartPositions)
 TEST(AdsBanners, AFailedSecondaryBannerIsLoggedAndNeitherRetriedNorReplaced)
 {
     Started s;
-    AdsManager::instance()->FB_Banner_Bottom();
+    AdsManager::instance()->secondary_banner_bottom();
     s.w.fail(AdKind::SecondaryBanner, "No fill");
     EXPECT_EQ(s.w.count("Banner failed to load with error: No fill"), 1u);
     s.w.run_seconds(6);
@@ -229,8 +229,8 @@ TEST(AdsBanners, AFailedSecondaryBannerIsLoggedAndNeitherRetriedNorReplaced)
 TEST(AdsBanners, ASecondRequestWhileTheFirstLoadsShowsOnlyTheNewer)
 {
     Started s;
-    AdsManager::instance()->FB_Banner_Top();
-    AdsManager::instance()->FB_Banner_Bottom();
+    AdsManager::instance()->secondary_banner_top();
+    AdsManager::instance()->secondary_banner_bottom();
     s.w.load(AdKind::SecondaryBanner);
     EXPECT_EQ(s.w.count("Banner loaded."), 1u);
     EXPECT_EQ(banners(s.w), banner("secondary", "bottom", "50"));
@@ -259,19 +259,19 @@ TEST(AdsInterstitial, AFailureOfflineIsLoggedOnceAndNeverRetried)
     s.w.run_seconds(7);
     EXPECT_EQ(s.w.count("HandleFailedToReceiveAd event received with message: Network Error"), 1u);
     EXPECT_EQ(s.w.sim().loads_requested(AdKind::PrimaryInterstitial), 1);
-    s.ads().Show_Interstatial();
+    s.ads().show_interstitial();
     EXPECT_EQ(s.w.sim().shown_count(AdKind::PrimaryInterstitial), 0);
 }
 
 TEST(AdsInterstitial, AShowReloadsASecondLaterAndASecondShowFindsNothing)
 {
     Started s;
-    s.ads().Show_Interstatial();  // nothing loaded: ignored
+    s.ads().show_interstitial();  // nothing loaded: ignored
     EXPECT_EQ(s.w.sim().shown_count(AdKind::PrimaryInterstitial), 0);
     s.w.load(AdKind::PrimaryInterstitial);
-    s.ads().Show_Interstatial();
+    s.ads().show_interstitial();
     s.w.step();
-    s.ads().Show_Interstatial();
+    s.ads().show_interstitial();
     EXPECT_EQ(s.w.sim().shown_count(AdKind::PrimaryInterstitial), 1);
     EXPECT_EQ(s.w.sim().showing(), AdKind::PrimaryInterstitial);
     EXPECT_EQ(s.w.count("HandleAdOpened event received"), 1u);
@@ -283,7 +283,7 @@ TEST(AdsInterstitial, AReplacedInterstitialStillReportsItsClose)
 {
     Started s;
     s.w.load(AdKind::PrimaryInterstitial);
-    s.ads().Show_Interstatial();
+    s.ads().show_interstitial();
     s.w.run_seconds(1.1f);  // replaced by the next one meanwhile
     ASSERT_EQ(s.w.sim().loads_requested(AdKind::PrimaryInterstitial), 2);
     EXPECT_TRUE(s.w.sim().close_shown());
@@ -296,22 +296,22 @@ TEST(AdsInterstitial, AReplacedInterstitialStillReportsItsClose)
 TEST(AdsRewarded, ShowWithNothingLoadedDoesNothingAndRequestsNothing)
 {
     Started s;
-    s.ads().Show_Rewarded_Video();
+    s.ads().show_rewarded_video();
     EXPECT_EQ(s.w.sim().loads_requested(AdKind::PrimaryRewarded), 0);
-    EXPECT_FALSE(AdsManager::instance()->is_reward_loaded());
+    EXPECT_FALSE(AdsManager::instance()->rewarded_video_loaded());
 }
 
 TEST(AdsRewarded, HandlersAreAttachedOnceAndAShowRequestsTheNextInTheSameCall)
 {
     Started s;
     AdsManager& m = *AdsManager::instance();
-    m.Load_RewardBasedVideo();
-    m.Load_RewardBasedVideo();
+    m.load_rewarded_video();
+    m.load_rewarded_video();
     s.w.load(AdKind::PrimaryRewarded);
     EXPECT_EQ(s.w.count("HandleRewardBasedVideoLoaded event received"), 1u);
-    EXPECT_TRUE(m.is_reward_loaded());
+    EXPECT_TRUE(m.rewarded_video_loaded());
     int before = s.w.sim().loads_requested(AdKind::PrimaryRewarded);
-    s.ads().Show_Rewarded_Video();
+    s.ads().show_rewarded_video();
     EXPECT_EQ(s.w.sim().shown_count(AdKind::PrimaryRewarded), 1);
     EXPECT_EQ(s.w.sim().loads_requested(AdKind::PrimaryRewarded), before + 1);
     s.w.step();
@@ -332,9 +332,9 @@ TEST(AdsRewarded, TheRewardIsLoggedWithItsAmountInPlainDecimals)
         Started s({{"manual", true},
                    {"video_seconds", 0.5},
                    {"reward", {{"type", "coins"}, {"amount", c.amount}}}});
-        AdsManager::instance()->Load_RewardBasedVideo();
+        AdsManager::instance()->load_rewarded_video();
         s.w.load(AdKind::PrimaryRewarded);
-        s.ads().Show_Rewarded_Video();
+        s.ads().show_rewarded_video();
         s.w.run_seconds(0.6f);
         EXPECT_EQ(s.w.count(c.line), 1u) << c.amount;
     }
@@ -344,7 +344,7 @@ TEST(AdsRewarded, EveryFailureStartsTheNextLoadAtOnceEvenOffline)
 {
     Started s;
     s.w.set_online(false);
-    AdsManager::instance()->Load_RewardBasedVideo();
+    AdsManager::instance()->load_rewarded_video();
     for (int i = 1; i <= 3; ++i) {
         s.w.fail(AdKind::PrimaryRewarded, "Network Error");
         EXPECT_EQ(s.w.sim().loads_requested(AdKind::PrimaryRewarded), i + 1);
@@ -364,16 +364,16 @@ TEST(AdsMediation, TheSecondaryComesFirstThenThePrimaryThenTheVideoService)
     s.w.load(AdKind::SecondaryInterstitial);
     auto& sim = s.w.sim();
 
-    s.ads().Show_Mediation_Interstatial();
+    s.ads().show_mediation_interstitial();
     EXPECT_EQ(sim.shown_count(AdKind::SecondaryInterstitial), 1);
-    EXPECT_TRUE(AdsManager::interstitial->is_loaded());  // kept for the next call
-    s.ads().Show_Mediation_Interstatial();
+    EXPECT_TRUE(AdsManager::primary_interstitial->is_loaded());  // kept for the next call
+    s.ads().show_mediation_interstitial();
     EXPECT_EQ(sim.shown_count(AdKind::PrimaryInterstitial), 1);
 
-    s.ads().Show_Mediation_Interstatial();  // neither loaded, the service not ready
+    s.ads().show_mediation_interstitial();  // neither loaded, the service not ready
     EXPECT_EQ(sim.shown_count(AdKind::Video), 0);
     s.w.load(AdKind::Video);
-    s.ads().Show_Mediation_Interstatial();
+    s.ads().show_mediation_interstitial();
     EXPECT_EQ(sim.shown_count(AdKind::Video), 1);
     s.w.run_seconds(1.0f);
     EXPECT_EQ(sim.loads_requested(AdKind::SecondaryInterstitial), 2);
@@ -385,21 +385,22 @@ TEST(AdsMediation, ClosingTheShownSecondaryInterstitialDisposesOnlyIt)
     Started s;
     s.w.load(AdKind::SecondaryInterstitial);
     std::shared_ptr<candy::ads::SecondaryInterstitial> shown =
-        AdsManager::instance()->interstitialAd;
-    AdsManager::instance()->FB_ShowInterstitial();
-    AdsManager::instance()->FB_ShowInterstitial();  // isLoaded is false now
+        AdsManager::instance()->secondary_interstitial;
+    AdsManager::instance()->show_secondary_interstitial();
+    // secondary_interstitial_loaded is false now
+    AdsManager::instance()->show_secondary_interstitial();
     EXPECT_EQ(s.w.sim().shown_count(AdKind::SecondaryInterstitial), 1);
     EXPECT_EQ(s.w.sim().loads_requested(AdKind::SecondaryInterstitial),
               2);  // the replacement, at once
 
-    auto replacement = AdsManager::instance()->interstitialAd;
+    auto replacement = AdsManager::instance()->secondary_interstitial;
     s.w.sim().close_shown();
     s.w.step();
     EXPECT_EQ(s.w.count("Interstitial ad did close."), 1u);
     EXPECT_TRUE(shown->disposed());
     EXPECT_FALSE(replacement->disposed());
     s.w.load(AdKind::SecondaryInterstitial);
-    AdsManager::instance()->FB_ShowInterstitial();
+    AdsManager::instance()->show_secondary_interstitial();
     EXPECT_EQ(s.w.sim().shown_count(AdKind::SecondaryInterstitial), 2);
 }
 
@@ -407,7 +408,7 @@ TEST(AdsMediation, AFailedSecondaryInterstitialIsDisposedAndRetriedWhileOnline)
 {
     Started s;
     std::shared_ptr<candy::ads::SecondaryInterstitial> failed =
-        AdsManager::instance()->interstitialAd;
+        AdsManager::instance()->secondary_interstitial;
     s.w.fail(AdKind::SecondaryInterstitial, "No fill");
     EXPECT_EQ(s.w.count("Interstitial ad failed to load with error: No fill"), 1u);
     EXPECT_TRUE(failed->disposed());
@@ -428,8 +429,8 @@ TEST(AdsMediation, AFailedSecondaryInterstitialIsDisposedAndRetriedWhileOnline)
 TEST(AdsManagerGone, ReportsThatArriveAfterItAreDropped)
 {
     Started s;
-    std::shared_ptr<candy::ads::PrimaryRewardedVideo> held = AdsManager::rewardBasedVideo;
-    AdsManager::instance()->Load_RewardBasedVideo();
+    std::shared_ptr<candy::ads::PrimaryRewardedVideo> held = AdsManager::primary_video;
+    AdsManager::instance()->load_rewarded_video();
     candy::GameObject& ads = *s.w.world().find("ads");
     ads.remove(ads.require<AdsManager>());
     s.w.step();

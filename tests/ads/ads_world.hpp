@@ -25,9 +25,9 @@ using candy::ads::AdKind;
 
 struct Ids {
     std::string app = "test-app", banner = "test-banner", interstitial = "test-interstitial",
-                rewarded = "test-rewarded", fb_banner = "test-fb-banner",
-                fb_interstitial = "test-fb-interstitial", fb_rewarded = "test-fb-rewarded",
-                zelvo = "test-game";
+                rewarded = "test-rewarded", secondary_banner = "test-fb-banner",
+                secondary_interstitial = "test-fb-interstitial",
+                secondary_rewarded = "test-fb-rewarded", video_game = "test-game";
 };
 
 // No art, no sounds, no scene files: the ads need none of them.
@@ -61,14 +61,14 @@ public:
         candy::GameObject& o = world().create_object(name);
         o.set_active(false);  // fields first, creation calls when it becomes active
         auto& f = o.add<AdFacade>();
-        f.AndroidAppID = ids.app;
-        f.AndroidBannerID = ids.banner;
-        f.AndroidInterstatialID = ids.interstitial;
-        f.AndroidRewardedID = ids.rewarded;
-        f.FBAndroidBannerID = ids.fb_banner;
-        f.FBAndroidInterstatialID = ids.fb_interstitial;
-        f.FBAndroidRewardedID = ids.fb_rewarded;
-        f.ZelvoAndroidID = ids.zelvo;
+        f.android_app_id = ids.app;
+        f.android_banner_id = ids.banner;
+        f.android_interstitial_id = ids.interstitial;
+        f.android_rewarded_id = ids.rewarded;
+        f.secondary_android_banner_id = ids.secondary_banner;
+        f.secondary_android_interstitial_id = ids.secondary_interstitial;
+        f.secondary_android_rewarded_id = ids.secondary_rewarded;
+        f.video_android_id = ids.video_game;
         o.add<AdsManager>();
         o.set_active(true);
         return o;

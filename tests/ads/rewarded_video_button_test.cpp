@@ -79,13 +79,13 @@ TEST(RewardedButton, APressShowsTheFirstReadyProvider)
     b.set_up();
     b.w.load(AdKind::PrimaryRewarded);
     b.w.load(AdKind::SecondaryRewarded);
-    b.canvas().Show_Mediation_Rewarded_Ad();
+    b.canvas().show_first_ready_video();
     EXPECT_EQ(b.shown(AdKind::SecondaryRewarded), 1);
     EXPECT_EQ(b.shown(AdKind::PrimaryRewarded), 0);
-    b.canvas().Show_Mediation_Rewarded_Ad();
+    b.canvas().show_first_ready_video();
     EXPECT_EQ(b.shown(AdKind::PrimaryRewarded), 1);
     EXPECT_EQ(b.requested(AdKind::PrimaryRewarded), 1);  // no request at the press
-    b.canvas().Show_Mediation_Rewarded_Ad();             // nothing ready: nothing happens
+    b.canvas().show_first_ready_video();                 // nothing ready: nothing happens
     EXPECT_EQ(b.shown(AdKind::Video), 0);
     b.w.run_seconds(5.0f);
     EXPECT_EQ(b.requested(AdKind::SecondaryRewarded), 2);  // five seconds after its show
@@ -113,7 +113,7 @@ TEST(RewardedButton, WithOnlyTheVideoServiceReadyAPressShowsItWithoutAWait)
     ButtonWorld b;
     b.set_up();
     b.w.load(AdKind::Video);
-    b.canvas().Show_Mediation_Rewarded_Ad();
+    b.canvas().show_first_ready_video();
     EXPECT_EQ(b.shown(AdKind::Video), 1);
     EXPECT_EQ(b.w.sim().showing(), AdKind::Video);
 }
@@ -123,7 +123,7 @@ TEST(RewardedButton, ARewardLeadsToExactlyOneNewRequestASecondLater)
     ButtonWorld b({{"manual", true}, {"video_seconds", 0.5}});
     b.set_up();
     b.w.load(AdKind::PrimaryRewarded);
-    b.canvas().Show_Mediation_Rewarded_Ad();
+    b.canvas().show_first_ready_video();
     b.w.run_seconds(0.5f);
     b.w.step();  // the reward is reported
     b.w.step();  // and seen by the button's step
@@ -159,7 +159,7 @@ TEST(RewardedButton, ShowingTheSecondaryVideoWithNothingLoadedSaysSo)
 {
     ButtonWorld b;
     b.set_up();
-    b.canvas().Show_FB_RewardedVideo();
+    b.canvas().show_secondary_video();
     EXPECT_EQ(b.w.count("Ad not loaded. Click load to request an ad."), 1u);
     EXPECT_EQ(b.shown(AdKind::SecondaryRewarded), 0);
 }
@@ -168,7 +168,7 @@ TEST(RewardedButton, ItsHandlersGoWithItsScene)
 {
     ButtonWorld b;
     b.set_up();
-    AdsManager::instance()->Load_RewardBasedVideo();  // the manager listens too
+    AdsManager::instance()->load_rewarded_video();  // the manager listens too
     b.w.world().destroy(*b.button);
     b.w.step();
     b.w.load(AdKind::PrimaryRewarded);
@@ -181,7 +181,7 @@ TEST(RewardedButton, BothListenersHearTheSharedVideo)
 {
     ButtonWorld b;
     b.set_up();
-    AdsManager::instance()->Load_RewardBasedVideo();
+    AdsManager::instance()->load_rewarded_video();
     b.w.fail(AdKind::PrimaryRewarded, "No fill");
     EXPECT_EQ(b.w.count("HandleRewardBasedVideoFailedToLoad event received with message: No fill"),
               2u);
@@ -193,7 +193,7 @@ TEST(RewardedButton, ClosingTheShownSecondaryVideoDisposesOnlyIt)
     ButtonWorld b({{"manual", true}, {"video_seconds", 6.0}, {"close_after", nullptr}});
     b.set_up();
     b.w.load(AdKind::SecondaryRewarded);
-    b.canvas().Show_Mediation_Rewarded_Ad();
+    b.canvas().show_first_ready_video();
     ASSERT_EQ(b.w.sim().showing(), AdKind::SecondaryRewarded);
     b.w.step();
     EXPECT_EQ(b.w.count("RewardedVideo ad logged impression."), 1u);
@@ -205,7 +205,7 @@ TEST(RewardedButton, ClosingTheShownSecondaryVideoDisposesOnlyIt)
     EXPECT_EQ(b.w.count("Rewarded video ad did close."), 1u);
     b.w.load(AdKind::SecondaryRewarded);
     EXPECT_EQ(b.w.count("RewardedVideo ad loaded."), 2u);
-    b.canvas().Show_Mediation_Rewarded_Ad();
+    b.canvas().show_first_ready_video();
     EXPECT_EQ(b.shown(AdKind::SecondaryRewarded), 2);
 }
 
@@ -227,7 +227,7 @@ TEST(RewardedButton, AVideoWatchedToItsEndGivesTheChildOneGiftWhateverItsProvide
         ButtonWorld b({{"manual", true}, {"video_seconds", 0.5}, {"close_after", nullptr}});
         b.set_up();
         b.w.load(c.kind);
-        b.canvas().Show_Mediation_Rewarded_Ad();
+        b.canvas().show_first_ready_video();
         ASSERT_EQ(b.w.sim().showing(), c.kind);
         if (c.to_the_end) b.w.run_seconds(0.6f);
         ASSERT_TRUE(b.w.sim().close_shown());

@@ -203,7 +203,7 @@ TEST(MainPage, HidesTheBannerThatTheKitchenShowed)
     GameFixture game;
     game.start("splash");
     game.step();
-    AdFacade::require_instance().ShowBanner(AdFacade::BottomCenter);
+    AdFacade::require_instance().show_banner(AdFacade::BottomCenter);
     Simulation& ads = *Simulation::of(game.engine());
     ASSERT_TRUE(game.run_until([&] { return ads.state()["banner_shown"] == true; }, 3.0f));
     game.world().load_scene("mainpage");
