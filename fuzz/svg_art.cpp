@@ -4,7 +4,7 @@
 #include "platform/backend/sdl/svg_check.hpp"
 #include "platform/backend/sdl/svg_raster.hpp"
 #include "platform/backend/sdl/svg_window.hpp"
-#include "platform/render/render.hpp"
+#include "platform/render/art_library.hpp"
 
 #include <SDL.h>
 

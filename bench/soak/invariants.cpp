@@ -4,7 +4,6 @@
 #include "core/loading_bar.hpp"
 #include "core/sprite_button.hpp"
 #include "platform/ads/simulation/simulation.hpp"
-#include "platform/render/render.hpp"
 
 #include <nlohmann/json.hpp>
 

@@ -2,7 +2,7 @@
 
 #include "core/hint.hpp"
 #include "platform/ads/simulation/simulation.hpp"
-#include "platform/render/render.hpp"
+#include "platform/render/picture.hpp"
 
 #include <nlohmann/json.hpp>
 

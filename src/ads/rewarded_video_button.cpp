@@ -3,7 +3,7 @@
 #include "ads/ad_callbacks.hpp"
 #include "ads/ad_facade.hpp"
 #include "ads/ad_text.hpp"
-#include "platform/render/render.hpp"
+#include "platform/render/ui.hpp"
 #include "platform/runtime/world.hpp"
 #include "platform/store/store.hpp"
 #include "platform/system/system.hpp"

@@ -5,7 +5,10 @@
 #include "platform/audio/audio.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/input/input.hpp"
-#include "platform/render/render.hpp"
+#include "platform/render/art_library.hpp"
+#include "platform/render/picture.hpp"
+#include "platform/render/renderers.hpp"
+#include "platform/render/ui.hpp"
 
 #include <nlohmann/json.hpp>
 

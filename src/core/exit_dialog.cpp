@@ -3,7 +3,8 @@
 #include "core/links.hpp"
 #include "core/sprite_button.hpp"
 #include "platform/input/input.hpp"
-#include "platform/render/render.hpp"
+#include "platform/render/renderers.hpp"
+#include "platform/render/ui.hpp"
 #include "platform/runtime/world.hpp"
 #include "platform/system/system.hpp"
 

@@ -2,7 +2,8 @@
 
 #include "core/sprite_button.hpp"
 #include "platform/input/input.hpp"
-#include "platform/render/render.hpp"
+#include "platform/render/picture.hpp"
+#include "platform/render/renderers.hpp"
 #include "platform/runtime/math_json.hpp"
 #include "platform/runtime/world.hpp"
 #include "platform/tween/tween.hpp"

@@ -1,6 +1,6 @@
 #include "core/loading_bar.hpp"
 
-#include "platform/render/render.hpp"
+#include "platform/render/ui.hpp"
 #include "platform/runtime/world.hpp"
 #include "platform/store/store.hpp"
 

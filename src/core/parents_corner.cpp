@@ -3,7 +3,7 @@
 #include "core/links.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/input/input.hpp"
-#include "platform/render/render.hpp"
+#include "platform/render/ui.hpp"
 #include "platform/runtime/json_file.hpp"
 #include "platform/store/store.hpp"
 #include "platform/system/system.hpp"

@@ -1,7 +1,8 @@
 #include "core/sprite_button.hpp"
 
 #include "platform/audio/audio.hpp"
-#include "platform/render/render.hpp"
+#include "platform/render/art_library.hpp"
+#include "platform/render/renderers.hpp"
 #include "platform/runtime/world.hpp"
 #include "platform/tween/tween.hpp"
 

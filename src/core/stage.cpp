@@ -2,7 +2,7 @@
 
 #include "platform/audio/audio.hpp"
 #include "platform/input/input.hpp"
-#include "platform/render/render.hpp"
+#include "platform/render/particles.hpp"
 #include "platform/runtime/world.hpp"
 #include "platform/store/store.hpp"
 #include "platform/tween/tween.hpp"

@@ -6,7 +6,10 @@
 #include "decoration/decoration_drag.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/input/input.hpp"
-#include "platform/render/render.hpp"
+#include "platform/render/art_library.hpp"
+#include "platform/render/particles.hpp"
+#include "platform/render/picture.hpp"
+#include "platform/render/renderers.hpp"
 #include "platform/tween/tween.hpp"
 
 #include <algorithm>

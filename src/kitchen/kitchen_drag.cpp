@@ -4,7 +4,7 @@
 #include "core/stage.hpp"
 #include "kitchen/kitchen_stage.hpp"
 #include "platform/input/input.hpp"
-#include "platform/render/render.hpp"
+#include "platform/render/renderers.hpp"
 #include "platform/tween/tween.hpp"
 
 #include <array>

@@ -1,6 +1,6 @@
 #include "kitchen/pan_mixture.hpp"
 
-#include "platform/render/render.hpp"
+#include "platform/render/renderers.hpp"
 #include "platform/runtime/world.hpp"
 
 #include <algorithm>

@@ -4,7 +4,8 @@
 #include "core/sprite_button.hpp"
 #include "platform/ads/simulation/simulation.hpp"
 #include "platform/input/input.hpp"
-#include "platform/render/render.hpp"
+#include "platform/render/picture.hpp"
+#include "platform/render/ui.hpp"
 #include "support/game.hpp"
 
 #include <nlohmann/json.hpp>

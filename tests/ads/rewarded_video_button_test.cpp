@@ -2,6 +2,7 @@
 #include "ads/rewarded_video_button.hpp"
 
 #include "ads/ads_world.hpp"
+#include "platform/render/ui.hpp"
 
 #include <nlohmann/json.hpp>
 

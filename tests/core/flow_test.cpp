@@ -6,7 +6,8 @@
 #include "core/sprite_button.hpp"
 #include "platform/ads/simulation/simulation.hpp"
 #include "platform/audio/audio.hpp"
-#include "platform/render/render.hpp"
+#include "platform/render/draw_list_builder.hpp"
+#include "platform/render/ui.hpp"
 #include "support/game.hpp"
 
 #include <nlohmann/json.hpp>

@@ -1,7 +1,7 @@
 // The parents' corner's text pages as a grown-up reads them on a small phone: drawn headless
 // and read back from the screenshot.
 #include "core/parents_corner.hpp"
-#include "platform/render/render.hpp"
+#include "platform/render/ui.hpp"
 #include "support/game.hpp"
 #include "support/picture.hpp"
 

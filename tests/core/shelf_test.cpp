@@ -2,7 +2,7 @@
 // played headless through the real scenes.
 #include "platform/audio/audio.hpp"
 #include "platform/engine/engine.hpp"
-#include "platform/render/render.hpp"
+#include "platform/render/ui.hpp"
 #include "support/game.hpp"
 
 #include <nlohmann/json.hpp>

@@ -9,7 +9,9 @@
 #include "decoration/decoration_drag.hpp"
 #include "platform/audio/audio.hpp"
 #include "platform/input/input.hpp"
-#include "platform/render/render.hpp"
+#include "platform/render/particles.hpp"
+#include "platform/render/picture.hpp"
+#include "platform/render/renderers.hpp"
 #include "platform/tween/tween.hpp"
 #include "support/game.hpp"
 

@@ -7,7 +7,7 @@
 #include "kitchen/kitchen_drag.hpp"
 #include "platform/ads/simulation/simulation.hpp"
 #include "platform/input/input.hpp"
-#include "platform/render/render.hpp"
+#include "platform/render/renderers.hpp"
 #include "support/game.hpp"
 
 #include <nlohmann/json.hpp>

@@ -13,7 +13,8 @@
 #include "platform/engine/gate.hpp"
 #include "platform/input/input.hpp"
 #include "platform/layout/layout.hpp"
-#include "platform/render/render.hpp"
+#include "platform/render/picture.hpp"
+#include "platform/render/ui.hpp"
 #include "support/game.hpp"
 
 #include <nlohmann/json.hpp>

@@ -9,7 +9,8 @@
 #include "platform/ads/simulation/simulation.hpp"
 #include "platform/audio/audio.hpp"
 #include "platform/input/input.hpp"
-#include "platform/render/render.hpp"
+#include "platform/render/renderers.hpp"
+#include "platform/render/ui.hpp"
 #include "support/game.hpp"
 
 #include <gtest/gtest.h>

@@ -4,6 +4,8 @@
 
 #include "app/game.hpp"
 #include "app/scene_checker.hpp"
+#include "platform/render/particles.hpp"
+#include "platform/render/renderers.hpp"
 #include "platform/tween/tween.hpp"
 
 #include <nlohmann/json.hpp>

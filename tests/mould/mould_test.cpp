@@ -6,7 +6,9 @@
 #include "core/sprite_button.hpp"
 #include "platform/ads/simulation/simulation.hpp"
 #include "platform/audio/audio.hpp"
-#include "platform/render/render.hpp"
+#include "platform/render/draw_list_builder.hpp"
+#include "platform/render/particles.hpp"
+#include "platform/render/renderers.hpp"
 #include "platform/tween/tween.hpp"
 #include "support/game.hpp"
 

@@ -1,6 +1,8 @@
 #include "platform/engine/engine.hpp"
 
 #include "platform/audio/synth.hpp"
+#include "platform/render/draw_list_builder.hpp"
+#include "platform/render/particles.hpp"
 #include "platform/runtime/math_json.hpp"
 
 #include <nlohmann/json.hpp>

@@ -17,7 +17,8 @@
 #include "platform/engine/gate.hpp"
 #include "platform/engine/shelf.hpp"
 #include "platform/input/input.hpp"
-#include "platform/render/render.hpp"
+#include "platform/render/art_library.hpp"
+#include "platform/render/picture.hpp"
 #include "platform/runtime/world.hpp"
 #include "platform/store/data_folder.hpp"
 #include "platform/store/store.hpp"
@@ -42,7 +43,7 @@ class SoundBank;
 inline constexpr const char* kMusicOffSetting = "music_off";
 inline constexpr const char* kSoundsOffSetting = "sounds_off";
 
-// Paints a picture frame (render.hpp) into PNG bytes: the backends that can paint give one.
+// Paints a picture frame (picture.hpp) into PNG bytes: the backends that can paint give one.
 using PicturePainter = std::function<bool(const PictureFrame&, const ArtLibrary&,
                                           std::vector<std::uint8_t>& png, std::string& error)>;
 

@@ -1,7 +1,6 @@
 #include "platform/engine/gate.hpp"
 
 #include "platform/layout/layout.hpp"
-#include "platform/render/render.hpp"
 #include "platform/runtime/random.hpp"
 #include "platform/system/system.hpp"
 

@@ -3,6 +3,7 @@
 // holds it, not what the next frame has changed before a read in its middle.
 #include "platform/backend/headless/headless.hpp"
 #include "platform/engine/engine.hpp"
+#include "platform/render/renderers.hpp"
 
 #include <nlohmann/json.hpp>
 

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "platform/layout/layout.hpp"
+#include "platform/render/art_library.hpp"
 #include "platform/render/draw_list.hpp"
-#include "platform/render/render.hpp"
 
 #include <SDL.h>
 #include <SDL_ttf.h>

@@ -1,7 +1,7 @@
 #include "platform/backend/sdl/svg_check.hpp"
 
 #include "platform/backend/sdl/svg_text.hpp"
-#include "platform/render/render.hpp"
+#include "platform/render/art_library.hpp"
 
 #include <algorithm>
 #include <array>
