@@ -5,6 +5,7 @@
 #include "platform/audio/audio.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/input/input.hpp"
+#include "platform/layout/layout.hpp"
 #include "platform/render/art_library.hpp"
 #include "platform/render/picture.hpp"
 #include "platform/render/renderers.hpp"
@@ -125,10 +126,6 @@ private:
 
 // [SECTION] Nothing to tap under the banner
 
-// The reference layout: 720 x 1280 pixels over the 9:16 frame of a camera 5 units high.
-constexpr float kRefPerUnit = 1280.0f / 10.0f;
-constexpr float kRefWidth = 720.0f;
-constexpr float kRefHeight = 1280.0f;
 // How long a checked scene plays so that its controller has asked for its banner (the
 // simulated networks fill banners at once here).
 constexpr int kBannerFrames = 30;
@@ -164,15 +161,18 @@ struct TapTarget {
 std::vector<TapTarget> tap_targets(World& world,
                                    const std::set<std::pair<std::uint32_t, std::uint32_t>>& skip)
 {
+    // The reference screen, whose pixels are the frame's reference pixels, as the game's
+    // cameras show it.
+    const ScreenView view{.frame = safe_frame(kReferenceWidth, kReferenceHeight)};
+    const float ppu = view.pixels_per_unit();
     std::vector<TapTarget> out;
     std::function<void(GameObject&)> walk = [&](GameObject& o) {
         if (!o.active_self()) return;
         if (auto* box = o.get<BoxCollider>()) {
             auto [lo, hi] = box->world_bounds();
             if (hi.x - lo.x > 1e-4f && hi.y - lo.y > 1e-4f) {
-                Rect r{(lo.x + kRefWidth / 2 / kRefPerUnit) * kRefPerUnit,
-                       (kRefHeight / 2 / kRefPerUnit - hi.y) * kRefPerUnit,
-                       (hi.x - lo.x) * kRefPerUnit, (hi.y - lo.y) * kRefPerUnit};
+                const Vec2 corner = view.world_to_screen({lo.x, hi.y});  // top left
+                const Rect r{corner.x, corner.y, (hi.x - lo.x) * ppu, (hi.y - lo.y) * ppu};
                 out.push_back({o.path(), r});
             }
         }
