@@ -124,7 +124,8 @@ async function openWebKit({width, height, scale}) {
     const port = await freePort();
     const driverProcess = spawn('WebKitWebDriver', ['--port=' + port], {
         stdio: 'ignore',
-        env: {...process.env, GDK_SCALE: String(scale), XDG_CONFIG_HOME: home, XDG_CACHE_HOME: home, XDG_DATA_HOME: home},
+        env: {...process.env, GDK_SCALE: String(scale), XDG_CONFIG_HOME: home, XDG_CACHE_HOME: home, XDG_DATA_HOME: home,
+              MESA_SHADER_CACHE_DISABLE: 'true'},
     });
     const stop = async () => {
         if (driverProcess.exitCode === null) {
@@ -132,8 +133,12 @@ async function openWebKit({width, height, scale}) {
             driverProcess.kill();
             await gone;
         }
-        // (The browser's last writes may still be landing.)
-        fs.rmSync(home, {recursive: true, force: true, maxRetries: 10, retryDelay: 100});
+        // The browser's own processes may outlive the driver a moment and still be writing.
+        try {
+            fs.rmSync(home, {recursive: true, force: true, maxRetries: 10, retryDelay: 100});
+        } catch (e) {
+            console.log(`webkit: its temporary folder ${home} is left (${e.code})`);
+        }
     };
     let driver;
     try {

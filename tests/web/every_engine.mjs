@@ -162,7 +162,7 @@ async function play(engine) {
             }));
             console.log(`${where}: ${scene}: a frame every ${ms ? ms.toFixed(1) : '?'} ms`);
         };
-        let last = null, repeats = 0, kept = false;
+        let last = null, steps = 0, kept = false;
         const deadline = Date.now() + Number(process.env.CANDY_WEB_PLAY_S || 300) * 1000;
         for (;;) {
             if (Date.now() > deadline) {
@@ -181,7 +181,7 @@ async function play(engine) {
                           [0, 1].every((i) => Math.abs(last.from[i] - step.from[i]) < 0.1 && Math.abs(last.to[i] - step.to[i]) < 0.1);
             if (!still) { last = step; await sleep(150); continue; }
             if (!checked.has(s.scene)) { await checkStage(s.scene); last = null; continue; }
-            if (++repeats > 200) { say(false, `the hand's steps lead on (stuck at ${JSON.stringify(step)} in ${s.scene})`); break; }
+            if (++steps > 200) { say(false, `the hand leads to the end in 200 steps (the last ${JSON.stringify(step)} in ${s.scene})`); break; }
             if (process.env.CANDY_WEB_STEPS) console.log(`${where}: ${s.scene}: ${JSON.stringify(step)}`);
             const from = await toPage(s.next.from);
             if (s.next.kind === 'tap') {
