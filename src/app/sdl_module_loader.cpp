@@ -29,7 +29,7 @@ std::filesystem::path module_path()
     return (dir / CANDY_INSTALLED_SDL_MODULE).lexically_normal();
 }
 
-const SdlSide& load()
+const SdlEntryPoints& load()
 {
     const std::filesystem::path path = module_path();
     // Names are bound as they are first called (binding all of SDL's libraries at once costs
@@ -41,19 +41,19 @@ const SdlSide& load()
         throw std::runtime_error("cannot load the window and picture module " + path.string() +
                                  " (" + (why ? why : "?") + ")");
     }
-    using Entry = const SdlSide* (*)();
-    auto entry = reinterpret_cast<Entry>(dlsym(handle, "candy_sdl_side"));
-    const SdlSide* side = entry ? entry() : nullptr;
-    if (!side || side->version != SdlSide::kVersion)
+    using Entry = const SdlEntryPoints* (*)();
+    auto entry = reinterpret_cast<Entry>(dlsym(handle, "candy_sdl_entry_points"));
+    const SdlEntryPoints* entries = entry ? entry() : nullptr;
+    if (!entries || entries->version != SdlEntryPoints::kVersion)
         throw std::runtime_error(path.string() + " is not this build's window and picture module");
     // Kept loaded until the process ends: its code runs until then.
-    return *side;
+    return *entries;
 }
 
-const SdlSide& side()
+const SdlEntryPoints& entry_points()
 {
     // Opened once; a failure is not cached, so that each caller hears why.
-    static const SdlSide* loaded = nullptr;
+    static const SdlEntryPoints* loaded = nullptr;
     if (!loaded) loaded = &load();
     return *loaded;
 }
@@ -62,7 +62,7 @@ const SdlSide& side()
 
 int run_window(Engine& engine, const WindowOptions& options)
 {
-    return side().run_window(engine, options);
+    return entry_points().run_window(engine, options);
 }
 
 ScreenshotWriter sdl_screenshot_writer(ArtNote note)
@@ -73,7 +73,7 @@ ScreenshotWriter sdl_screenshot_writer(ArtNote note)
                                             const ArtLibrary& art, std::string& error) {
         if (!*writer) {
             try {
-                *writer = side().screenshot_writer(note);
+                *writer = entry_points().screenshot_writer(note);
             } catch (const std::exception& e) {
                 error = e.what();
                 return false;
@@ -90,7 +90,7 @@ PicturePainter sdl_picture_painter(ArtNote note)
                                              std::vector<std::uint8_t>& png, std::string& error) {
         if (!*painter) {
             try {
-                *painter = side().picture_painter(note);
+                *painter = entry_points().picture_painter(note);
             } catch (const std::exception& e) {
                 error = e.what();
                 return false;

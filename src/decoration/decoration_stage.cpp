@@ -155,9 +155,9 @@ void DecorationStage::hold_draw_list(bool on)
     if (on == (holding_draw_list_ != nullptr)) return;
     if (on) {
         holding_draw_list_ = world().services().find<candy::Engine>();
-        if (holding_draw_list_) holding_draw_list_->draw_list_each_frame(true);
+        if (holding_draw_list_) holding_draw_list_->hold_draw_list();
     } else {
-        holding_draw_list_->draw_list_each_frame(false);
+        holding_draw_list_->release_draw_list();
         holding_draw_list_ = nullptr;
     }
 }

@@ -221,10 +221,14 @@ const DrawList& Engine::draw_list() const
     return draw_list_;
 }
 
-void Engine::draw_list_each_frame(bool on)
+void Engine::hold_draw_list()
 {
-    draw_list_holds_ += on ? 1 : -1;
-    if (draw_list_holds_ < 0) draw_list_holds_ = 0;
+    ++draw_list_holds_;
+}
+
+void Engine::release_draw_list()
+{
+    if (draw_list_holds_ > 0) --draw_list_holds_;
 }
 
 nlohmann::json Engine::dump() const

@@ -97,12 +97,14 @@ public:
     // step 8. Built when first asked for after the frame, not in every frame: a headless run
     // reads it only for a dump or a screenshot. Steps 8 and 9 may change nothing that is drawn
     // for that to hold, so a frame whose step 9 has removals or a scene switch to do builds it
-    // before them. Read it between frames; inside a frame only while draw_list_each_frame is on.
+    // before them. Read it between frames; inside a frame only while someone holds it.
     const DrawList& draw_list() const;
-    // Builds the list at step 8 of every frame, so that a read inside the next frame (before
-    // its own step 8) still finds the last frame's list, as a picture of what the child saw
-    // needs. Counted: each `true` needs its `false`.
-    void draw_list_each_frame(bool on);
+    // While the list is held, it is built at step 8 of every frame, so that a read inside the
+    // next frame (before its own step 8) still finds the last frame's list, as a picture of
+    // what the child saw needs. Counted: each hold needs its release; a release of nothing held
+    // does nothing.
+    void hold_draw_list();
+    void release_draw_list();
 
     // The candies kept as pictures (`candies/` in the data folder).
     Album& album() { return album_; }
@@ -152,7 +154,7 @@ private:
     // Built lazily (draw_list()): mutable so that a const read can build it.
     mutable DrawList draw_list_;
     mutable bool draw_list_due_ = false;  // the last frame's list is not built yet
-    int draw_list_holds_ = 0;             // draw_list_each_frame(true) not yet taken back
+    int draw_list_holds_ = 0;             // holds not yet released
     void build_draw_list_now() const;
     std::unique_ptr<GrownUpGate> gate_;
     Album album_;

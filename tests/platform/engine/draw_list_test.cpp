@@ -117,12 +117,38 @@ TEST_F(DrawListTest, AReadInTheMiddleOfAFrameFindsTheLastFramesListWhileItIsHeld
         const auto& items = engine->draw_list().world;
         seen.push_back(items.empty() ? -1.0f : items[0].transform.t.x);
     };
-    engine->draw_list_each_frame(true);
+    engine->hold_draw_list();
     headless->run_frames(3);
     // Frame 1 finds the list before any frame (empty); frames 2 and 3 the pan as the frame
     // before drew it.
     EXPECT_EQ(seen, (std::vector<float>{-1.0f, 1.0f, 2.0f}));
     EXPECT_EQ(engine->draw_list().world.at(0).transform.t.x, 3.0f);
+}
+
+// Holds are counted: the list stays held until each hold has its release, and a release of
+// nothing held is no credit against the next hold.
+TEST_F(DrawListTest, EachHoldNeedsItsReleaseAndAReleaseOfNothingIsIgnored)
+{
+    SpriteRenderer& pan = sprite("pan");
+    engine->world().create_object("mover").add<Stagehand>().call = [&] {
+        pan.object().set_position(pan.object().position() + Vec3{1, 0, 0});
+    };
+    std::vector<float> seen;
+    engine->world().create_object("reader").add<Stagehand>().call = [&] {
+        const auto& items = engine->draw_list().world;
+        seen.push_back(items.empty() ? -1.0f : items[0].transform.t.x);
+    };
+    engine->hold_draw_list();
+    engine->hold_draw_list();
+    engine->release_draw_list();
+    headless->run_frames(2);  // still held once: the frame before's list
+    engine->release_draw_list();
+    engine->release_draw_list();  // nothing held
+    headless->run_frames(2);      // frame 3 finds frame 2's list, built while held; frame 4 its own
+    engine->hold_draw_list();
+    headless->run_frames(
+        2);  // frame 5 its own again (frame 4 built nothing at its end), frame 6 5's
+    EXPECT_EQ(seen, (std::vector<float>{-1.0f, 1.0f, 2.0f, 4.0f, 5.0f, 5.0f}));
 }
 
 }  // namespace

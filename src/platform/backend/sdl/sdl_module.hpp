@@ -11,7 +11,7 @@
 
 namespace candy {
 
-struct SdlSide {
+struct SdlEntryPoints {
     // Bumped whenever this table changes, so that a stale module is refused, not called.
     static constexpr int kVersion = 2;
     int version = kVersion;
@@ -23,4 +23,4 @@ struct SdlSide {
 }  // namespace candy
 
 // The module's one exported name: its table of entry points.
-extern "C" const candy::SdlSide* candy_sdl_side();
+extern "C" const candy::SdlEntryPoints* candy_sdl_entry_points();

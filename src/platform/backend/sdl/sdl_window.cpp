@@ -77,11 +77,11 @@ struct RendererDeleter {
 
 // What the window lends the engine (the sound device, the link opener, a hidden cursor) is
 // given back however the loop ends, a scene that fails to load included.
-struct Lent {
+struct LentToEngine {
     Engine& engine;
     std::unique_ptr<MixerAudioDevice> audio;
     bool cursor_hidden = false;
-    ~Lent()
+    ~LentToEngine()
     {
         if (cursor_hidden) SDL_ShowCursor(SDL_ENABLE);
         engine.system().set_url_opener(nullptr);
@@ -390,7 +390,7 @@ int run_window(Engine& engine, const WindowOptions& options, const WindowHooks& 
     engine.log().write(std::string("window: drawing with the ") + (info.name ? info.name : "?") +
                        " renderer");
 
-    Lent lent{engine, nullptr};
+    LentToEngine lent{engine, nullptr};
     std::string audio_error;
     lent.audio = MixerAudioDevice::open(engine.audio().bank(), audio_error);
     if (lent.audio)
