@@ -141,7 +141,7 @@ void Invariants::frame_input(std::vector<std::string>& broken)
     scene_before_ = engine_.world().scene_name();
     switched_off_.clear();
     engine_.world().for_each_component<SpriteButton>([&](SpriteButton& b) {
-        if (!b.enabled()) switched_off_.insert(b.serial());
+        if (!b.enabled()) switched_off_.insert(b.id());
     });
     gate_was_up_ = engine_.gate() && engine_.gate()->up();
     shelf_was_open_ = engine_.shelf().is_open();
@@ -263,10 +263,10 @@ void Invariants::check_answers(std::vector<std::string>& broken)
     };
 
     // A button starts its press in the frame a finger goes down on it.
-    std::map<std::uint64_t, bool> down;
+    std::map<candy::ComponentId, bool, ById> down;
     world.for_each_component<SpriteButton>([&](SpriteButton& b) {
-        down[b.serial()] = b.pressing;
-        if (b.pressing && !buttons_down_[b.serial()])
+        down[b.id()] = b.pressing;
+        if (b.pressing && !buttons_down_[b.id()])
             judge("the button " + b.object().path(), b.object().path(), false, true, presses_);
     });
     buttons_down_ = std::move(down);
@@ -278,7 +278,7 @@ void Invariants::check_answers(std::vector<std::string>& broken)
         if (candy::GameObject* o = capture.object.get()) {
             // Switched off before the frame: a press of its own may switch it off as it acts.
             const auto* button = o->get<SpriteButton>();
-            if (button && switched_off_.count(button->serial()))
+            if (button && switched_off_.count(button->id()))
                 broken.push_back("the switched-off button " + o->path() + " took the press at " +
                                  at(p) + " and hid what lies under it");
             else if (!button)  // a button is judged as it starts its press, above

@@ -88,14 +88,21 @@ private:
     bool pressed_pointer_ = false;
     std::string scene_before_;
     bool gate_was_up_ = false, shelf_was_open_ = false;
-    std::set<std::uint64_t> switched_off_;  // SpriteButton serials
+    // Buttons by their component's id: no two components share one while a run lasts.
+    struct ById {
+        bool operator()(candy::ComponentId a, candy::ComponentId b) const
+        {
+            return a.index != b.index ? a.index < b.index : a.generation < b.generation;
+        }
+    };
+    std::set<candy::ComponentId, ById> switched_off_;  // SpriteButtons
     // What the child saw when it touched: the last frame's list on the last frame's screen.
     candy::DrawList seen_;
     int seen_width_ = 0, seen_height_ = 0;
     bool seen_any_ = false;
-    std::map<std::uint64_t, bool> buttons_down_;  // SpriteButton serial: a press under way
-    bool captured_ = false;                       // the pointer's press had taken something
-    std::string gate_scene_, shelf_scene_;        // where each was opened; empty: not up
+    std::map<candy::ComponentId, bool, ById> buttons_down_;  // SpriteButton: a press under way
+    bool captured_ = false;                 // the pointer's press had taken something
+    std::string gate_scene_, shelf_scene_;  // where each was opened; empty: not up
     std::size_t links_seen_ = 0;
     std::size_t log_seen_ = 0;
 };

@@ -90,6 +90,8 @@ private:
         const Component* component;
         Source source;
         std::uint32_t key_at, key_size;  // the object's place in scene order, in `keys_`
+        // Its place among its object's components, which keep the order they were made in.
+        std::uint32_t place;
     };
     // World items by how they are drawn: sorting order, then the farther (larger z) first,
     // so nearer is drawn over it, then scene order; the same object's keep their own order.
@@ -309,7 +311,9 @@ void Drawer::gather(const World& world, const TypeInfo& type, Source source)
         const auto at = static_cast<std::uint32_t>(keys_.size());
         for (const GameObject* p = &o; p; p = p->parent()) keys_.push_back(p->sibling_order());
         std::reverse(keys_.begin() + at, keys_.end());
-        found_.push_back({c, source, at, static_cast<std::uint32_t>(keys_.size() - at)});
+        std::uint32_t place = 0;
+        while (o.components()[place].get() != c) ++place;
+        found_.push_back({c, source, at, static_cast<std::uint32_t>(keys_.size() - at), place});
     }
 }
 
@@ -321,7 +325,7 @@ bool Drawer::scene_before(const Found& a, const Found& b) const
     for (std::uint32_t i = 0; i < n; ++i)
         if (ka[i] != kb[i]) return ka[i] < kb[i];
     if (a.key_size != b.key_size) return a.key_size < b.key_size;
-    return a.component->serial() < b.component->serial();  // one object's in their order
+    return a.place < b.place;  // one object's in their order
 }
 
 void Drawer::sort_world(DrawList& out)

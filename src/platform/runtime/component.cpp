@@ -29,7 +29,7 @@ void Component::set_enabled(bool on)
     if (on && !enable_called_) {
         enable_called_ = true;
         w.guard(this, "on_enable", [&] { on_enable(); });
-        if (!started_) w.impl_->pending_start.push_back(serial_);
+        if (!started_) w.impl_->pending_start.push_back(id_);
     } else if (!on && enable_called_) {
         enable_called_ = false;
         w.guard(this, "on_disable", [&] { on_disable(); });
@@ -215,7 +215,7 @@ void GameObject::remove(Component& component)
     if (component.removed_) return;
     assert(&component.object() == this && "removing a component from another object");
     component.removed_ = true;
-    world_->impl_->doomed_components.push_back(component.serial_);
+    world_->impl_->doomed_components.push_back(component.id_);
 }
 
 void GameObject::send(std::string_view op)

@@ -32,7 +32,7 @@ public:
     GameObject& object() const { return *object_; }
     World& world() const;
     const TypeInfo& type() const { return *type_; }
-    std::uint64_t serial() const { return serial_; }
+    ComponentId id() const { return id_; }
 
     bool enabled() const { return enabled_; }
     void set_enabled(bool on);
@@ -82,7 +82,7 @@ private:
     friend class GameObject;
     GameObject* object_ = nullptr;
     const TypeInfo* type_ = nullptr;
-    std::uint64_t serial_ = 0;
+    ComponentId id_;
     bool enabled_ = true;
     bool created_ = false;
     bool started_ = false;

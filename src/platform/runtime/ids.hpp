@@ -16,6 +16,12 @@ struct ObjectId {
     friend bool operator==(ObjectId, ObjectId) = default;
 };
 
+struct ComponentId {
+    std::uint32_t index = 0;
+    std::uint32_t generation = 0;  // 0 never names a live component
+    friend bool operator==(ComponentId, ComponentId) = default;
+};
+
 // A reference to an object that may be kept across frames: it reads as null once the object
 // is gone (its slot's generation has moved on).
 class ObjectRef {
@@ -35,11 +41,12 @@ private:
     ObjectId id_;
 };
 
-// A reference to a component that reads as null once the component is destroyed.
+// A reference to a component that reads as null once its removal is asked for (its slot's
+// generation moves on when it is destroyed at the end of the frame).
 class ComponentRef {
 public:
     ComponentRef() = default;
-    ComponentRef(World* world, std::uint64_t serial) : world_(world), serial_(serial) {}
+    ComponentRef(World* world, ComponentId id) : world_(world), id_(id) {}
     explicit ComponentRef(Component* component);
     Component* get() const;
     template <class T>
@@ -48,11 +55,11 @@ public:
         return dynamic_cast<T*>(get());
     }
     explicit operator bool() const { return get() != nullptr; }
-    std::uint64_t serial() const { return serial_; }
+    ComponentId id() const { return id_; }
 
 private:
     World* world_ = nullptr;
-    std::uint64_t serial_ = 0;
+    ComponentId id_;
 };
 
 }  // namespace candy

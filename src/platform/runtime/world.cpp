@@ -30,14 +30,14 @@ ComponentRef::ComponentRef(Component* component)
 {
     if (component) {
         world_ = &component->world();
-        serial_ = component->serial();
+        id_ = component->id();
     }
 }
 
 Component* ComponentRef::get() const
 {
     if (!world_) return nullptr;
-    Component* c = world_->component(serial_);
+    Component* c = world_->component(id_);
     return c && !c->removed() ? c : nullptr;
 }
 
@@ -297,8 +297,17 @@ GameObject& World::instantiate(const GameObject& original, Vec3 world_position)
 
 void World::Impl::register_component(Component& c)
 {
-    c.serial_ = next_serial++;
-    components[c.serial_] = &c;
+    std::uint32_t index;
+    if (!free_component_slots.empty()) {
+        index = free_component_slots.back();
+        free_component_slots.pop_back();
+    } else {
+        index = static_cast<std::uint32_t>(component_slots.size());
+        component_slots.emplace_back();
+    }
+    ComponentSlot& slot = component_slots[index];
+    slot.component = &c;
+    c.id_ = {index, slot.generation};
     component_order.push_back(&c);
     by_type[c.type_].push_back(&c);
 }
@@ -315,15 +324,9 @@ const std::vector<Component*>& World::creation_order() const
     return impl_->component_order;
 }
 
-Component* World::Impl::component(std::uint64_t serial) const
+Component* World::component(ComponentId id) const
 {
-    auto it = components.find(serial);
-    return it == components.end() ? nullptr : it->second;
-}
-
-Component* World::component(std::uint64_t serial) const
-{
-    return impl_->component(serial);
+    return impl_->component(id);
 }
 
 void World::Impl::create_calls(Component& c)
@@ -337,7 +340,7 @@ void World::Impl::create_calls(Component& c)
         c.enable_called_ = true;
         world.guard(&c, "on_enable", [&] { c.on_enable(); });
     }
-    if (!c.started_) pending_start.push_back(c.serial_);
+    if (!c.started_) pending_start.push_back(c.id_);
 }
 
 void World::Impl::activate(GameObject& o)
@@ -369,15 +372,19 @@ void World::Impl::destroy_component_now(Component& c)
         world.guard(&c, "on_disable", [&] { c.on_disable(); });
     }
     if (c.created_) world.guard(&c, "on_destroy", [&] { c.on_destroy(); });
-    std::uint64_t serial = c.serial_;
+    const ComponentId id = c.id_;
     // Its sequences and delayed calls die with it.
     for (auto& s : sequences)
-        if (s.owner == serial && s.handle) {
+        if (s.owner == id && s.handle) {
             s.handle.destroy();
             s.handle = {};
         }
-    std::erase_if(delayed, [&](const Impl::DelayedCall& d) { return d.owner == serial; });
-    components.erase(serial);
+    std::erase_if(delayed, [&](const Impl::DelayedCall& d) { return d.owner == id; });
+    // Its slot serves the next component made; what still names this one finds nothing.
+    ComponentSlot& slot = component_slots[id.index];
+    slot.component = nullptr;
+    if (++slot.generation == 0) slot.generation = 1;
+    free_component_slots.push_back(id.index);
     if (auto list = by_type.find(c.type_); list != by_type.end()) {
         auto& v = list->second;
         if (auto at = std::find(v.begin(), v.end(), &c); at != v.end()) v.erase(at);
@@ -459,8 +466,8 @@ bool World::Impl::resume(RunningSequence& s)
 void World::start_sequence(Component& owner, Sequence sequence)
 {
     if (!sequence) return;
-    if (owner.removed_ && !impl_->components.count(owner.serial_)) return;
-    Impl::RunningSequence s{owner.serial_, sequence.release(), impl_->frame};
+    if (owner.removed_ && !impl_->component(owner.id_)) return;
+    Impl::RunningSequence s{owner.id_, sequence.release(), impl_->frame};
     // It runs up to its first wait now; only then is it kept.
     if (impl_->resume(s)) {
         impl_->sequences.push_back(s);
@@ -472,20 +479,20 @@ void World::start_sequence(Component& owner, Sequence sequence)
 void World::invoke(Component& owner, std::string op, float delay)
 {
     impl_->delayed.push_back(
-        {owner.serial_, std::move(op), impl_->time + delay, impl_->delayed_order++});
+        {owner.id_, std::move(op), impl_->time + delay, impl_->delayed_order++});
 }
 
 std::size_t World::pending_invokes(const Component& owner) const
 {
     return std::count_if(impl_->delayed.begin(), impl_->delayed.end(),
-                         [&](const Impl::DelayedCall& d) { return d.owner == owner.serial_; });
+                         [&](const Impl::DelayedCall& d) { return d.owner == owner.id_; });
 }
 
 std::size_t World::running_sequences(const Component& owner) const
 {
     return std::count_if(
         impl_->sequences.begin(), impl_->sequences.end(),
-        [&](const Impl::RunningSequence& s) { return s.owner == owner.serial_ && s.handle; });
+        [&](const Impl::RunningSequence& s) { return s.owner == owner.id_ && s.handle; });
 }
 
 void World::post(std::function<void()> fn)
@@ -542,11 +549,11 @@ void World::frame_starts()
     // add components whose starts also belong to this frame: the walk reaches them too.
     std::size_t kept = 0;
     for (std::size_t i = 0; i < impl_->pending_start.size(); ++i) {
-        const std::uint64_t serial = impl_->pending_start[i];
-        Component* c = component(serial);
+        const ComponentId id = impl_->pending_start[i];
+        Component* c = impl_->component(id);
         if (!c || c->started_) continue;
         if (c->removed_ || !c->active_and_enabled()) {
-            impl_->pending_start[kept++] = serial;
+            impl_->pending_start[kept++] = id;
             continue;
         }
         c->started_ = true;
@@ -589,7 +596,7 @@ void World::frame_sequences()
                 over = impl_->real_time + kTimeSlack >= w.until;
                 break;
             case WaitKind::Until: {
-                Component* owner = component(impl_->sequences[i].owner);
+                Component* owner = impl_->component(impl_->sequences[i].owner);
                 guard(owner, "wait condition", [&] { over = w.condition && w.condition(); });
                 break;
             }
@@ -618,7 +625,7 @@ void World::frame_sequences()
         return a.due != b.due ? a.due < b.due : a.order < b.order;
     });
     for (auto& d : due) {
-        Component* c = component(d.owner);
+        Component* c = impl_->component(d.owner);
         if (!c || c->removed_) continue;
         const Operation* op = c->type().operation(d.op);
         if (!op || op->arity != 0) {
@@ -647,8 +654,8 @@ void World::frame_end()
     while (!impl_->doomed_components.empty() || !impl_->doomed_objects.empty()) {
         auto comps = std::move(impl_->doomed_components);
         impl_->doomed_components.clear();
-        for (std::uint64_t serial : comps)
-            if (Component* c = component(serial)) impl_->destroy_component_now(*c);
+        for (ComponentId id : comps)
+            if (Component* c = impl_->component(id)) impl_->destroy_component_now(*c);
         auto objs = std::move(impl_->doomed_objects);
         impl_->doomed_objects.clear();
         for (ObjectId id : objs)
@@ -676,8 +683,8 @@ void World::frame_end()
         if (!r->persistent_) destroy(*r);
     for (ObjectId id : std::exchange(impl_->doomed_objects, {}))
         if (GameObject* o = object(id)) impl_->destroy_now(*o);
-    for (std::uint64_t serial : std::exchange(impl_->doomed_components, {}))
-        if (Component* c = component(serial)) impl_->destroy_component_now(*c);
+    for (ComponentId id : std::exchange(impl_->doomed_components, {}))
+        if (Component* c = impl_->component(id)) impl_->destroy_component_now(*c);
     build_scene(*scene);
     impl_->scene_name = name;
     for (auto& hook : impl_->scene_loaded_hooks) hook(name);

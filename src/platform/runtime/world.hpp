@@ -130,7 +130,8 @@ public:
             if (c && !c->removed())
                 if (auto* t = dynamic_cast<T*>(c)) fn(*t);
     }
-    Component* component(std::uint64_t serial) const;
+    // The component of that id while it is not destroyed (its removal may be pending).
+    Component* component(ComponentId id) const;
     // The components of exactly this type that have not been destroyed, in creation order
     // (some may have a removal pending: check removed()). Kept as components come and go, so
     // a module that needs one kind does not walk them all.

@@ -60,13 +60,18 @@ struct World::Impl {
         std::unique_ptr<GameObject> object;
         std::uint32_t generation = 1;
     };
+    // A component's slot: its object owns it, the slot only finds it.
+    struct ComponentSlot {
+        Component* component = nullptr;
+        std::uint32_t generation = 1;
+    };
     struct RunningSequence {
-        std::uint64_t owner;
+        ComponentId owner;
         Sequence::Handle handle;
         std::uint64_t started_frame;
     };
     struct DelayedCall {
-        std::uint64_t owner;
+        ComponentId owner;
         std::string op;
         double due;
         std::uint64_t order;
@@ -98,7 +103,12 @@ struct World::Impl {
         const Slot& s = slots[id.index];
         return s.generation == id.generation ? s.object.get() : nullptr;
     }
-    Component* component(std::uint64_t serial) const;
+    Component* component(ComponentId id) const
+    {
+        if (id.generation == 0 || id.index >= component_slots.size()) return nullptr;
+        const ComponentSlot& s = component_slots[id.index];
+        return s.generation == id.generation ? s.component : nullptr;
+    }
 
     void register_component(Component& c);
     void activate(GameObject& o);    // creation/enable calls for a newly active hierarchy
@@ -129,12 +139,12 @@ struct World::Impl {
     std::size_t live_objects = 0;
     std::unordered_map<std::string, NamedObjects, NameHash, std::equal_to<>> name_index;
 
-    std::uint64_t next_serial = 1;
-    std::unordered_map<std::uint64_t, Component*> components;
+    std::vector<ComponentSlot> component_slots;
+    std::vector<std::uint32_t> free_component_slots;
     std::vector<Component*> component_order;  // creation order; null where removed
     std::unordered_map<const TypeInfo*, std::vector<Component*>> by_type;
     std::size_t removed_in_order = 0;
-    std::vector<std::uint64_t> pending_start;
+    std::vector<ComponentId> pending_start;
 
     std::vector<RunningSequence> sequences;
     std::vector<DelayedCall> delayed;
@@ -144,7 +154,7 @@ struct World::Impl {
     std::vector<std::function<void()>> posted;
 
     std::vector<ObjectId> doomed_objects;
-    std::vector<std::uint64_t> doomed_components;
+    std::vector<ComponentId> doomed_components;
     std::string scene_name;
     std::optional<std::string> pending_scene;
     // Fault lines logged since the last scene came in (log_once).

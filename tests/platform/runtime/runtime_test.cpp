@@ -404,6 +404,34 @@ TEST_F(RuntimeTest, ReferencesReadNullOnceTheObjectIsGone)
     EXPECT_EQ(world.find("y"), &again);
 }
 
+TEST_F(RuntimeTest, ComponentReferencesReadNullOnceRemovedThoughTheSlotServesAgain)
+{
+    auto& p = probe("p");
+    auto& kept = probe("kept");
+    ComponentRef r(&p);
+    EXPECT_EQ(r.get(), &p);
+    EXPECT_EQ(r.as<Probe>(), &p);
+    const ComponentId id = p.id();
+    world.invoke(p, "ping", 0.5f);
+    p.object().remove(p);
+    EXPECT_EQ(r.get(), nullptr);  // removal asked for: gone for whoever kept it, at once
+    frame();
+    EXPECT_EQ(world.component(id), nullptr);
+    // The next component made takes the slot; the old id and reference still find nothing, and
+    // its delayed call went with it.
+    Probe& next = world.find("p")->add<Probe>();
+    next.label = "next";
+    ASSERT_EQ(next.id().index, id.index);
+    EXPECT_EQ(r.get(), nullptr);
+    EXPECT_EQ(world.component(id), nullptr);
+    EXPECT_EQ(ComponentRef(&next).get(), &next);
+    EXPECT_EQ(ComponentRef(&kept).get(), &kept);
+    for (int i = 0; i < 8; ++i) frame();
+    EXPECT_EQ(count("p.ping"), 0);
+    EXPECT_EQ(count("next.ping"), 0);
+    EXPECT_EQ(count("next.start"), 1);
+}
+
 TEST_F(RuntimeTest, TransformsStayWithTheirObjectsAsTheWorldGrowsAndSlotsComeBack)
 {
     // Past a few hundred objects the store has grown more than once: nothing moved.
