@@ -3,6 +3,7 @@
 // the shelf, then the first page painted as the screen shows it). Figures, not assertions:
 //   build-release/bench/candy_pictures [rounds]
 #include "app/game.hpp"
+#include "core/panels.hpp"
 #include "platform/backend/sdl/sdl_backend.hpp"
 
 #include <chrono>
@@ -55,7 +56,7 @@ int main(int argc, char** argv)
     double open = 0, first_page = 0;
     for (int i = 0; i < rounds; ++i) {
         auto t0 = Clock::now();
-        engine->shelf().open();
+        candy::picture_shelf(*engine).open();
         auto t1 = Clock::now();
         headless.step();
         std::string error;
@@ -63,7 +64,7 @@ int main(int argc, char** argv)
         auto writer = candy::sdl_screenshot_writer();
         writer(engine->draw_list(), 720, 1280, folder / "shelf.png", engine->art(), error);
         auto t2 = Clock::now();
-        engine->shelf().close();
+        candy::picture_shelf(*engine).close();
         headless.step();
         open += ms(t1 - t0);
         first_page += ms(t2 - t1);

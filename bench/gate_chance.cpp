@@ -8,7 +8,7 @@
 // of the pad's keys (the close button too), one tapping anywhere on the screen. A child taps
 // four times a second. Printed for each: tries, passes, the chance a try passes, and the hours
 // of such tapping between two chance passes.
-#include "platform/engine/gate.hpp"
+#include "core/gate.hpp"
 #include "platform/layout/layout.hpp"
 
 #include <nlohmann/json.hpp>

@@ -2,6 +2,7 @@
 
 #include "core/hint.hpp"
 #include "core/loading_bar.hpp"
+#include "core/panels.hpp"
 #include "core/sprite_button.hpp"
 #include "platform/ads/simulation/simulation.hpp"
 
@@ -143,8 +144,9 @@ void Invariants::frame_input(std::vector<std::string>& broken)
     engine_.world().for_each_component<SpriteButton>([&](SpriteButton& b) {
         if (!b.enabled()) switched_off_.insert(b.id());
     });
-    gate_was_up_ = engine_.gate() && engine_.gate()->up();
-    shelf_was_open_ = engine_.shelf().is_open();
+    const candy::GrownUpGate* g = candy::grown_up_gate(engine_);
+    gate_was_up_ = g && g->up();
+    shelf_was_open_ = candy::picture_shelf(engine_).is_open();
 
     // Nothing off the picture is hit: a press there is no input.
     const Span picture = picture_of(in.safe_frame(), in.screen_width());
@@ -304,8 +306,9 @@ bool Invariants::exit_dialog_open() const
 void Invariants::check_panels(std::vector<std::string>& broken)
 {
     const std::string& scene = engine_.world().scene_name();
-    const bool gate = engine_.gate() && engine_.gate()->up();
-    const bool shelf = engine_.shelf().is_open();
+    const candy::GrownUpGate* g = candy::grown_up_gate(engine_);
+    const bool gate = g && g->up();
+    const bool shelf = candy::picture_shelf(engine_).is_open();
     if (gate && !gate_was_up_) ++checked_.gates;
     // Behind a loading screen the page is on its way: nothing opens from there, nor ends.
     if (handing_over_) {
@@ -360,7 +363,7 @@ void Invariants::check_links_and_log(std::vector<std::string>& broken)
     }
     const auto& links = engine_.system().opened_urls();
     for (; links_seen_ < links.size(); ++links_seen_, ++checked_.links)
-        if (engine_.gate() && !passed)
+        if (candy::grown_up_gate(engine_) && !passed)
             broken.push_back("the link " + links[links_seen_] +
                              " opened without a grown-up's answer at the gate");
 }
@@ -381,8 +384,9 @@ void Invariants::check_hand(std::vector<std::string>& broken) const
         const std::string what = std::string("the hand shows a ") + (tap ? "tap" : "drag") +
                                  " at " + at(from) + " in world units";
         std::string panel;
-        if (engine_.gate() && engine_.gate()->up()) panel = "the grown-up gate is up";
-        if (engine_.shelf().is_open()) panel = "the shelf is open";
+        const candy::GrownUpGate* g = candy::grown_up_gate(engine_);
+        if (g && g->up()) panel = "the grown-up gate is up";
+        if (candy::picture_shelf(engine_).is_open()) panel = "the shelf is open";
         if (exit_dialog_open()) panel = "the exit dialog is open";
         if (const auto* ads = candy::ads::Simulation::of(engine_); ads && ads->showing())
             panel = "a full-screen ad is up";

@@ -148,7 +148,7 @@ bool play(const Options& opt, int index, double minutes, Totals& totals, std::FI
     setup.engine.data_dir = data;
     setup.engine.echo_log = false;
     if (!opt.log.empty()) setup.engine.log_file = opt.log;
-    setup.engine.gate_seed = static_cast<unsigned>(rng());
+    setup.gate_seed = static_cast<unsigned>(rng());
     setup.engine.screen_width = shape.width;
     setup.engine.screen_height = shape.height;
     setup.engine.safe_insets = shape.insets;

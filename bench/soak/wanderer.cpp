@@ -1,6 +1,7 @@
 #include "soak/wanderer.hpp"
 
 #include "core/hint.hpp"
+#include "core/panels.hpp"
 #include "platform/ads/simulation/simulation.hpp"
 #include "platform/render/picture.hpp"
 
@@ -162,7 +163,7 @@ void Wanderer::drag(int finger, Target a, Target b, std::uint64_t from, int fram
 // A grown-up reads the sum and taps its answer on the keys, waiting first while they wait.
 void Wanderer::answer_gate()
 {
-    candy::GrownUpGate& gate = *engine_.gate();
+    candy::GrownUpGate& gate = *candy::grown_up_gate(engine_);
     if (const double wait = gate.keys_wait(); wait > 0) {
         busy_until_ = now() + static_cast<std::uint64_t>(wait / kDt) + 2;
         return note("a grown-up waits for the gate's keys");
@@ -225,7 +226,7 @@ void Wanderer::turn()
 void Wanderer::act()
 {
     const std::uint64_t f = now();
-    candy::GrownUpGate* gate = engine_.gate();
+    candy::GrownUpGate* gate = candy::grown_up_gate(engine_);
     if (!gate || !gate->up()) {
         grown_up_ = false;
     } else if (!grown_up_ && chance(0.3)) {

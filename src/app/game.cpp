@@ -1,6 +1,7 @@
 #include "app/game.hpp"
 
 #include "ads/register.hpp"
+#include "core/panels.hpp"
 #include "core/register.hpp"
 #include "decoration/register.hpp"
 #include "kitchen/register.hpp"
@@ -41,6 +42,7 @@ std::unique_ptr<Engine> make_game(GameSetup setup)
 {
     setup.engine.registry = &game_registry();
     auto engine = std::make_unique<Engine>(std::move(setup.engine));
+    install_panels(*engine, setup.gate_seed);
     if (setup.ads)
         ads::install_ad_simulation(*engine, *setup.ads);
     else
@@ -51,6 +53,13 @@ std::unique_ptr<Engine> make_game(GameSetup setup)
 void connect_script_events(Headless& headless, Engine& engine)
 {
     headless.set_event_hook([&engine](const ScriptEvent& e) {
+        if (e.type == ScriptEvent::Type::Gate) {
+            GrownUpGate* gate = grown_up_gate(engine);
+            if (!gate || !gate->script(*e.value))
+                engine.log().write("gate event " + e.value->dump() +
+                                   ": the grown-up gate is not up");
+            return;
+        }
         nlohmann::json j = *e.value;
         if (e.type == ScriptEvent::Type::Reachability) j = {{"reachability", *e.value}};
         ads::handle_ads_event(engine, j);

@@ -29,12 +29,15 @@ struct GameSetup {
     // The ad simulation's configuration, read with its places so that its errors name them
     // (--ads FILE); none: every default.
     std::optional<JsonDoc> ads;
+    // The grown-up gate's sums; none: a new series each run.
+    std::optional<unsigned> gate_seed;
 };
 
 // Throws InputError for a bad asset folder, log file, sound definitions or ad configuration.
 std::unique_ptr<Engine> make_game(GameSetup setup);
 
-// Scripted "reachability" and "ads" events go on to the ad simulation.
+// Scripted "reachability" and "ads" events go on to the ad simulation, "gate" events to the
+// grown-up gate.
 void connect_script_events(Headless& headless, Engine& engine);
 
 }  // namespace candy

@@ -1,6 +1,7 @@
 // The candy game in a web browser: the same components, scenes and frame order as the native
 // game, with the page as its window. Built only with Emscripten.
 #include "app/game.hpp"
+#include "core/panels.hpp"
 #include "platform/audio/synth.hpp"
 #include "platform/backend/web/web_backend.hpp"
 
@@ -60,6 +61,10 @@ void next_step(Start* start)
                 break;
             case 2:
                 start->engine = candy::make_game(std::move(setup));
+                // Behind the gate, a candy kept goes to the browser's share sheet or a download.
+                candy::picture_shelf(*start->engine).set_saver([](const candy::Album::Picture& p) {
+                    candy::share_picture(p.file, p.name);
+                });
                 break;
             default:
                 start->engine->start(first_scene());

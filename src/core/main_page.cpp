@@ -2,6 +2,7 @@
 
 #include "core/exit_dialog.hpp"
 #include "core/links.hpp"
+#include "core/shelf.hpp"
 #include "core/sprite_button.hpp"
 #include "core/stage.hpp"
 #include "platform/audio/audio.hpp"
@@ -103,7 +104,7 @@ void MainPage::open_parents_corner()
 void MainPage::open_shelf()
 {
     stage::play(find("click"));
-    world().services().get<Engine>().shelf().open();
+    world().services().get<PictureShelf>().open();
 }
 
 // The jar shows what is in it: the newest candies kept, small, newest in front, behind its

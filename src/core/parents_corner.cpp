@@ -1,6 +1,7 @@
 #include "core/parents_corner.hpp"
 
 #include "core/links.hpp"
+#include "core/shelf.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/input/input.hpp"
 #include "platform/render/ui.hpp"
@@ -122,7 +123,7 @@ void ParentsCorner::open_developer_page()
 
 void ParentsCorner::open_shelf()
 {
-    world().services().get<Engine>().shelf().open(true);
+    world().services().get<PictureShelf>().open(true);
 }
 
 // Two taps, so that a slip of the finger deletes nothing.

@@ -3,6 +3,7 @@
 #include "ads/ad_facade.hpp"
 #include "core/game_manager.hpp"
 #include "core/loading_bar.hpp"
+#include "core/panels.hpp"
 #include "core/sprite_button.hpp"
 #include "platform/ads/simulation/simulation.hpp"
 #include "platform/audio/audio.hpp"
@@ -221,7 +222,7 @@ TEST(MainPage, LinkButtonsOpenTheirPages)
     for (Vec2 button : {Vec2{-1.2f, -3.2f}, Vec2{1.2f, -3.2f}, Vec2{2.2f, -4.4f}}) {
         game.tap(button);
         game.run_seconds(0.5f);
-        ASSERT_TRUE(game.engine().gate()->script("answer"));
+        ASSERT_TRUE(candy::grown_up_gate(game.engine())->script("answer"));
         game.run_seconds(0.35f);  // a tap in the moment after the gate goes is kept from the game
     }
     EXPECT_EQ(
@@ -284,8 +285,8 @@ TEST(ExitDialog, Buttons)
         open_dialog(game);
         game.tap(dialog_button(c.number));
         game.run_seconds(0.5f);
-        EXPECT_EQ(game.engine().gate()->up(), !c.urls.empty());
-        game.engine().gate()->script("answer");
+        EXPECT_EQ(candy::grown_up_gate(game.engine())->up(), !c.urls.empty());
+        candy::grown_up_gate(game.engine())->script("answer");
         game.step();
         EXPECT_EQ(game.log().count(c.line), 1u);
         EXPECT_EQ(game.engine().system().opened_urls(), c.urls);
@@ -325,11 +326,11 @@ TEST(ExitDialog, WhileOpenNothingBehindItTakesATap)
         SCOPED_TRACE(name);
         game.tap(where);
         game.run_seconds(0.5f);
-        EXPECT_FALSE(game.engine().gate()->up());
-        EXPECT_FALSE(game.engine().shelf().is_open());
+        EXPECT_FALSE(candy::grown_up_gate(game.engine())->up());
+        EXPECT_FALSE(candy::picture_shelf(game.engine()).is_open());
         EXPECT_FALSE(sim->showing().has_value());
-        if (game.engine().gate()->up()) {  // keep the cases apart
-            game.engine().gate()->script("close");
+        if (candy::grown_up_gate(game.engine())->up()) {  // keep the cases apart
+            candy::grown_up_gate(game.engine())->script("close");
             game.run_seconds(0.35f);
         }
     }
@@ -340,7 +341,7 @@ TEST(ExitDialog, WhileOpenNothingBehindItTakesATap)
     EXPECT_TRUE(drawn("rewarded"));
     game.tap({-1.2f, -3.2f});  // Rate answers again
     game.run_seconds(0.5f);
-    EXPECT_TRUE(game.engine().gate()->up());
+    EXPECT_TRUE(candy::grown_up_gate(game.engine())->up());
 }
 
 TEST(ExitDialog, AfterClosingPlayStartsTheGameAgain)
@@ -395,8 +396,8 @@ TEST(MainPage, BehindTheLoadingScreenNothingButPlayAnswers)
         EXPECT_EQ(game.find("exit").position(), (Vec3{8, 0, 0}));
         auto nothing_opens = [&](const char* what) {
             game.run_seconds(0.4f);
-            EXPECT_FALSE(game.engine().gate()->up()) << what;
-            EXPECT_FALSE(game.engine().shelf().is_open()) << what;
+            EXPECT_FALSE(candy::grown_up_gate(game.engine())->up()) << what;
+            EXPECT_FALSE(candy::picture_shelf(game.engine()).is_open()) << what;
         };
         for (Vec2 where : {Vec2{-1.2f, -3.2f}, Vec2{1.2f, -3.2f}, Vec2{2.2f, -4.4f}}) {
             game.tap(where);
@@ -446,8 +447,8 @@ TEST(MainPage, APressUnderWayAsTheLoadingScreenComesIsLetGo)
         game.step();
         game.release();
         game.run_seconds(0.5f);
-        EXPECT_FALSE(game.engine().gate()->up());
-        EXPECT_FALSE(game.engine().shelf().is_open());
+        EXPECT_FALSE(candy::grown_up_gate(game.engine())->up());
+        EXPECT_FALSE(candy::picture_shelf(game.engine()).is_open());
     }
 }
 

@@ -1,5 +1,6 @@
 // The grown-up gate in front of every way out of the game, and the parents' corner behind it,
 // played headless through the real scenes.
+#include "core/panels.hpp"
 #include "core/parents_corner.hpp"
 #include "core/sprite_button.hpp"
 #include "platform/ads/simulation/simulation.hpp"
@@ -23,7 +24,7 @@ namespace {
 
 GrownUpGate& gate(GameFixture& game)
 {
-    return *game.engine().gate();
+    return *candy::grown_up_gate(game.engine());
 }
 
 // A tap in reference pixels (the test screen is the 720 x 1280 reference).
@@ -552,7 +553,7 @@ TEST(GrownUpGate, EveryPanelLetsGoOfAPressUnderWayWithoutItsAction)
          [](GameFixture& g) {
              tap_screen(g, {96, 540});
          },  // the jar
-         [](GameFixture& g) { return g.engine().shelf().is_open(); }},
+         [](GameFixture& g) { return candy::picture_shelf(g.engine()).is_open(); }},
         {"the exit dialog", [](GameFixture& g) { g.back_key(); },
          [](GameFixture& g) { return g.find("exit").position().x == 0; }},
     };

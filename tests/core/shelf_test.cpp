@@ -1,5 +1,6 @@
 // The shelf of candies made, opened from the main page's jar (and from the parents' corner),
 // played headless through the real scenes.
+#include "core/panels.hpp"
 #include "platform/audio/audio.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/render/ui.hpp"
@@ -216,7 +217,7 @@ TEST(Shelf, GrownUpsDeleteOneOrAllAndTakeOneOutThroughTheGate)
     open_main_page(game, 3);
     auto names = shelf(game)["pictures"];
     tap_screen(game, {64, 70});
-    ASSERT_TRUE(game.engine().gate()->script("answer"));
+    ASSERT_TRUE(candy::grown_up_gate(game.engine())->script("answer"));
     ASSERT_TRUE(game.run_until_scene("parents", 1.0f));
     game.run_seconds(0.5f);  // the gate keeps the taps a moment after it closes
 
@@ -225,8 +226,8 @@ TEST(Shelf, GrownUpsDeleteOneOrAllAndTakeOneOutThroughTheGate)
     EXPECT_TRUE(shelf(game)["for_parents"].get<bool>());
     tap_screen(game, centre(PictureShelf::thumb(0)));
     tap_screen(game, centre(PictureShelf::save_box()));
-    ASSERT_TRUE(game.engine().gate()->up());
-    ASSERT_TRUE(game.engine().gate()->script("answer"));
+    ASSERT_TRUE(candy::grown_up_gate(game.engine())->up());
+    ASSERT_TRUE(candy::grown_up_gate(game.engine())->script("answer"));
     game.run_seconds(0.5f);
     EXPECT_EQ(
         game.log().count("candies: " + names[0].get<std::string>() + " taken out of the game"), 1u);

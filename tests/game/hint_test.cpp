@@ -3,6 +3,7 @@
 // controller says comes next.
 #include "core/hint.hpp"
 #include "core/game_manager.hpp"
+#include "core/panels.hpp"
 #include "core/sprite_button.hpp"
 #include "kitchen/kitchen_drag.hpp"
 #include "platform/ads/simulation/simulation.hpp"
@@ -146,16 +147,17 @@ TEST_F(HintInStages, TheIdleClockStandsStillUnderTheGateAndTheShelf)
     const Case cases[] = {
         {"the gate",
          [](candy::Engine& e) {
-             if (e.gate()) e.gate()->ask("a test", "", nullptr, e.input().state());
-             return e.gate() != nullptr;
+             candy::GrownUpGate* gate = candy::grown_up_gate(e);
+             if (gate) gate->ask("a test", "", nullptr, e.input().state());
+             return gate != nullptr;
          },
-         [](candy::Engine& e) { e.gate()->close(); }},
+         [](candy::Engine& e) { candy::grown_up_gate(e)->close(); }},
         {"the shelf",
          [](candy::Engine& e) {
-             e.shelf().open();
+             candy::picture_shelf(e).open();
              return true;
          },
-         [](candy::Engine& e) { e.shelf().close(); }},
+         [](candy::Engine& e) { candy::picture_shelf(e).close(); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

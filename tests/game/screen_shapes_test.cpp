@@ -8,9 +8,9 @@
 // the game is made for (360 x 640): big enough, clear of the screen's sides, and as big as
 // its picture.
 #include "core/game_manager.hpp"
+#include "core/panels.hpp"
 #include "core/sprite_button.hpp"
 #include "platform/ads/simulation/simulation.hpp"
-#include "platform/engine/gate.hpp"
 #include "platform/input/input.hpp"
 #include "platform/layout/layout.hpp"
 #include "platform/render/picture.hpp"
@@ -361,7 +361,7 @@ TEST(ScreenAnchors, TheCornerButtonsStandAtTheScreensClearCornerAndTakeTheTapThe
         game.step();
         game.headless().release();
         game.run_frames(2);
-        EXPECT_TRUE(game.engine().gate()->up());
+        EXPECT_TRUE(candy::grown_up_gate(game.engine())->up());
     }
 }
 

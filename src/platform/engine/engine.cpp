@@ -8,7 +8,6 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
-#include <random>
 
 namespace candy {
 
@@ -92,22 +91,13 @@ Engine::Engine(EngineOptions options) : options_(std::move(options))
     s.set<Engine>(this);
     if (options_.data_dir)
         album_ = Album(*options_.data_dir / "candies", &log_, Album::kLimit, data_folder_.get());
-    shelf_ = std::make_unique<PictureShelf>(album_, system_, log_, input_, *audio_);
     apply_sound_switches();  // the music may start before the first frame
     system_.set_log(&log_);
-#if CANDY_GROWN_UP_GATE
-    gate_ = std::make_unique<GrownUpGate>(
-        options_.gate_seed ? *options_.gate_seed : std::random_device{}(), &log_);
-    system_.set_gate(
-        [this](const std::string& what, const std::string& says, std::function<void()> pass) {
-            gate_->ask(what, says, std::move(pass), input_.state());
-        });
-#endif
     world_.on_scene_loaded([this](const std::string&) {
         if (input_.state().back_held) back_blocked_ = true;
-        // What the gate and the shelf were opened for belonged to the scene that has gone.
-        if (gate_) gate_->close_for("its scene has gone");
-        shelf_->close();
+        // What the panels were opened for belonged to the scene that has gone.
+        for (auto it = panels_.rbegin(); it != panels_.rend(); ++it)
+            it->second->close_for("its scene has gone");
     });
 }
 
@@ -156,8 +146,13 @@ void Engine::apply_sound_switches()
 void Engine::full_screen_ad_opens()
 {
     input_.state().kept_from_game = true;
-    if (gate_) gate_->close_for("an ad came up");
-    shelf_->close();
+    for (auto it = panels_.rbegin(); it != panels_.rend(); ++it)
+        it->second->close_for("an ad came up");
+}
+
+void Engine::add_panel(std::string name, std::unique_ptr<Panel> panel)
+{
+    panels_.emplace_back(std::move(name), std::move(panel));
 }
 
 void Engine::add_frame_hook(std::function<void(float)> hook)
@@ -183,12 +178,11 @@ void Engine::frame(float dt, float real_dt)
     if (back_blocked_) in.back_held = false;
     world_.frame_begin(dt, real_dt);
     apply_sound_switches();
-    // The gate stands over everything, ads included: it takes the input first.
-    if (gate_)
-        world_.guard(nullptr, "grown-up gate",
-                     [&] { gate_->handle_input(in, input_.safe_frame(), world_.time_exact()); });
-    world_.guard(nullptr, "candy shelf",
-                 [&] { shelf_->handle_input(in, input_.safe_frame(), world_.time_exact()); });
+    // The panels stand over everything, ads included: they take the input first.
+    for (auto it = panels_.rbegin(); it != panels_.rend(); ++it)
+        world_.guard(nullptr, it->first, [&] {
+            it->second->handle_input(in, input_.safe_frame(), world_.time_exact());
+        });
     for (auto& hook : frame_hooks_) world_.guard(nullptr, "frame hook", [&] { hook(dt); });
     world_.frame_posted();
     world_.frame_starts();
@@ -210,8 +204,7 @@ void Engine::build_draw_list_now() const
 {
     build_draw_list(world_, draw_list_);
     for (auto& hook : overlay_hooks_) hook(draw_list_);
-    shelf_->overlay(draw_list_);
-    if (gate_) gate_->overlay(draw_list_);
+    for (const auto& [name, panel] : panels_) panel->overlay(draw_list_);
     draw_list_due_ = false;
 }
 
@@ -296,12 +289,6 @@ nlohmann::json Engine::dump() const
     for (const auto& d : list.overlay) dl["overlay"].push_back(draw_item(d));
     j["draw_list"] = std::move(dl);
     j["links"] = {{"opened", system_.opened_urls()}};
-    nlohmann::json shelf = nlohmann::json::array();
-    for (const Album::Picture& p : album_.pictures()) shelf.push_back(p.name);
-    j["shelf"] = shelf_->state();
-    j["shelf"]["pictures"] = std::move(shelf);
-    j["shelf"]["folder"] = album_.folder().string();
-    j["gate"] = gate_ ? gate_->state() : nlohmann::json{{"enabled", false}, {"up", false}};
     for (const auto& [key, hook] : dump_hooks_) j[key] = hook();
     return j;
 }

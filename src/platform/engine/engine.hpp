@@ -2,7 +2,8 @@
 // whole game relies on:
 //
 //   1. the backend has written this frame's input into input().state()
-//   2. frame hooks (the ad simulation's clocks), then work posted by other threads
+//   2. the panels over the game (the game's gate and shelf), frame hooks (the ad simulation's
+//      clocks), then work posted by other threads
 //   3. scene-start calls
 //   4. pointer press / drag / release
 //   5. per-frame calls
@@ -14,8 +15,7 @@
 
 #include "platform/album/album.hpp"
 #include "platform/audio/audio.hpp"
-#include "platform/engine/gate.hpp"
-#include "platform/engine/shelf.hpp"
+#include "platform/engine/panel.hpp"
 #include "platform/input/input.hpp"
 #include "platform/render/art_library.hpp"
 #include "platform/render/picture.hpp"
@@ -32,6 +32,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace candy {
 
@@ -60,8 +62,6 @@ struct EngineOptions {
     // first, so that the objects living across scenes (the music, the ads) exist as they would
     // for a player who came from it. Empty: the asked-for scene alone.
     std::string first_scene;
-    // The grown-up gate's sums; none: a new series each run.
-    std::optional<unsigned> gate_seed;
     // The art library and the sound definitions, when they were read beforehand (the web page
     // reads each in a step of its own, so that no one step of its start holds the page up);
     // else they are read from `assets`.
@@ -83,8 +83,6 @@ public:
     Tweens& tweens() { return *tweens_; }
     Audio& audio() { return *audio_; }
     const ArtLibrary& art() const { return art_; }
-    // The grown-up gate in front of every way out; null in a build without it.
-    GrownUpGate* gate() { return gate_.get(); }
     const EngineOptions& options() const { return options_; }
 
     // Loads the scene to start with (after one frame of `first_scene`, see EngineOptions);
@@ -108,8 +106,6 @@ public:
 
     // The candies kept as pictures (`candies/` in the data folder).
     Album& album() { return album_; }
-    // The shelf of kept candies over the game.
-    PictureShelf& shelf() { return *shelf_; }
     void set_picture_painter(PicturePainter painter) { picture_painter_ = std::move(painter); }
     bool can_paint_pictures() const { return static_cast<bool>(picture_painter_); }
     // Paints the list's world around `centre` (half a side `half` world units) into a square
@@ -124,9 +120,12 @@ public:
     void apply_sound_switches();
 
     // A full-screen ad comes up over the game now: it takes the rest of this frame's touches,
-    // and the engine's own panels (the grown-up gate, the shelf), which never lie under an ad,
-    // go with nothing done.
+    // and the panels, which never lie under an ad, go with nothing done.
     void full_screen_ad_opens();
+
+    // Puts a panel over the game (panel.hpp), above those put before; `name` is what the log
+    // says of a fault in its handling of the input.
+    void add_panel(std::string name, std::unique_ptr<Panel> panel);
 
     // Called at step 2 of every frame with the frame time (the ad simulation's clocks).
     void add_frame_hook(std::function<void(float dt)> hook);
@@ -156,9 +155,8 @@ private:
     mutable bool draw_list_due_ = false;  // the last frame's list is not built yet
     int draw_list_holds_ = 0;             // holds not yet released
     void build_draw_list_now() const;
-    std::unique_ptr<GrownUpGate> gate_;
     Album album_;
-    std::unique_ptr<PictureShelf> shelf_;
+    std::vector<std::pair<std::string, std::unique_ptr<Panel>>> panels_;  // the topmost last
     PicturePainter picture_painter_;
     std::pair<double, double> picture_times_{0, 0};
     std::pair<Vec2, float> picture_view_{{0, 0}, 0};

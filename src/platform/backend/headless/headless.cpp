@@ -184,12 +184,8 @@ void Headless::apply(const ScriptEvent& e)
             if (event_hook_) event_hook_(e);
             break;
         case ScriptEvent::Type::Ads:
-            if (event_hook_) event_hook_(e);
-            break;
         case ScriptEvent::Type::Gate:
-            if (!engine_.gate() || !engine_.gate()->script(*e.value))
-                engine_.log().write("gate event " + e.value->dump() +
-                                    ": the grown-up gate is not up");
+            if (event_hook_) event_hook_(e);
             break;
     }
 }

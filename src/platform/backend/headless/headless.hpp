@@ -31,7 +31,7 @@ struct ScriptEvent {
     std::string key = "back";
     float hold = 0.05f;  // key hold, tap hold
     std::string file;    // dump / screenshot
-    // reachability / ads: handed to the hook; gate. Shared, never changed, by the event's copies.
+    // reachability / ads / gate: handed to the hook. Shared, never changed, by the event's copies.
     std::shared_ptr<const nlohmann::json> value;
 };
 
@@ -82,7 +82,8 @@ public:
     // anything is scheduled, for a dump or a screenshot the data folder refuses.
     void schedule(std::vector<ScriptEvent> events);
     void set_screenshot_writer(ScreenshotWriter writer) { screenshot_ = std::move(writer); }
-    // Hook for "reachability" and "ads" script events.
+    // Hook for "reachability", "ads" and "gate" script events (the game's: the ad simulation,
+    // the grown-up gate).
     void set_event_hook(std::function<void(const ScriptEvent&)> hook)
     {
         event_hook_ = std::move(hook);

@@ -342,11 +342,6 @@ void run_web(std::unique_ptr<Engine> engine)
     e.set_picture_painter(
         [](const PictureFrame& f, const ArtLibrary&, std::vector<std::uint8_t>& png,
            std::string& error) { return g_game->drawing.picture(f, png, error); });
-    // Behind the gate: the browser's share sheet where it has one, else a download.
-    e.shelf().set_saver([](const Album::Picture& p) {
-        EM_ASM({ Module.candyWeb.sharePicture(UTF8ToString($0), UTF8ToString($1)); },
-               p.file.string().c_str(), p.name.c_str());
-    });
     EM_ASM({ Module.candyWeb.started($0); }, kReferenceWidth);
     emscripten_set_main_loop_arg(frame, g_game, 0, 0);
 }
@@ -366,6 +361,12 @@ void in_next_task(std::function<void()> task)
             (*task)();
         },
         new std::function<void()>(std::move(task)), 0);
+}
+
+void share_picture(const std::filesystem::path& file, const std::string& name)
+{
+    EM_ASM({ Module.candyWeb.sharePicture(UTF8ToString($0), UTF8ToString($1)); },
+           file.string().c_str(), name.c_str());
 }
 
 void show_start_failed()

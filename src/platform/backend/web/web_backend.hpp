@@ -4,6 +4,7 @@
 
 #include "platform/engine/engine.hpp"
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -20,6 +21,10 @@ inline constexpr const char* kWebArtSizes = "/art-sizes.txt";
 // Hands the engine to the browser's frame loop and returns at once; the engine lives on for
 // the life of the page.
 void run_web(std::unique_ptr<Engine> engine);
+
+// Gives a picture file to the world outside the game: the browser's share sheet where it has
+// one, else a download named `name`.
+void share_picture(const std::filesystem::path& file, const std::string& name);
 
 // What the program asks of the page as it starts: the scene its address names
 // ("?scene=decoration", empty when none), a task of its own once the page has had its turn (a

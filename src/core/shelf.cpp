@@ -1,4 +1,4 @@
-#include "platform/engine/shelf.hpp"
+#include "core/shelf.hpp"
 
 #include "platform/audio/audio.hpp"
 #include "platform/layout/layout.hpp"

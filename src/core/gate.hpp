@@ -20,6 +20,7 @@
 // (bench/gate_chance measures what a child gets through: about one try in a million.)
 #pragma once
 
+#include "platform/engine/panel.hpp"
 #include "platform/input/input.hpp"
 #include "platform/render/draw_list.hpp"
 
@@ -33,7 +34,7 @@ namespace candy {
 
 class Log;
 
-class GrownUpGate {
+class GrownUpGate : public Panel {
 public:
     static constexpr int kMostSums = 3;
     static constexpr double kFirstWait = 3;  // seconds, after one wrong answer
@@ -49,7 +50,7 @@ public:
     bool ask(const std::string& what, const std::string& says, std::function<void()> pass,
              InputState& frame);
     // Goes with nothing done, for a reason of the game's: its scene has gone, an ad came up.
-    void close_for(const std::string& why);
+    void close_for(const std::string& why) override;
     bool up() const { return up_; }
     const std::string& question() const { return question_; }
     int answer() const { return a_ * b_; }  // of the sum asked now
@@ -59,8 +60,8 @@ public:
 
     // The frame's input, before anything else sees it (the engine's step 2). `now`: the game's
     // clock, every frame, up or not.
-    void handle_input(InputState& in, const SafeFrame& frame, double now);
-    void overlay(DrawList& list) const;
+    void handle_input(InputState& in, const SafeFrame& frame, double now) override;
+    void overlay(DrawList& list) const override;
     // The dump's "gate": up, what for, what it says follows, the question, its answer, what is
     // typed, the sum and the sums, the keys' wait, the wrong answers in a row, the keys.
     nlohmann::json state() const;

@@ -1,4 +1,4 @@
-#include "platform/engine/gate.hpp"
+#include "core/gate.hpp"
 
 #include "platform/layout/layout.hpp"
 #include "platform/runtime/random.hpp"

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "platform/album/album.hpp"
+#include "platform/engine/panel.hpp"
 #include "platform/input/input.hpp"
 #include "platform/render/draw_list.hpp"
 
@@ -23,7 +24,7 @@ class Audio;
 class Log;
 class System;
 
-class PictureShelf {
+class PictureShelf : public Panel {
 public:
     static constexpr int kPerPage = 6;
 
@@ -50,8 +51,9 @@ public:
     void set_saver(std::function<void(const Album::Picture&)> saver) { saver_ = std::move(saver); }
 
     // The frame's input, after the gate's (the engine's step 2).
-    void handle_input(InputState& in, const SafeFrame& frame, double now);
-    void overlay(DrawList& list) const;
+    void handle_input(InputState& in, const SafeFrame& frame, double now) override;
+    void overlay(DrawList& list) const override;
+    void close_for(const std::string&) override { close(); }
     nlohmann::json state() const;
 
     // Reference-pixel rectangles, for the overlay, the input and tests.
