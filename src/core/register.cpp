@@ -7,7 +7,7 @@
 #include "core/loading_bar.hpp"
 #include "core/main_page.hpp"
 #include "core/parents_corner.hpp"
-#include "core/splash.hpp"
+#include "core/splash_screen.hpp"
 #include "core/sprite_button.hpp"
 
 void register_core_components(candy::ComponentRegistry& registry)

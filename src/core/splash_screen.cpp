@@ -1,4 +1,4 @@
-#include "core/splash.hpp"
+#include "core/splash_screen.hpp"
 
 #include "core/stage.hpp"
 #include "platform/runtime/world.hpp"
