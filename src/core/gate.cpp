@@ -77,14 +77,14 @@ void GrownUpGate::new_question()
 {
     // Both factors 2..9 with a two-digit product: no sum a child can guess by tapping one key,
     // and never the same sum twice in a row.
-    int a = a_, b = b_;
-    while ((a == a_ && b == b_) || a * b < 10) {
+    int a = first_factor_, b = second_factor_;
+    while ((a == first_factor_ && b == second_factor_) || a * b < 10) {
         a = uniform_int(rng_, 2, 9);
         b = uniform_int(rng_, 2, 9);
     }
-    a_ = a;
-    b_ = b;
-    question_ = std::string("Tap ") + kWords[a_] + " times " + kWords[b_];
+    first_factor_ = a;
+    second_factor_ = b;
+    question_ = std::string("Tap ") + kWords[first_factor_] + " times " + kWords[second_factor_];
     typed_.clear();
 }
 

@@ -53,7 +53,7 @@ public:
     void close_for(const std::string& why) override;
     bool up() const { return up_; }
     const std::string& question() const { return question_; }
-    int answer() const { return a_ * b_; }  // of the sum asked now
+    int answer() const { return first_factor_ * second_factor_; }  // of the sum asked now
     const std::string& typed() const { return typed_; }
     // Seconds until the keys take a digit (after wrong answers), 0 once they do.
     double keys_wait() const;
@@ -87,8 +87,8 @@ private:
     std::mt19937 rng_;
     Log* log_;
     bool up_ = false;
-    int a_ = 0, b_ = 0;
-    int sum_ = 0, sums_ = 1;  // the sum asked now (from 0), of how many
+    int first_factor_ = 0, second_factor_ = 0;  // the sum asked now is their product
+    int sum_ = 0, sums_ = 1;                    // the sum asked now (from 0), of how many
     std::string question_;
     std::string typed_;
     std::string what_;

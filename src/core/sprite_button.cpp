@@ -184,11 +184,11 @@ std::optional<Vec2> SpriteButton::pointer(int finger) const
 // A panel that takes the screen (the frame `kept_from_game`) before up_operation lets the press
 // go: the button shrinks back and sends nothing more, however its finger lifts. So does let_go().
 
-bool SpriteButton::scale_step(float a, float b, Vec3 base, float start)
+bool SpriteButton::scale_step(float from, float to, Vec3 base, float start)
 {
     float t = real_time() - start;
     bool done = t >= scale_time;
-    float factor = done ? b : a + (b - a) * t / scale_time;
+    float factor = done ? to : from + (to - from) * t / scale_time;
     object().set_local_scale(base * factor);
     // A pulse running on the button writes its scale after this in the frame; it takes the
     // factor along, so the press shows over the pulse and the pulse keeps its own time.

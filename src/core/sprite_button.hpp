@@ -52,10 +52,10 @@ private:
     // Whether a tap at this screen point reaches the button and nothing nearer covers it.
     bool tapped(candy::Vec2 screen) const;
     candy::Sequence press(int finger);
-    // One frame of a scale change from factor a to b begun at real time `start`; true once
-    // the button stands at b.
-    bool scale_step(float a, float b, candy::Vec3 base, float start);
-    // The pointer of finger f (-1: the mouse), or nothing once it is released.
+    // One frame of a scale change from factor `from` to `to` begun at real time `start`; true
+    // once the button stands at `to`.
+    bool scale_step(float from, float to, candy::Vec3 base, float start);
+    // The pointer of this finger (-1: the mouse), or nothing once it is released.
     std::optional<candy::Vec2> pointer(int finger) const;
     bool hits(candy::Vec2 screen) const;
     candy::InputState& input() const;  // this frame's

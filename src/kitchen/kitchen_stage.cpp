@@ -219,29 +219,30 @@ Sequence KitchenStage::stir()
     GameManager::instance().sugar_fading = true;
 }
 
-Sequence KitchenStage::pour(Pour p)
+Sequence KitchenStage::pour(Pour steps)
 {
     co_await wait(0.2f);
-    candy::tween_rotate(find(p.item), {.to = {0, 0, p.tilt}});
+    candy::tween_rotate(find(steps.item), {.to = {0, 0, steps.tilt}});
     co_await wait(0.5f);
-    find(p.stream).require<candy::MeshRenderer>().set_enabled(true);
-    play(find(p.sound));
+    find(steps.stream).require<candy::MeshRenderer>().set_enabled(true);
+    play(find(steps.sound));
     co_await wait(2.0f);
-    find(p.stream).require<candy::MeshRenderer>().set_enabled(false);
-    stop(find(p.sound));
+    find(steps.stream).require<candy::MeshRenderer>().set_enabled(false);
+    stop(find(steps.sound));
     co_await wait(1.0f);
-    candy::tween_rotate(find(p.item), {.to = {0, 0, 0}});
+    candy::tween_rotate(find(steps.item), {.to = {0, 0, 0}});
     co_await wait(1.0f);
-    candy::tween_move(find(p.item), {.to = {p.out_x, 0, 0}, .axes = Axes::X});
+    candy::tween_move(find(steps.item), {.to = {steps.out_x, 0, 0}, .axes = Axes::X});
     sparkle(find("star"));
     play(find("p_sound"));
     co_await wait(0.5f);
-    candy::tween_move(find("panlid"), {.to = {p.lid_x, 0.14f, 0}, .axes = Axes::XY, .local = true});
-    if (!p.next_item.empty()) {
-        candy::tween_move(find(p.next_item), {.to = {2.46f, 0.18f, 0},
-                                              .axes = Axes::XY,
-                                              .on_complete = p.next_ready,
-                                              .complete_target = object().ref()});
+    candy::tween_move(find("panlid"),
+                      {.to = {steps.lid_x, 0.14f, 0}, .axes = Axes::XY, .local = true});
+    if (!steps.next_item.empty()) {
+        candy::tween_move(find(steps.next_item), {.to = {2.46f, 0.18f, 0},
+                                                  .axes = Axes::XY,
+                                                  .on_complete = steps.next_ready,
+                                                  .complete_target = object().ref()});
         co_return;
     }
     co_await wait(0.5f);
