@@ -2,7 +2,7 @@
 // every object, tag, sprite, sound and operation that its components ask for and it lacks.
 #pragma once
 
-#include "platform/runtime/reflect.hpp"
+#include "platform/runtime/fwd.hpp"
 
 #include <filesystem>
 #include <ostream>

@@ -1,5 +1,5 @@
 #pragma once
 
-#include "platform/runtime/reflect.hpp"
+#include "platform/runtime/fwd.hpp"
 
 void register_core_components(candy::ComponentRegistry& registry);

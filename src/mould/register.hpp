@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/runtime/reflect.hpp"
+#include "platform/runtime/fwd.hpp"
 
 // Adds the mould stage's component types.
 void register_mould_components(candy::ComponentRegistry& r);

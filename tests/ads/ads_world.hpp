@@ -7,6 +7,7 @@
 #include "ads/register.hpp"
 #include "platform/ads/simulation/simulation.hpp"
 #include "platform/backend/headless/headless.hpp"
+#include "platform/engine/engine.hpp"
 #include "platform/input/input.hpp"
 #include "platform/render/render.hpp"
 #include "platform/runtime/json_file.hpp"

@@ -45,10 +45,6 @@ class SoundBank;
 inline constexpr const char* kMusicOffSetting = "music_off";
 inline constexpr const char* kSoundsOffSetting = "sounds_off";
 
-// Paints a picture frame (picture.hpp) into PNG bytes: the backends that can paint give one.
-using PicturePainter = std::function<bool(const PictureFrame&, const ArtLibrary&,
-                                          std::vector<std::uint8_t>& png, std::string& error)>;
-
 struct EngineOptions {
     std::filesystem::path assets;                   // scenes/, art/, sounds/
     std::optional<std::filesystem::path> data_dir;  // none: settings in memory only

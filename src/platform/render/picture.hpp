@@ -4,6 +4,8 @@
 
 #include "platform/render/draw_list.hpp"
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,5 +30,11 @@ struct PictureFrame {
     int crop_x = 0, crop_y = 0, size = 0;
 };
 PictureFrame picture_frame(DrawList list, Vec2 centre, float half, int size);
+
+class ArtLibrary;
+
+// Paints a picture frame into PNG bytes: the backends that can paint give one to the engine.
+using PicturePainter = std::function<bool(const PictureFrame&, const ArtLibrary&,
+                                          std::vector<std::uint8_t>& png, std::string& error)>;
 
 }  // namespace candy

@@ -1,6 +1,7 @@
 // The simulated ad providers, driven through their interfaces with no game code on top.
 #include "platform/ads/simulation/simulation.hpp"
 #include "platform/backend/headless/headless.hpp"
+#include "platform/engine/engine.hpp"
 #include "platform/runtime/json_file.hpp"
 
 #include <nlohmann/json.hpp>

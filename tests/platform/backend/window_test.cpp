@@ -3,6 +3,7 @@
 // the back key. The window is 540 x 960 points, so a world point (x, y) is at window point
 // (270 + 96 x, 480 - 96 y).
 #include "platform/backend/sdl/sdl_window.hpp"
+#include "platform/engine/engine.hpp"
 #include "platform/render/render.hpp"
 #include "platform/render/renderers.hpp"
 #include "platform/render/ui.hpp"

@@ -2,6 +2,7 @@
 // the engine and the headless driver on tiny scenes built in code.
 #include "platform/input/input.hpp"
 #include "platform/backend/headless/headless.hpp"
+#include "platform/engine/engine.hpp"
 #include "platform/render/picture.hpp"
 #include "platform/render/ui.hpp"
 #include "platform/runtime/json_file.hpp"

@@ -1,6 +1,7 @@
 // Renderer, UI and particle components and the draw list, on tiny scenes built in code over a
 // small art folder written by the test.
 #include "platform/backend/headless/headless.hpp"
+#include "platform/engine/engine.hpp"
 #include "platform/render/art_library.hpp"
 #include "platform/render/draw_list_builder.hpp"
 #include "platform/render/particles.hpp"

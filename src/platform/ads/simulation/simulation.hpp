@@ -36,7 +36,9 @@
 #pragma once
 
 #include "platform/ads/ads.hpp"
-#include "platform/engine/engine.hpp"
+#include "platform/engine/fwd.hpp"
+#include "platform/layout/fwd.hpp"
+#include "platform/runtime/fwd.hpp"
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -44,10 +46,6 @@
 #include <optional>
 #include <string>
 #include <thread>
-
-namespace candy {
-class JsonDoc;
-}
 
 namespace candy::ads {
 

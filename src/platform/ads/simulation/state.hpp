@@ -6,6 +6,7 @@
 #include "platform/ads/simulation/config.hpp"
 #include "platform/ads/simulation/report_thread.hpp"
 #include "platform/ads/simulation/simulation.hpp"
+#include "platform/engine/engine.hpp"
 
 #include <functional>
 #include <memory>

@@ -1,5 +1,6 @@
 #include "platform/backend/headless/headless.hpp"
 
+#include "platform/engine/engine.hpp"
 #include "platform/runtime/errors.hpp"
 #include "platform/runtime/json_file.hpp"
 #include "platform/runtime/time.hpp"

@@ -3,10 +3,15 @@
 // line drives it with an input script.
 #pragma once
 
-#include "platform/engine/engine.hpp"
+#include "platform/engine/fwd.hpp"
+#include "platform/input/input_queue.hpp"
+#include "platform/render/fwd.hpp"
+#include "platform/runtime/fwd.hpp"
+#include "platform/runtime/math.hpp"
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -15,8 +20,6 @@
 #include <vector>
 
 namespace candy {
-
-class JsonDoc;
 
 // One event of an input script. Times are game seconds from the start (or a frame number).
 struct ScriptEvent {

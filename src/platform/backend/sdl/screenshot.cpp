@@ -1,6 +1,7 @@
 #include "platform/backend/sdl/painter.hpp"
 #include "platform/backend/sdl/png_writer.hpp"
 #include "platform/backend/sdl/sdl_backend.hpp"
+#include "platform/render/picture.hpp"
 
 #include <SDL_image.h>
 

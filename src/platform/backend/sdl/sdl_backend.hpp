@@ -4,7 +4,8 @@
 #pragma once
 
 #include "platform/backend/headless/headless.hpp"
-#include "platform/engine/engine.hpp"
+#include "platform/engine/fwd.hpp"
+#include "platform/render/picture.hpp"
 
 #include <functional>
 #include <optional>

@@ -11,6 +11,7 @@
 #include "platform/backend/sdl/part_redraw.hpp"
 #include "platform/backend/sdl/sdl_audio.hpp"
 #include "platform/backend/sdl/sdl_input.hpp"
+#include "platform/engine/engine.hpp"
 #include "platform/engine/frame_clock.hpp"
 
 #include <algorithm>

@@ -1,0 +1,6 @@
+// The game's ad components, for a header that only points at them.
+#pragma once
+
+class AdFacade;
+class AdsManager;
+class RewardedVideoButton;

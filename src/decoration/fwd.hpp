@@ -1,0 +1,6 @@
+// The decoration stage's components, for a header that only points at them.
+#pragma once
+
+class DecorationStage;
+class DecorationDrag;
+class BiteArea;
