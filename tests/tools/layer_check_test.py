@@ -19,8 +19,9 @@ CHECK = REPO / "tools" / "layer_check.py"
 CMAKE = os.environ.get("CMAKE", "cmake")
 
 # base <- tween <- engine <- window (a backend) and the program; the backend's sources are also
-# a module the program opens at run time (side); cli stands beside them, linking nothing. An
-# upward include of the engine's clock into tween.hpp builds, as the clock is all header.
+# a module the program opens at run time (window_module); cli stands beside them, linking
+# nothing. An upward include of the engine's clock into tween.hpp builds, as the clock is all
+# header.
 TREE = {
     "CMakeLists.txt": f"""
 cmake_minimum_required(VERSION 3.22)
@@ -56,27 +57,28 @@ target_link_libraries(engine PUBLIC tween)
 add_library(SDL2::SDL2 INTERFACE IMPORTED)
 add_library(window STATIC window.cpp)
 target_link_libraries(window PUBLIC engine SDL2::SDL2)
-add_library(side MODULE window.cpp side.cpp)
-target_link_libraries(side PRIVATE SDL2::SDL2)
+add_library(window_module MODULE window.cpp window_module.cpp)
+target_link_libraries(window_module PRIVATE SDL2::SDL2)
 """,
     "src/platform/backend/window/window.hpp": '#pragma once\n#include "platform/engine/engine.hpp"\n',
     "src/platform/backend/window/window.cpp": ('#include "platform/backend/window/window.hpp"\n'
                                                "#include <SDL.h>\n"),
-    "src/platform/backend/window/side.hpp": ('#pragma once\n'
-                                             '#include "platform/backend/window/window.hpp"\n'),
-    "src/platform/backend/window/side.cpp": '#include "platform/backend/window/side.hpp"\n',
+    "src/platform/backend/window/window_module.hpp": (
+        '#pragma once\n#include "platform/backend/window/window.hpp"\n'),
+    "src/platform/backend/window/window_module.cpp": (
+        '#include "platform/backend/window/window_module.hpp"\n'),
     "src/app/CMakeLists.txt": """
 add_library(cli STATIC cli.cpp)
 add_executable(program main.cpp)
 target_link_libraries(program PRIVATE engine cli)
-candy_run_time_link(program side)
+candy_run_time_link(program window_module)
 """,
     "src/app/cli.hpp": "#pragma once\n#include <string>\n",
     "src/app/cli.cpp": '#include "app/cli.hpp"\n',
     # Through engine, tween and base (each linked PUBLIC); the module's entry by the declared
     # run-time link.
     "src/app/main.cpp": ('#include "app/cli.hpp"\n#include "platform/base/base.hpp"\n'
-                         '#include "platform/backend/window/side.hpp"\n'),
+                         '#include "platform/backend/window/window_module.hpp"\n'),
 }
 
 
@@ -153,9 +155,9 @@ class LayerCheck(unittest.TestCase):
         cases = [
             ("src/platform/engine/CMakeLists.txt", "PUBLIC tween", "PRIVATE tween",
              "src/app/main.cpp:2: includes platform/base/base.hpp, but program does not link base"),
-            ("src/app/CMakeLists.txt", "candy_run_time_link(program side)", "",
-             "src/app/main.cpp:3: includes platform/backend/window/side.hpp, but program does not "
-             "link side"),
+            ("src/app/CMakeLists.txt", "candy_run_time_link(program window_module)", "",
+             "src/app/main.cpp:3: includes platform/backend/window/window_module.hpp, but program "
+             "does not link window_module"),
         ]
         for file, old, new, message in cases:
             with self.subTest(file=file, change=new or f"no {old}"):
