@@ -180,13 +180,16 @@ bool lets_rays_through(const GameObject& o)
 std::optional<RayHit> raycast_all(const World& world, const Ray& ray, float max_distance)
 {
     std::optional<RayHit> best;
-    world.for_each_component<BoxCollider>([&](BoxCollider& c) {
-        if (!c.active_and_enabled()) return;
+    // The colliders alone, in the order they were made: a hand that asks every frame whether a
+    // tap would land walks these, not every component of the scene.
+    for (Component* component : world.components_of(type_info<BoxCollider>())) {
+        auto& c = static_cast<BoxCollider&>(*component);
+        if (c.removed() || !c.active_and_enabled()) continue;
         auto d = c.raycast(ray, max_distance);
-        if (d && lets_rays_through(c.object())) return;
+        if (d && lets_rays_through(c.object())) continue;
         // At equal distance the later collider wins: it belongs to what is drawn over.
         if (d && (!best || *d <= best->distance)) best = RayHit{&c, *d};
-    });
+    }
     return best;
 }
 
