@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-class SpriteButton : public candy::Component {
+class SpriteButton final : public candy::Component {
 public:
     static constexpr const char* kTypeName = "SpriteButton";
     static void reflect(candy::Reflect<SpriteButton>& r);

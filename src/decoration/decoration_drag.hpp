@@ -5,7 +5,7 @@
 
 #include "core/finger_drag.hpp"
 
-class DecorationDrag : public FingerDrag {
+class DecorationDrag final : public FingerDrag {
 public:
     static constexpr const char* kTypeName = "Drag1";
     static void reflect(candy::Reflect<DecorationDrag>& r) { reflect_grip(r); }

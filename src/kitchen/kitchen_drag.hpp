@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-class KitchenDrag : public FingerDrag {
+class KitchenDrag final : public FingerDrag {
 public:
     static constexpr const char* kTypeName = "Drag";
     static void reflect(candy::Reflect<KitchenDrag>& r)

@@ -91,7 +91,7 @@ Camera* main_camera(const World& world);
 
 // Box collider: centre and size in the object's local units, scaled with the object (rotation
 // is ignored: the game's colliders are upright boxes).
-class BoxCollider : public Component {
+class BoxCollider final : public Component {
 public:
     static constexpr const char* kTypeName = "BoxCollider";
     static void reflect(Reflect<BoxCollider>& r);

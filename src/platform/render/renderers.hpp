@@ -15,7 +15,7 @@ public:
     bool renderer_enabled() const { return enabled(); }
 };
 
-class SpriteRenderer : public Renderer {
+class SpriteRenderer final : public Renderer {
 public:
     static constexpr const char* kTypeName = "SpriteRenderer";
     static void reflect(Reflect<SpriteRenderer>& r);

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace candy {
@@ -90,6 +91,18 @@ private:
     bool enable_called_ = false;  // on_enable has run and on_disable has not since
 };
 
+// The component as a T, or null. A final component type is told by its TypeInfo, one pointer
+// to compare; any other takes the language's cast, as a T may be a base of what it is. Objects
+// are asked for their sprite, collider or button many times a frame.
+template <class T>
+T* component_cast(Component* c)
+{
+    if constexpr (ComponentType<T> && std::is_final_v<T>)
+        return &c->type() == &type_info<T>() ? static_cast<T*>(c) : nullptr;
+    else
+        return dynamic_cast<T*>(c);
+}
+
 // [SECTION] Objects
 
 // An object's own transform, kept by the world in a packed store by the object's slot (see
@@ -158,7 +171,7 @@ public:
     T* get() const
     {
         for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->removed()) return t;
+            if (auto* t = component_cast<T>(c.get()); t && !c->removed()) return t;
         return nullptr;
     }
     // As `get`, but a missing component is a scene-content error naming the object.
@@ -173,7 +186,7 @@ public:
     {
         std::vector<T*> out;
         for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->removed()) out.push_back(t);
+            if (auto* t = component_cast<T>(c.get()); t && !c->removed()) out.push_back(t);
         return out;
     }
     template <ComponentType T>

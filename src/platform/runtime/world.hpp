@@ -128,7 +128,7 @@ public:
     {
         for (Component* c : creation_order())
             if (c && !c->removed())
-                if (auto* t = dynamic_cast<T*>(c)) fn(*t);
+                if (auto* t = component_cast<T>(c)) fn(*t);
     }
     // The component of that id while it is not destroyed (its removal may be pending).
     Component* component(ComponentId id) const;
