@@ -25,8 +25,8 @@ using nlohmann::json;
 struct JsonDoc::Data {
     std::string file;
     json root;
-    // Where each value starts, by the value's address: appended while parsing, sorted once
-    // after (a message is the only reader).
+    // Where each value starts, by the value's address, in the order parsed. A message is the
+    // only reader, so it is searched when one is written, never sorted for a file that loads.
     std::vector<std::pair<const json*, std::uint32_t>> offsets;
     std::vector<std::uint32_t> line_starts{0};
 };
@@ -428,10 +428,8 @@ JsonDoc JsonDoc::parse(std::string_view text, std::string shown, const JsonLimit
     // About one value in every ten bytes of a scene file: the places' table is sized once.
     data->offsets.reserve(text.size() / 10);
     Parser(text, *data, limits.max_depth).run();
-    std::sort(data->offsets.begin(), data->offsets.end(),
-              [](const auto& a, const auto& b) { return std::less<>{}(a.first, b.first); });
-    for (std::size_t i = 0; i < text.size(); ++i)
-        if (text[i] == '\n') data->line_starts.push_back(static_cast<std::uint32_t>(i + 1));
+    for (std::size_t i = text.find('\n'); i != std::string_view::npos; i = text.find('\n', i + 1))
+        data->line_starts.push_back(static_cast<std::uint32_t>(i + 1));
     JsonDoc doc;
     doc.data_ = std::move(data);
     return doc;
@@ -606,10 +604,9 @@ const std::string& JsonDoc::file() const
 std::string JsonDoc::where(const json& value) const
 {
     const auto& offsets = data_->offsets;
-    auto it = std::lower_bound(
-        offsets.begin(), offsets.end(), &value,
-        [](const auto& entry, const json* v) { return std::less<>{}(entry.first, v); });
-    if (it == offsets.end() || it->first != &value) return data_->file;
+    auto it = std::find_if(offsets.begin(), offsets.end(),
+                           [&](const auto& entry) { return entry.first == &value; });
+    if (it == offsets.end()) return data_->file;
     const auto& starts = data_->line_starts;
     const auto line = std::upper_bound(starts.begin(), starts.end(), it->second) - starts.begin();
     const std::uint32_t column = it->second - starts[static_cast<std::size_t>(line - 1)] + 1;
