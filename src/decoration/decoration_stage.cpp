@@ -1,3 +1,13 @@
+// The decoration stage: a letter, a fun shape and a colour put on the candy, then eating it.
+//
+// [SECTION] The three item families            letters, fun shapes and colours, by number
+// [SECTION] Creation and scene start
+// [SECTION] Panels and selections
+// [SECTION] Per-frame step                     back key, next button, bites, end of eating
+// [SECTION] Finishing                          the candy kept as a picture, the way home
+// [SECTION] The next step, for the helping hand
+// [SECTION] What the stage asks of its scene
+
 #include "decoration/decoration_stage.hpp"
 
 #include "core/game_manager.hpp"

@@ -1,3 +1,11 @@
+// Reading the game's JSON files: strictly, remembering where every value stands, so an error
+// names the file, the line and the column.
+//
+// [SECTION] Parser               strict JSON into nlohmann's tree, each value's place kept
+// [SECTION] JsonDoc              a file or a text read whole, and its errors
+// [SECTION] Strict conversions   a value to a bool, a string or a number in range, or an error
+// [SECTION] JsonFields           an object's fields read one by one, the unknown ones refused
+
 #include "platform/runtime/json_file.hpp"
 
 #include <nlohmann/json.hpp>

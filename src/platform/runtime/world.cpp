@@ -1,4 +1,12 @@
 // The world: its objects by slot, the components' lifecycle, the calls and the frame.
+//
+// [SECTION] References                         object and component refs, checked on use
+// [SECTION] World: its making, services and log
+// [SECTION] World: objects                     made, found by name, destroyed, kept, copied
+// [SECTION] World: lifecycle                   components' creation, start and removal
+// [SECTION] World: calls                       failures told, timed sequences, delayed calls, posts
+// [SECTION] World: the frame
+
 #include "platform/runtime/world.hpp"
 
 #include "platform/runtime/time.hpp"

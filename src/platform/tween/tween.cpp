@@ -1,3 +1,11 @@
+// The tweens: moves, scales and turns over time, with the conflict rule between requests.
+//
+// [SECTION] Easing               the easing curves, pure functions of t in [0, 1]
+// [SECTION] Storage              the live tweens packed in request order; the conflict rule,
+//                                a frame's advance and the completions
+// [SECTION] Tweens               the service's face, and what the dump says of an object
+// [SECTION] Requests by kind     tween_move, tween_scale and tween_rotate
+
 #include "platform/tween/tween.hpp"
 
 #include "platform/runtime/math_json.hpp"
