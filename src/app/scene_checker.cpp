@@ -161,17 +161,14 @@ struct TapTarget {
 std::vector<TapTarget> tap_targets(World& world,
                                    const std::set<std::pair<std::uint32_t, std::uint32_t>>& skip)
 {
-    // The reference screen, whose pixels are the frame's reference pixels, as the game's
-    // cameras show it.
-    const ScreenView view{.frame = safe_frame(kReferenceWidth, kReferenceHeight)};
-    const float ppu = view.pixels_per_unit();
+    const float ppu = kReferenceView.pixels_per_unit();  // reference pixels a world unit
     std::vector<TapTarget> out;
     std::function<void(GameObject&)> walk = [&](GameObject& o) {
         if (!o.active_self()) return;
         if (auto* box = o.get<BoxCollider>()) {
             auto [lo, hi] = box->world_bounds();
             if (hi.x - lo.x > 1e-4f && hi.y - lo.y > 1e-4f) {
-                const Vec2 corner = view.world_to_screen({lo.x, hi.y});  // top left
+                const Vec2 corner = kReferenceView.world_to_screen({lo.x, hi.y});  // top left
                 const Rect r{corner.x, corner.y, (hi.x - lo.x) * ppu, (hi.y - lo.y) * ppu};
                 out.push_back({o.path(), r});
             }

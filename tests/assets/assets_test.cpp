@@ -349,7 +349,9 @@ TEST(Sprites, EdgePiecesMeetTheirBackdrop)
                         EXPECT_LT(order_of(child), order_of(o)) << "drawn over the backdrop";
                         EXPECT_EQ(pos[1 - p.axis], 0.0f) << "out of line";
                         if (p.axis == 1) {
-                            EXPECT_GE(piece->first * 128.0f, candy::kWidestPicture)
+                            // world units to reference pixels, as the cameras show them
+                            EXPECT_GE(piece->first * candy::kReferenceView.pixels_per_unit(),
+                                      candy::kWidestPicture)
                                 << "narrower than the widest picture";
                         }
                         backdrops += p.axis == 0 && p.side < 0;

@@ -1,6 +1,8 @@
 // The parents' corner's text pages as a grown-up reads them on a small phone: drawn headless
 // and read back from the screenshot.
 #include "core/parents_corner.hpp"
+#include "platform/engine/engine.hpp"
+#include "platform/layout/layout.hpp"
 #include "platform/render/ui.hpp"
 #include "support/game.hpp"
 #include "support/picture.hpp"
@@ -37,15 +39,16 @@ TEST(ParentsCorner, TheCreditsLinesStandClearOfEachOther)
         auto picture = candy::test::read_picture(shot);
         ASSERT_TRUE(picture);
 
-        // Screen rows of the line boxes (reference pixels, 720 wide, the frame centred).
-        const float scale = std::min(w / 720.0f, h / 1280.0f);
-        const float top = (h - 1280 * scale) / 2, left = (w - 720 * scale) / 2;
+        // Screen rows of the line boxes, from their reference pixels through the screen's frame.
+        const SafeFrame frame = game.engine().input().safe_frame();
+        const float scale = reference_scale(frame).y;
         auto ink_rows = [&](const UIText& t) {
             std::pair<int, int> rows{-1, -1};
-            const int y0 = static_cast<int>(top + t.y * scale),
-                      y1 = static_cast<int>(top + (t.y + t.h) * scale);
-            const int x0 = static_cast<int>(left + t.x * scale),
-                      x1 = static_cast<int>(left + (t.x + t.w) * scale);
+            const UiRect r = t.rect();
+            const Vec2 lo = reference_to_screen({r.x, r.y}, frame),
+                       hi = reference_to_screen({r.x + r.w, r.y + r.h}, frame);
+            const int y0 = static_cast<int>(lo.y), y1 = static_cast<int>(hi.y);
+            const int x0 = static_cast<int>(lo.x), x1 = static_cast<int>(hi.x);
             for (int y = std::max(y0, 0); y < std::min(y1, picture->height); ++y)
                 for (int x = x0; x < x1; ++x) {
                     auto c = picture->at(x, y);

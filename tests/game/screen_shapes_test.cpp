@@ -51,9 +51,10 @@ const Shape kShapes[] = {{720, 1280, "9:16"},
 const int kShapeCount = static_cast<int>(std::size(kShapes));
 const char* const kStages[] = {"kitchenScene", "mouldscene", "decoration"};
 
-// The 9:16 frame in world units, with a hair of slack for rounding.
-constexpr float kFrameHalfWidth = 5.0f * 9.0f / 16.0f + 1e-3f;
-constexpr float kFrameHalfHeight = 5.0f + 1e-3f;
+// The 9:16 frame in world units, as the game's cameras show it, with a hair of slack for rounding.
+constexpr float kFrameHalfHeight = candy::kDefaultHalfHeight + 1e-3f;
+constexpr float kFrameHalfWidth =
+    candy::kDefaultHalfHeight * candy::kReferenceWidth / candy::kReferenceHeight + 1e-3f;
 
 struct Box {
     float x0, y0, x1, y1;
@@ -139,17 +140,19 @@ TEST_P(ScreenShapes, NoBarsNothingUnderTheBannerNothingCutAndBigEnoughTargets)
                     b.y0 >= -kFrameHalfHeight && b.y1 <= kFrameHalfHeight)
             << path << " is cut by the frame's edge";
         if (shape.w == 390) {
-            float px_per_unit = frame.h / 10.0f;  // CSS px on this phone
+            const float px_per_unit =
+                candy::ScreenView{.frame = frame}.pixels_per_unit();  // CSS px
             EXPECT_GE((b.x1 - b.x0) * px_per_unit, 48.0f) << path;
             EXPECT_GE((b.y1 - b.y0) * px_per_unit, 48.0f) << path;
         }
         // The banner, reference pixels -> world units of the frame.
         for (const auto& banner : dump["ads"]["banners"]) {
             const auto& r = banner["rect"];
-            float x0 = r[0].get<float>() / 128.0f - 2.8125f;
-            float x1 = x0 + r[2].get<float>() / 128.0f;
-            float y1 = 5.0f - r[1].get<float>() / 128.0f;
-            float y0 = y1 - r[3].get<float>() / 128.0f;
+            const Vec2 top_left =
+                candy::kReferenceView.screen_to_world({r[0].get<float>(), r[1].get<float>()});
+            const Vec2 bottom_right = candy::kReferenceView.screen_to_world(
+                {r[0].get<float>() + r[2].get<float>(), r[1].get<float>() + r[3].get<float>()});
+            const float x0 = top_left.x, x1 = bottom_right.x, y0 = bottom_right.y, y1 = top_left.y;
             bool under = b.x1 > x0 && b.x0 < x1 && b.y1 > y0 && b.y0 < y1;
             EXPECT_FALSE(under) << path << " lies under the banner";
         }
@@ -309,10 +312,9 @@ TEST(Joins, NoPaleSeamWhereTheBackdropMeetsItsSidePieces)
                 return p[0] + p[1] + p[2];
             };
             const candy::SafeFrame frame = game.engine().input().safe_frame();
-            const float per_unit = frame.h / 10.0f;
+            const candy::ScreenView view{.frame = frame};
             for (float edge : {-2.81f, 2.81f}) {
-                const int at =
-                    static_cast<int>(std::lround(frame.x + frame.w / 2.0f + edge * per_unit));
+                const int at = static_cast<int>(std::lround(view.world_to_screen({edge, 0}).x));
                 int seam_rows = 0;
                 for (int y = 0; y < s->h; ++y) {
                     bool pale = false;
@@ -353,9 +355,10 @@ TEST(ScreenAnchors, TheCornerButtonsStandAtTheScreensClearCornerAndTakeTheTapThe
         EXPECT_FLOAT_EQ(rect[1].get<float>(), clear.y0 + parents->y);
         // Its middle, in screen pixels: above the 9:16 frame on the tall phone, left of it on
         // the tablet, and below the notch.
-        const float k = static_cast<float>(frame.w) / candy::kReferenceWidth;
-        Vec2 middle{frame.x + (rect[0].get<float>() + rect[2].get<float>() / 2) * k,
-                    frame.y + (rect[1].get<float>() + rect[3].get<float>() / 2) * k};
+        const Vec2 middle =
+            candy::reference_to_screen({rect[0].get<float>() + rect[2].get<float>() / 2,
+                                        rect[1].get<float>() + rect[3].get<float>() / 2},
+                                       frame);
         EXPECT_GT(middle.y, static_cast<float>(c.insets.top));
         game.headless().press_screen(middle);
         game.step();

@@ -4,6 +4,7 @@
 #include "core/game_manager.hpp"
 #include "platform/ads/simulation/simulation.hpp"
 #include "platform/input/input.hpp"
+#include "platform/layout/layout.hpp"
 #include "platform/render/picture.hpp"
 #include "platform/render/renderers.hpp"
 #include "platform/tween/tween.hpp"
@@ -79,7 +80,9 @@ protected:
     // lies wholly inside the 9:16 frame and clear of the banner (reference pixels -> world).
     void nothing_cut_or_under_the_banner()
     {
-        const float half_w = 5.0f * 9.0f / 16.0f + 1e-3f, half_h = 5.0f + 1e-3f;
+        // The 9:16 frame in world units, with a hair of slack for rounding.
+        const Vec2 corner = candy::kReferenceView.screen_to_world({0, 0});
+        const float half_w = -corner.x + 1e-3f, half_h = corner.y + 1e-3f;
         const nlohmann::json banners = game->engine().dump()["ads"]["banners"];
         auto& tweens = game->world().services().get<candy::Tweens>();
         game->world().for_each_component<candy::BoxCollider>([&](candy::BoxCollider& c) {
@@ -94,8 +97,13 @@ protected:
                 << o.path() << " is cut by the frame's edge in " << game->scene();
             for (const auto& b : banners) {
                 const auto& r = b["rect"];
-                float x0 = r[0].get<float>() / 128 - 2.8125f, x1 = x0 + r[2].get<float>() / 128;
-                float y1 = 5 - r[1].get<float>() / 128, y0 = y1 - r[3].get<float>() / 128;
+                // Reference pixels -> world units of the frame.
+                const Vec2 top_left =
+                    candy::kReferenceView.screen_to_world({r[0].get<float>(), r[1].get<float>()});
+                const Vec2 bottom_right = candy::kReferenceView.screen_to_world(
+                    {r[0].get<float>() + r[2].get<float>(), r[1].get<float>() + r[3].get<float>()});
+                const float x0 = top_left.x, x1 = bottom_right.x;
+                const float y0 = bottom_right.y, y1 = top_left.y;
                 EXPECT_FALSE(hi.x > x0 && lo.x < x1 && hi.y > y0 && lo.y < y1)
                     << o.path() << " lies under the banner in " << game->scene();
             }

@@ -72,7 +72,7 @@ public:
     static constexpr const char* kTypeName = "Camera";
     static void reflect(Reflect<Camera>& r);
 
-    float half_height = 5.0f;
+    float half_height = kDefaultHalfHeight;
     float near_plane = 0.3f;
     float far_plane = 1000.0f;
     bool main = true;  // the scene's main camera

@@ -92,4 +92,9 @@ struct ScreenView {
     Vec2 screen_to_world(Vec2 screen) const;
 };
 
+// The game's cameras as the reference screen shows them: its pixels are the frame's reference
+// pixels, the world's centre at the frame's centre, kDefaultHalfHeight above it. What turns a
+// rectangle of the UI's layout (a banner's) into world units, and a collider into the layout's.
+inline constexpr ScreenView kReferenceView{};
+
 }  // namespace candy

@@ -79,7 +79,7 @@ inline DrawItem ui_rect(float x, float y, float w, float h, Color color, std::st
 
 struct DrawList {
     Color clear{0.98f, 0.93f, 0.96f, 1};
-    float camera_half_height = 5;  // world units from the centre to the top edge
+    float camera_half_height = kDefaultHalfHeight;  // world units from the centre to the top
     Vec2 camera_center;
     // The screen's insets (a notch, a home bar), in its pixels: the safe frame is fitted
     // inside them, so a painter finds the same frame the input is read through.

@@ -4,6 +4,7 @@
 // (270 + 96 x, 480 - 96 y).
 #include "platform/backend/sdl/sdl_window.hpp"
 #include "platform/engine/engine.hpp"
+#include "platform/layout/layout.hpp"
 #include "platform/render/render.hpp"
 #include "platform/render/renderers.hpp"
 #include "platform/render/ui.hpp"
@@ -223,7 +224,8 @@ TEST_F(Window, PlaysClicksBackKeyAndClosesCleanly)
         ++frame;
         int out_w = 0, out_h = 0;
         SDL_GetRendererOutputSize(r, &out_w, &out_h);
-        float ppu = out_h / 10.0f;  // output pixels per world unit (high-DPI included)
+        // Output pixels per world unit (high-DPI included); the scene has no camera.
+        float ppu = out_h / (2 * kDefaultHalfHeight);
         if (frame == 2) {
             int y = static_cast<int>(out_h / 2 - 2 * ppu);
             sprite = pixel(r, static_cast<int>(out_w / 2 + 0.75f * ppu), y);
@@ -299,7 +301,7 @@ TEST_F(Window, AHandheldHeldSidewaysShowsThePhoneTurningAndTheGameTakesNoTap)
                 corner = pixel(r, 2, 2);
                 middle = pixel(r, out_w / 2, out_h / 2);
                 // Where the game's sprite at (1, 2) would be, on a screen of one point a pixel.
-                const float ppu = out_h / 10.0f;
+                const float ppu = out_h / (2 * kDefaultHalfHeight);
                 push_click(static_cast<int>(out_w / 2 + ppu),
                            static_cast<int>(out_h / 2 - 2 * ppu));
             } else if (frame == 16) {

@@ -55,6 +55,11 @@ TEST(Layout, ReferenceAndWorldMeetAtTheFramesCorners)
     Vec2 back = view.screen_to_world(view.world_to_screen({-1.5f, 2.25f}));
     EXPECT_FLOAT_EQ(back.x, -1.5f);
     EXPECT_FLOAT_EQ(back.y, 2.25f);
+
+    // The reference view: the layout's corners are the 9:16 frame's in the world.
+    EXPECT_EQ(kReferenceView.screen_to_world({0, 0}), (Vec2{-2.8125f, 5}));
+    EXPECT_EQ(kReferenceView.screen_to_world({kReferenceWidth, kReferenceHeight}),
+              (Vec2{2.8125f, -5}));
 }
 
 TEST(Layout, TheClearAreaReachesTheScreensEdgesInsideTheInsets)
