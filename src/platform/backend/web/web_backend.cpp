@@ -296,7 +296,7 @@ struct WebGame {
     std::string dump;              // kept alive for the page's debug call
 };
 
-WebGame* g_game = nullptr;
+WebGame* page_game = nullptr;
 
 void frame(void* arg)
 {
@@ -329,21 +329,21 @@ void frame(void* arg)
 
 void run_web(std::unique_ptr<Engine> engine)
 {
-    g_game = new WebGame;  // lives as long as the page
-    g_game->engine = std::move(engine);
-    Engine& e = *g_game->engine;
-    g_game->sound = std::make_unique<WebAudioDevice>(e.audio().bank());
-    e.audio().set_device(g_game->sound.get());
+    page_game = new WebGame;  // lives as long as the page
+    page_game->engine = std::move(engine);
+    Engine& e = *page_game->engine;
+    page_game->sound = std::make_unique<WebAudioDevice>(e.audio().bank());
+    e.audio().set_device(page_game->sound.get());
     e.system().set_url_opener([](const std::string& url) {
         EM_ASM({ Module.candyWeb.openUrl(UTF8ToString($0)); }, url.c_str());
     });
-    g_game->settings_writes = e.store().writes();
-    g_game->album_writes = e.album().writes();
+    page_game->settings_writes = e.store().writes();
+    page_game->album_writes = e.album().writes();
     e.set_picture_painter(
         [](const PictureFrame& f, const ArtLibrary&, std::vector<std::uint8_t>& png,
-           std::string& error) { return g_game->drawing.picture(f, png, error); });
+           std::string& error) { return page_game->drawing.picture(f, png, error); });
     EM_ASM({ Module.candyWeb.started($0); }, kReferenceWidth);
-    emscripten_set_main_loop_arg(frame, g_game, 0, 0);
+    emscripten_set_main_loop_arg(frame, page_game, 0, 0);
 }
 
 // [SECTION] The start: what the program asks of the page before the frame loop
@@ -379,7 +379,7 @@ void show_start_failed()
 // The page's test and debug hook: the game's state as JSON (as `candy --headless --dump`).
 extern "C" EMSCRIPTEN_KEEPALIVE const char* candy_web_dump()
 {
-    if (!candy::g_game) return "{}";
-    candy::g_game->dump = candy::g_game->engine->dump().dump();
-    return candy::g_game->dump.c_str();
+    if (!candy::page_game) return "{}";
+    candy::page_game->dump = candy::page_game->engine->dump().dump();
+    return candy::page_game->dump.c_str();
 }
