@@ -168,8 +168,11 @@ Affine GameObject::world_matrix() const
 
 Vec3 GameObject::position() const
 {
-    if (!parent_.generation) return transform_->position;
-    return world_matrix().t;
+    // The world matrix's translation without the rest of its products: each parent's own
+    // matrix applied in turn, as the product works it out.
+    Vec3 p = transform_->position;
+    for (const GameObject* o = parent(); o; o = o->parent()) p = o->local_matrix().apply(p);
+    return p;
 }
 
 void GameObject::set_position(Vec3 p)
