@@ -5,6 +5,7 @@
 #include "platform/render/picture.hpp"
 #include "platform/render/renderers.hpp"
 #include "platform/runtime/math_json.hpp"
+#include "platform/runtime/time.hpp"
 #include "platform/runtime/world.hpp"
 #include "platform/tween/tween.hpp"
 
@@ -174,6 +175,14 @@ void Hint::on_update()
         return;
     }
     idle_ += delta_time();
+    if (idle_ + candy::kLongestFrame < idle_seconds) {
+        // Hidden now and in the next frame too, whatever the step: asking for it (is the
+        // button covered, is the item drawn) waits for the frame before one that could show
+        // it, which tells whether its target stands still.
+        last_from_.reset();
+        set_visible(false);
+        return;
+    }
     const HintSource* src = find_source();
     std::optional<HintStep> step = src ? src->next_step() : std::nullopt;
     // A target sliding in waits: where the step begins moved less than kStill since last frame.

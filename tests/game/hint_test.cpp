@@ -9,6 +9,7 @@
 #include "platform/ads/simulation/simulation.hpp"
 #include "platform/input/input.hpp"
 #include "platform/render/renderers.hpp"
+#include "platform/runtime/time.hpp"
 #include "support/game.hpp"
 
 #include <nlohmann/json.hpp>
@@ -91,6 +92,32 @@ TEST_F(HintInStages, KitchenShowsTheFirstDragAtOnceHidesOnTouchAndReturnsAfterTh
     game->run_seconds(3.8f);
     EXPECT_FALSE(showing());
     ASSERT_TRUE(shows_within(0.5f));
+    EXPECT_EQ(hint()["kind"], "drag");
+}
+
+// The hand does not ask the stage for its step while the idle time is more than a frame away,
+// yet even at the longest frames a run gives, it shows on the first frame the time is up: the
+// frame before it has asked whether the target stands still.
+TEST_F(HintInStages, ReturnsOnTheFrameTheIdleTimeIsUpEvenAtTheLongestFrames)
+{
+    start("kitchenScene");
+    ASSERT_TRUE(shows_within(2.0f));
+    game->press({-1.0f, -4.0f});
+    game->step();
+    game->release();
+    game->step();
+    // The idle clock after the release frame and three of the longest frames: the idle time.
+    const float after_release = hint()["idle"].get<float>();
+    float idle_time = after_release;
+    for (int i = 0; i < 3; ++i) idle_time += candy::kLongestFrame;
+    game->find("hint").require<Hint>().idle_seconds = idle_time;
+    for (int i = 0; i < 2; ++i) {
+        game->engine().frame(candy::kLongestFrame);
+        EXPECT_FALSE(showing()) << "frame " << i;
+    }
+    game->engine().frame(candy::kLongestFrame);
+    EXPECT_EQ(hint()["idle"].get<float>(), idle_time);
+    EXPECT_TRUE(showing());
     EXPECT_EQ(hint()["kind"], "drag");
 }
 

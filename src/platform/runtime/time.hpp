@@ -10,6 +10,11 @@ namespace candy {
 // below it.
 inline constexpr double kTimeSlack = 1e-6;
 
+// The longest frame a run gives: the window's and the page's clocks cut a frame at 0.1 s, and a
+// headless run's --dt is at most this. Something that waits for a moment further off than
+// this knows the next frame cannot reach it.
+inline constexpr float kLongestFrame = 1.0f;
+
 // Whole frames of `dt` in `seconds`, with a ten-thousandth of a frame of slack for the same
 // reason: 1.0 s at 1/60 s is 60 frames, not 59.
 inline std::uint64_t whole_frames(float seconds, float dt)
