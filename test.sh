@@ -52,8 +52,9 @@ build-test/bench/soak --seed "${CANDY_SOAK_SEED:-20}" --cpu-seconds "${CANDY_SOA
 took "the soak"
 # The same game on a phone's processor: the game cross-built for arm64 and played under qemu,
 # the recorded playthrough against the kept digests and a soak of five playthroughs against the
-# x86-64 build's (about a minute on two cores; its packages, the first time, about one more).
-# CANDY_ARM64=0 ./test.sh leaves it out.
+# x86-64 build's; its build, Release with warnings as errors, builds every unit, the tests' too
+# (about three minutes on two cores; its packages, the first time, about one more).
+# CANDY_ARM64=0 ./test.sh leaves it out, the Release build with it.
 if [ "${CANDY_ARM64:-1}" = 1 ]; then
     tools/arm64_check.sh build-test
 else

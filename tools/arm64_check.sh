@@ -2,10 +2,12 @@
 # The same game on a phone's processor: the game cross-built for arm64 with Debian's multiarch
 # packages (in build-arm64/) and played under qemu. The recorded playthrough must give the kept
 # digests (tests/game/replay.digest), and the soak from the test command's seed the summary of
-# the x86-64 build's soak, its state digest included.
+# the x86-64 build's soak, its state digest included. Its build is also the test command's Release
+# build with warnings as errors: every unit, the tests' and the benchmarks' too, as GCC 12 at -O3
+# warns where the asan build's -O0 does not (about two minutes more on two cores).
 #   tools/arm64_check.sh [--all] [x86-64 build folder with bench/soak, default build-test]
-# --all builds and runs every test under qemu, not only the replay (the window tests want a
-# DISPLAY, as ./test.sh gives them).
+# --all runs every test under qemu, not only the replay (the window tests want a DISPLAY, as
+# ./test.sh gives them).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 all=0
@@ -28,11 +30,7 @@ if [ ! -f "$dir/build.ninja" ]; then
         -DPKG_CONFIG_EXECUTABLE=/usr/bin/aarch64-linux-gnu-pkg-config \
         -DCMAKE_CROSSCOMPILING_EMULATOR=/usr/bin/qemu-aarch64-static >/dev/null
 fi
-if [ $all = 1 ]; then
-    cmake --build "$dir" -j"$(nproc)"
-else
-    cmake --build "$dir" -j"$(nproc)" --target replay_test soak
-fi
+cmake --build "$dir" -j"$(nproc)"
 if [ ! -x "$x86/bench/soak" ]; then
     echo "arm64 check: $x86/bench/soak is missing; build it first (cmake --build $x86 --target soak)" >&2
     exit 1
