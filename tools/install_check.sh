@@ -63,6 +63,12 @@ hidden() {
         "$@"
     fi
 }
+# ThreadSanitizer's suppressions (the tsan preset's) lie in the source tree and would be hidden
+# with it: the runs read a copy.
+if [[ ${TSAN_OPTIONS:-} =~ suppressions=([^: ]+) ]]; then
+    cp "${BASH_REMATCH[1]}" "$tmp/tsan.supp"
+    export TSAN_OPTIONS=${TSAN_OPTIONS/"${BASH_REMATCH[1]}"/$tmp/tsan.supp}
+fi
 mkdir "$tmp/elsewhere"
 cd "$tmp/elsewhere"
 hidden "$prefix/bin/candy" --check-scenes --data-dir "$tmp/data" >/dev/null ||
