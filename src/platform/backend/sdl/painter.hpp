@@ -47,6 +47,8 @@ public:
     bool drew_part() const { return drew_part_; }
     // Sprites rasterised since the painter was made (tests watch the cache with it).
     int rasterisations() const { return textures_.rasterisations(); }
+    // Rasters read back from the store that earlier runs kept.
+    int rasters_read_back() const { return textures_.rasters_read_back(); }
     // Large sprites mostly off the output rasterise only the part that shows (on by default;
     // off, a test draws them whole to compare).
     void set_partial_rasters(bool on) { textures_.set_partial_rasters(on); }

@@ -29,4 +29,20 @@ SDL_Surface* rasterise_svg(std::string_view svg, int w, int h)
     return surface;
 }
 
+std::uint32_t rasteriser_version()
+{
+    constexpr std::uint32_t kRevision = 1;
+    // The same library on another processor may round otherwise.
+#if defined(__x86_64__)
+    constexpr std::uint32_t kMachine = 1;
+#elif defined(__aarch64__)
+    constexpr std::uint32_t kMachine = 2;
+#else
+    constexpr std::uint32_t kMachine = 15;
+#endif
+    const SDL_version* v = IMG_Linked_Version();
+    return static_cast<std::uint32_t>(v->major) << 24 | static_cast<std::uint32_t>(v->minor) << 16 |
+           static_cast<std::uint32_t>(v->patch) << 8 | kRevision << 4 | kMachine;
+}
+
 }  // namespace candy::sdl

@@ -2,6 +2,7 @@
 // test that holds the art to the browser's drawing all rasterise it here, the same way.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -17,5 +18,9 @@ std::string read_svg(const std::string& file);
 // raster is as large as the scaled drawing, rounded up to whole pixels. Null, with SDL's error
 // set, when it cannot be drawn.
 SDL_Surface* rasterise_svg(std::string_view svg, int w, int h);
+
+// What draws the rasters: SDL_image's version, the revision of how rasterise_svg asks it to (to
+// be raised whenever that changes) and the processor. Rasters kept by another are drawn again.
+std::uint32_t rasteriser_version();
 
 }  // namespace candy::sdl

@@ -194,7 +194,7 @@ void TextureCache::art_texture(Texture& t, const std::string& collection, const 
 {
     const std::optional<std::string> text = art_text(collection, sprite);
     if (!text) return;  // told why
-    SDL_Surface* surface = rasterise_svg(*text, t.w, t.h);
+    SDL_Surface* surface = rasters_.rasterise(*text, t.w, t.h);
     if (surface && muted) {
         SDL_Surface* grey = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
         SDL_FreeSurface(surface);
@@ -371,7 +371,7 @@ SDL_Surface* TextureCache::rasterise_strip(const DrawItem& item, Vec2 native, co
     const float spare = 2 / scale;
     text = svg_without_shapes_outside(
         text, {x0 / scale - spare, y0 / scale - spare, x1 / scale + spare, y1 / scale + spare});
-    return rasterise_svg(text, x1 - x0, y1 - y0);
+    return rasters_.rasterise(text, x1 - x0, y1 - y0);
 }
 
 // The strip's texture from its pixels (`part`, which stays the caller's); null texture when it

@@ -5,6 +5,7 @@
 // Private to the SDL backend.
 #pragma once
 
+#include "platform/backend/sdl/raster_store.hpp"
 #include "platform/render/art_library.hpp"
 #include "platform/render/draw_list.hpp"
 
@@ -83,6 +84,8 @@ public:
 
     // Sprites rasterised since the cache was made (tests watch the cache with it).
     int rasterisations() const { return rasterisations_; }
+    // Rasters read back from the store that earlier runs kept.
+    int rasters_read_back() const { return rasters_.read_back(); }
     // Large sprites mostly off the output rasterise only the part that shows (on by default;
     // off, a test draws them whole to compare).
     void set_partial_rasters(bool on) { partial_rasters_ = on; }
@@ -125,6 +128,8 @@ private:
     bool ttf_ready_ = false;
     SDL_Texture* placeholder_ = nullptr;
 
+    // Rasters kept across runs in the user's cache folder.
+    RasterStore rasters_{RasterStore::user_folder()};
     bool partial_rasters_ = true;
     int rasterisations_ = 0;
 };
