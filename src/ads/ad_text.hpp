@@ -8,10 +8,14 @@
 
 namespace ads_text {
 
-// Every request the game makes: the players are children.
+// Every request the game makes: the players are children, so each carries every tag a store's
+// programme for families asks for (ads.hpp says what each means).
 inline candy::ads::AdRequest child_directed_request()
 {
-    return candy::ads::AdRequest::plain().tagged_for_child_directed_treatment();
+    return candy::ads::AdRequest::plain()
+        .tagged_for_child_directed_treatment()
+        .tagged_under_age_of_consent()
+        .rated_at_most(candy::ads::ContentRating::G);
 }
 
 // Disposes an ad that can report nothing more (it failed, or it closed), and forgets it if it

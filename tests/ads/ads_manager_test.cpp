@@ -100,13 +100,28 @@ TEST(AdsStartUp, ADuplicateAdsObjectIsRemovedAndTheFirstKeepsServing)
     EXPECT_EQ(banners(s.w), banner("primary", "bottom", "standard"));
 }
 
-TEST(AdsStartUp, EveryRequestIsChildDirected)
+// What a store's programme for families asks of every ad request, as the network, the log and
+// the dump see it.
+TEST(AdsStartUp, EveryRequestIsForChildrenAndRatedGAtMost)
 {
     Started s;
     s.ads().show_banner(AdFacade::BottomCenter);
     AdsManager::instance()->load_rewarded_video();
-    for (AdKind k : {AdKind::PrimaryBanner, AdKind::PrimaryInterstitial, AdKind::PrimaryRewarded})
-        EXPECT_TRUE(s.w.sim().last_request_child_directed(k)) << candy::ads::kind_name(k);
+    const nlohmann::json requests = s.w.sim().state()["requests"];
+    for (AdKind k : {AdKind::PrimaryBanner, AdKind::PrimaryInterstitial, AdKind::PrimaryRewarded}) {
+        const std::string kind = candy::ads::kind_name(k);
+        const auto request = s.w.sim().last_request(k);
+        ASSERT_TRUE(request) << kind;
+        EXPECT_TRUE(request->child_directed) << kind;
+        EXPECT_TRUE(request->under_age_of_consent) << kind;
+        EXPECT_EQ(request->max_content_rating, candy::ads::ContentRating::G) << kind;
+        EXPECT_EQ(requests[kind], (nlohmann::json{{"child_directed", true},
+                                                  {"under_age_of_consent", true},
+                                                  {"max_ad_content_rating", "G"}}));
+        EXPECT_GE(s.w.count("ad request: " + kind +
+                            ", child-directed, under the age of consent, max ad content rating G"),
+                  1u);
+    }
 }
 
 TEST(AdsStartUp, APrimaryEventFromTheNetworksThreadRunsOnTheMainLoop)

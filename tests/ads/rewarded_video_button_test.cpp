@@ -55,7 +55,9 @@ TEST(RewardedButton, KeepsTheScenesLookUntilSetUpThenGreysOutWhileNothingIsReady
     b.w.run_seconds(0.1f);
     EXPECT_EQ(b.requested(AdKind::PrimaryRewarded), 1);
     EXPECT_EQ(b.requested(AdKind::SecondaryRewarded), 1);
-    EXPECT_TRUE(b.w.sim().last_request_child_directed(AdKind::PrimaryRewarded));
+    ASSERT_TRUE(b.w.sim().last_request(AdKind::PrimaryRewarded));
+    EXPECT_EQ(b.w.sim().last_request(AdKind::PrimaryRewarded)->tags(),
+              "child-directed, under the age of consent, max ad content rating G");
     b.w.step();
     EXPECT_FALSE(b.interactable());
     EXPECT_FLOAT_EQ(b.alpha(), 0.6f);

@@ -20,10 +20,20 @@
 
 namespace candy::ads {
 
+// How far an ad's content may go, in the ratings the networks give their ads: G for every
+// audience, the youngest too; PG with a parent's guidance; T for teens; MA for adults.
+enum class ContentRating { G, PG, T, MA };
+const char* rating_name(ContentRating rating);  // "G", ...
+
 // A request to a primary network. The game is for children, so the game's ad code tags every
-// request for child-directed treatment: a plain one lets a network treat a child as an adult.
+// request three ways, as a store's programme for families asks: directed at children (no ad
+// chosen from a profile of the player), from a player under the age of consent (nothing about
+// the player kept or passed on), and no ad rated above G. A plain request lets a network treat
+// a child as an adult.
 struct AdRequest {
     bool child_directed = false;
+    bool under_age_of_consent = false;
+    std::optional<ContentRating> max_content_rating;  // none: whatever the network has
 
     static AdRequest plain() { return {}; }
     AdRequest tagged_for_child_directed_treatment() const
@@ -32,6 +42,21 @@ struct AdRequest {
         r.child_directed = true;
         return r;
     }
+    AdRequest tagged_under_age_of_consent() const
+    {
+        AdRequest r = *this;
+        r.under_age_of_consent = true;
+        return r;
+    }
+    AdRequest rated_at_most(ContentRating rating) const
+    {
+        AdRequest r = *this;
+        r.max_content_rating = rating;
+        return r;
+    }
+    // Its tags in words, as the log shows them: "child-directed, under the age of consent, max
+    // ad content rating G", or "plain".
+    std::string tags() const;
 };
 
 // [SECTION] Primary network

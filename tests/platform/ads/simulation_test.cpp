@@ -212,6 +212,8 @@ TEST(AdSimulation, AMalformedScriptEventIsReportedAndChangesNothing)
     std::vector<std::string> events;
     auto ad = s.interstitial(events);
     ad->load(AdRequest::plain());
+    EXPECT_TRUE(s.engine().log().contains("ad request: primary.interstitial, plain"));
+    const std::size_t lines = s.engine().log().lines().size();
     for (const nlohmann::json& bad : {nlohmann::json{{"load_now", "primary.popup"}},
                                       nlohmann::json{{"load_now", "all"}, {"explode", true}},
                                       nlohmann::json{{"offline", "yes"}}, nlohmann::json(42)}) {
@@ -220,9 +222,9 @@ TEST(AdSimulation, AMalformedScriptEventIsReportedAndChangesNothing)
     }
     EXPECT_TRUE(events.empty());
     EXPECT_TRUE(s.engine().system().reachable());
-    EXPECT_EQ(s.engine().log().lines().size(), 4u);
+    EXPECT_EQ(s.engine().log().lines().size(), lines + 4);
     handle_ads_event(s.engine(), {{"close", true}});  // nothing on screen
-    EXPECT_EQ(s.engine().log().lines().size(), 5u);
+    EXPECT_EQ(s.engine().log().lines().size(), lines + 5);
 }
 
 TEST(AdSimulation, APrimaryEventIsHandedOverFromTheNetworksOwnThread)

@@ -71,8 +71,7 @@ public:
     {
         auto s = sim_.lock();
         if (!s || destroyed_) return;
-        ++s->requested[index(AdKind::PrimaryBanner)];
-        s->last_child_directed[index(AdKind::PrimaryBanner)] = request.child_directed;
+        s->note_request(AdKind::PrimaryBanner, request);
         auto self = shared_from_this();
         s->start_job(AdKind::PrimaryBanner, unit_, [self](bool ok, const std::string&) {
             if (ok && !self->destroyed_) self->loaded_ = true;
@@ -129,8 +128,7 @@ public:
     {
         auto s = sim_.lock();
         if (!s) return;
-        ++s->requested[index(kind_)];
-        s->last_child_directed[index(kind_)] = request.child_directed;
+        s->note_request(kind_, request);
         if (loading_ || loaded_) return;  // the network keeps the load it has
         loading_ = true;
         auto self = this->shared_from_this();

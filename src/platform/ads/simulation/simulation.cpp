@@ -75,9 +75,9 @@ int Simulation::loads_requested(AdKind kind) const
 {
     return impl_.requested[index(kind)];
 }
-bool Simulation::last_request_child_directed(AdKind kind) const
+std::optional<AdRequest> Simulation::last_request(AdKind kind) const
 {
-    return impl_.last_child_directed[index(kind)];
+    return impl_.last_request[index(kind)];
 }
 int Simulation::shown_count(AdKind kind) const
 {

@@ -36,6 +36,13 @@ bool Simulation::Impl::reachable() const
 
 // [SECTION] Loads
 
+void Simulation::Impl::note_request(AdKind kind, const AdRequest& request)
+{
+    ++requested[index(kind)];
+    last_request[index(kind)] = request;
+    engine.log().write(std::string("ad request: ") + kind_name(kind) + ", " + request.tags());
+}
+
 void Simulation::Impl::start_job(AdKind kind, std::string unit,
                                  std::function<void(bool, const std::string&)> settle)
 {

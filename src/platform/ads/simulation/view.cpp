@@ -45,6 +45,19 @@ nlohmann::json Simulation::Impl::state() const
     loaded_j["video"] = std::count_if(video->placements.begin(), video->placements.end(),
                                       [](const auto& p) { return p.second.ready; });
     j["loaded"] = loaded_j;
+    nlohmann::json requests;
+    for (AdKind k : {AdKind::PrimaryBanner, AdKind::PrimaryInterstitial, AdKind::PrimaryRewarded}) {
+        const std::optional<AdRequest>& r = last_request[index(k)];
+        requests[kind_name(k)] =
+            r ? nlohmann::json{{"child_directed", r->child_directed},
+                               {"under_age_of_consent", r->under_age_of_consent},
+                               {"max_ad_content_rating",
+                                r->max_content_rating
+                                    ? nlohmann::json(rating_name(*r->max_content_rating))
+                                    : nlohmann::json(nullptr)}}
+              : nlohmann::json(nullptr);
+    }
+    j["requests"] = requests;
     nlohmann::json ready = nlohmann::json::object();
     for (const auto& [name, p] : video->placements) ready[name] = p.ready;
     j["video_ready"] = ready;
