@@ -36,6 +36,10 @@ export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
 ctest --preset asan -j"$(nproc)"
 build-test/src/app/candy --check-scenes
 took "the native tests"
+# The game built without ads (-DCANDY_ADS=OFF, unoptimised) and played through headless: about
+# 50 s on two cores.
+tools/no_ads_check.sh build-noads
+took "the no-ads build"
 # clang-tidy's bug and performance checks over every unit under src/, the web build's own too
 # (tools/tidy.sh: a budget of three minutes on two cores, configure included).
 if command -v run-clang-tidy-14 >/dev/null; then
@@ -71,9 +75,10 @@ fi
 took "fuzzing"
 tools/web_build.sh build-web
 took "the web build"
-# Every include under src/ against the link graphs of both builds (tools/layer_check.py, a
+# Every include under src/ against the link graphs of the three builds (tools/layer_check.py, a
 # fraction of a second; ctest's layer_check runs the native build's half).
-python3 tools/layer_check.py src build-test/link_graph.json build-web/link_graph.json
+python3 tools/layer_check.py src build-test/link_graph.json build-web/link_graph.json \
+    build-noads/link_graph.json
 # The recorded playthrough replayed by the web build under node gives the native digests, so both
 # toolchains play the game alike. The web build's link-time optimisation makes it link the whole
 # game again: about 45 s on two cores. CANDY_NODE_REPLAY=0 ./test.sh leaves it out.

@@ -1,6 +1,5 @@
 #include "ads/ad_facade.hpp"
 
-#include "ads/ads_manager.hpp"
 #include "platform/runtime/world.hpp"
 
 namespace {
@@ -94,88 +93,4 @@ void AdFacade::show_banner_at(int pos)
 void AdFacade::show_mediation_banner_at(int pos)
 {
     show_mediation_banner(static_cast<BannerPosition>(pos));
-}
-
-AdsManager& AdFacade::manager() const
-{
-    return object().require<AdsManager>();
-}
-
-// [SECTION] Requests from the stages
-
-void AdFacade::show_banner(BannerPosition pos)
-{
-    AdsManager& m = manager();
-    m.remove_secondary_banner();
-    switch (pos) {
-        case TopSmart:
-            m.banner_top_smart();
-            break;
-        case BottomSmart:
-            m.banner_bottom_smart();
-            break;
-        case TopLeft:
-            m.banner_top_left();
-            break;
-        case TopCenter:
-            m.banner_top_center();
-            break;
-        case TopRight:
-            m.banner_top_right();
-            break;
-        case BottomLeft:
-            m.banner_bottom_left();
-            break;
-        case BottomRight:
-            m.banner_bottom_right();
-            break;
-        case BottomCenter:
-            m.banner_bottom_center();
-            break;
-        default:
-            log("Default Banner");
-            break;
-    }
-}
-
-void AdFacade::hide_banner()
-{
-    manager().hide_banner();
-}
-
-void AdFacade::hide_all_banners()
-{
-    AdsManager& m = manager();
-    m.remove_secondary_banner();
-    m.hide_banner();
-}
-
-void AdFacade::show_interstitial()
-{
-    manager().show_primary_interstitial();
-}
-void AdFacade::show_rewarded_video()
-{
-    manager().show_rewarded_video();
-}
-
-void AdFacade::show_mediation_banner(BannerPosition pos)
-{
-    hide_banner();
-    if (pos == BottomSmart) {
-        manager().mediation_banner_bottom();
-    } else if (pos == TopSmart) {
-        manager().mediation_banner_top();
-    } else {
-        log("Default Mediation Banner");
-    }
-}
-
-void AdFacade::show_mediation_interstitial()
-{
-    manager().show_mediation_interstitial();
-}
-void AdFacade::show_video_ad()
-{
-    manager().show_video_ad();
 }

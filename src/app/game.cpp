@@ -6,7 +6,6 @@
 #include "decoration/register.hpp"
 #include "kitchen/register.hpp"
 #include "mould/register.hpp"
-#include "platform/ads/simulation/simulation.hpp"
 #include "platform/audio/audio.hpp"
 #include "platform/backend/headless/headless.hpp"
 #include "platform/input/input.hpp"
@@ -43,10 +42,7 @@ std::unique_ptr<Engine> make_game(GameSetup setup)
     setup.engine.registry = &game_registry();
     auto engine = std::make_unique<Engine>(std::move(setup.engine));
     install_panels(*engine, setup.gate_seed);
-    if (setup.ads)
-        ads::install_ad_simulation(*engine, *setup.ads);
-    else
-        ads::install_ad_simulation(*engine, nlohmann::json::object());
+    install_ads(*engine, setup.ads ? *setup.ads : JsonDoc::parse("{}", "ads configuration"));
     return engine;
 }
 
@@ -62,7 +58,7 @@ void connect_script_events(Headless& headless, Engine& engine)
         }
         nlohmann::json j = *e.value;
         if (e.type == ScriptEvent::Type::Reachability) j = {{"reachability", *e.value}};
-        ads::handle_ads_event(engine, j);
+        ads_script_event(engine, j);
     });
 }
 

@@ -2,7 +2,6 @@
 #include "app/command_line.hpp"
 #include "app/game.hpp"
 #include "app/scene_checker.hpp"
-#include "platform/ads/simulation/simulation.hpp"
 #include "platform/album/album.hpp"
 #include "platform/backend/headless/headless.hpp"
 #include "platform/backend/sdl/sdl_backend.hpp"
@@ -51,7 +50,7 @@ candy::JsonDoc read_ads_config(const std::optional<std::filesystem::path>& file)
 {
     if (!file) return candy::JsonDoc::parse("{}", "ads configuration");
     candy::JsonDoc doc = candy::JsonDoc::read_file(*file);
-    candy::ads::check_ad_config(doc);
+    candy::check_ads_config(doc);
     return doc;
 }
 

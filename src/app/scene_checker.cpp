@@ -1,7 +1,6 @@
 #include "app/scene_checker.hpp"
 
 #include "app/game.hpp"
-#include "platform/ads/simulation/simulation.hpp"
 #include "platform/audio/audio.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/input/input.hpp"
@@ -185,12 +184,10 @@ std::vector<TapTarget> tap_targets(World& world,
 bool check_banner(Engine& engine, const std::string& scene, const std::vector<TapTarget>& targets,
                   std::vector<std::string>& problems)
 {
-    auto* sim = ads::Simulation::of(engine);
-    if (!sim) return false;
     for (int i = 0; i < kBannerFrames && engine.world().scene_name() == scene; ++i)
         engine.frame(1.0f / 60.0f);
-    const nlohmann::json state = sim->state();
-    for (const auto& banner : state["banners"]) {
+    const nlohmann::json banners = banners_shown(engine);
+    for (const auto& banner : banners) {
         const Rect b = banner["rect"].get<Rect>();
         for (const TapTarget& t : targets) {
             if (!t.rect.overlaps(b)) continue;
@@ -201,7 +198,7 @@ bool check_banner(Engine& engine, const std::string& scene, const std::vector<Ta
                 problems.push_back(std::move(line));
         }
     }
-    return !state["banners"].empty();
+    return !banners.empty();
 }
 
 std::unique_ptr<Engine> checking_engine(const std::filesystem::path& assets,
@@ -213,8 +210,9 @@ std::unique_ptr<Engine> checking_engine(const std::filesystem::path& assets,
     options.echo_log = false;
     auto engine = std::make_unique<Engine>(options);
     // Banners fill at once, so that what a scene's ads object asks for shows in its first frames.
-    ads::install_ad_simulation(*engine, {{"primary", {{"banner", {{"latency", 0.0}}}}},
-                                         {"secondary", {{"banner", {{"latency", 0.0}}}}}});
+    install_ads(*engine, JsonDoc::parse(R"({"primary": {"banner": {"latency": 0}},
+                                           "secondary": {"banner": {"latency": 0}}})",
+                                        "the scene checker's ads"));
     return engine;
 }
 
