@@ -2,6 +2,7 @@
 
 #include "core/links.hpp"
 #include "core/shelf.hpp"
+#include "platform/ads/ads.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/input/input.hpp"
 #include "platform/render/ui.hpp"
@@ -30,7 +31,7 @@ void ParentsCorner::reflect(Reflect<ParentsCorner>& r)
 {
     r.op("music", &ParentsCorner::switch_music)
         .op("sounds", &ParentsCorner::switch_sounds)
-        .op("privacy", &ParentsCorner::open_privacy_policy)
+        .op("privacy", &ParentsCorner::show_privacy_policy)
         .op("store", &ParentsCorner::open_store_page)
         .op("moregames", &ParentsCorner::open_developer_page)
         .op("aboutads", &ParentsCorner::show_about_ads)
@@ -108,10 +109,6 @@ void ParentsCorner::switch_sounds()
     show_labels();
 }
 
-void ParentsCorner::open_privacy_policy()
-{
-    world().services().get<System>().open_url(links::privacy_policy());
-}
 void ParentsCorner::open_store_page()
 {
     world().services().get<System>().open_url(links::store_page());
@@ -162,9 +159,17 @@ void ParentsCorner::go_home()
     world().load_scene("mainpage");
 }
 
+// The policy is one of the game's texts (assets/texts/privacy.txt, which the web build also
+// makes its privacy page of): here it needs no network, and no second gate, as it leads nowhere.
+void ParentsCorner::show_privacy_policy()
+{
+    open_page({"privacy.txt"});
+}
 void ParentsCorner::show_about_ads()
 {
-    open_page({"about_ads.txt"});
+    // A game built without ads has no ad network to speak of.
+    const bool ads = world().services().find<ads::Providers>() != nullptr;
+    open_page({ads ? "about_ads.txt" : "about_no_ads.txt"});
 }
 void ParentsCorner::show_credits()
 {

@@ -1,5 +1,6 @@
-// The parents' corner, behind the grown-up gate: the sound switches, the links (each behind the
-// gate again), a few words on the ads, credits and licences, and "forget my settings". The one
+// The parents' corner, behind the grown-up gate: the sound switches, the privacy policy, the
+// links (each behind the gate again), a few words on the ads, credits and licences, and "forget
+// my settings". The one
 // screen with words; they are for adults. The back key or "Back to the game" return to the
 // main page.
 #pragma once
@@ -24,7 +25,7 @@ public:
 
     void switch_music();
     void switch_sounds();
-    void open_privacy_policy();
+    void show_privacy_policy();
     void open_store_page();
     void open_developer_page();
     void show_about_ads();

@@ -114,7 +114,6 @@ std::vector<WayOut> ways_out()
         {"main page: shield", main_tap({2.2f, -4.4f}), CANDY_PRIVACY_LINK},
         {"exit dialog: rate", dialog_tap(1), CANDY_STORE_LINK},
         {"exit dialog: more", dialog_tap(4), CANDY_DEVELOPER_LINK},
-        {"corner: privacy", corner_tap(2), CANDY_PRIVACY_LINK},
         {"corner: store", corner_tap(3), CANDY_STORE_LINK},
         {"corner: other apps", corner_tap(4), CANDY_DEVELOPER_LINK},
     };
@@ -419,7 +418,7 @@ TEST(ParentsCorner, ForgetsTheSettingsOnTheSecondTap)
     EXPECT_EQ(game.find("music").require<UIText>().text, "Music: on");
 }
 
-TEST(ParentsCorner, TextPagesShowTheAdsWordsAndTheFontLicence)
+TEST(ParentsCorner, TextPagesShowThePrivacyPolicyTheAdsWordsAndTheFontLicence)
 {
     GameFixture game;
     open_corner(game);
@@ -429,6 +428,15 @@ TEST(ParentsCorner, TextPagesShowTheAdsWordsAndTheFontLicence)
             all += game.find("line" + std::to_string(i)).require<UIText>().text + "\n";
         return all;
     };
+    // The privacy policy is a page of the corner's own: no second gate, no link.
+    tap_screen(game, corner_button(2));
+    EXPECT_FALSE(gate(game).up());
+    EXPECT_TRUE(game.engine().system().opened_urls().empty());
+    EXPECT_EQ(game.find("line0").require<UIText>().text, "Privacy policy");
+    EXPECT_NE(page_text().find("on this device"), std::string::npos);
+    game.back_key();
+    game.run_frames(4);
+
     tap_screen(game, corner_button(5));  // about the ads
     EXPECT_NE(page_text().find("directed at children"), std::string::npos);
     // What a watched video gives, as the game does it: a sticker, after the grown-up's answer.

@@ -86,6 +86,48 @@ async function tap(world) {
     await page.mouse.up();
 }
 
+// Types the gate's answer on its pad.
+async function answer(gate) {
+    for (const digit of String(gate.answer)) {
+        const [x, y, w, h] = gate.keys[digit];
+        const [px, py] = await page.evaluate(([a, b]) => Module.candyWeb.referenceToPage(a, b), [x + w / 2, y + h / 2]);
+        await page.mouse.move(px, py);
+        await page.mouse.down();
+        await page.waitForTimeout(60);
+        await page.mouse.up();
+        await page.waitForTimeout(100);
+    }
+}
+
+// The shield on the main page opens, through the gate, the privacy page beside the game: the
+// policy's own words (the text the parents' corner shows), on a small phone's screen.
+async function privacyPage() {
+    const shield = await object('Privacy');
+    check(!!shield, 'the main page shows the shield');
+    if (!shield) return;
+    await tap(shield.position);
+    const gate = await waitFor('gate', `Module.candyWeb.dump().gate.up && Module.candyWeb.dump().gate`, 3000);
+    if (!check(!!gate, 'a tap on the shield puts the grown-up gate up')) return;
+    const opened = context.waitForEvent('page', {timeout: 5000}).catch(() => null);
+    await answer(gate);
+    check(await logged('open link: privacy.html', 3000), 'the right answer opens the privacy page beside the game');
+    const policy = await opened;
+    if (!check(!!policy, 'the privacy page opens in a tab of its own')) return;
+    await policy.setViewportSize({width: 360, height: 640});
+    await policy.waitForLoadState();
+    const words = await policy.evaluate(() => [document.querySelector('h1')?.textContent, document.body.innerText]);
+    const text = fs.readFileSync(path.join(repository, 'assets/texts/privacy.txt'), 'utf8');
+    const second = text.split(/\n\s*\n/)[1].replace(/\s+/g, ' ').trim();
+    check(policy.url() === origin + '/privacy.html' && words[0] === 'Privacy policy' &&
+          words[1].replace(/\s+/g, ' ').includes(second),
+          'the privacy page is the policy the parents\' corner shows');
+    check(await policy.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth),
+          'at 360 x 640 it reads without a sideways scroll');
+    await policy.screenshot({path: path.join(shots, 'privacy.png'), fullPage: true});
+    await policy.close();
+    await page.bringToFront();
+}
+
 // The star on the main page opens the store only through the grown-up gate: no tab until the
 // sum is answered on its pad, then exactly one. The new tab goes nowhere (other hosts are cut).
 async function gateBeforeTheStore() {
@@ -102,15 +144,7 @@ async function gateBeforeTheStore() {
     check(tabs() === before && !log.some((l) => l.startsWith('open link: ')), 'no tab opens while the gate is up');
     await page.screenshot({path: path.join(shots, 'gate.png')});
     if (!gate) return;
-    for (const digit of String(gate.answer)) {
-        const [x, y, w, h] = gate.keys[digit];
-        const [px, py] = await page.evaluate(([a, b]) => Module.candyWeb.referenceToPage(a, b), [x + w / 2, y + h / 2]);
-        await page.mouse.move(px, py);
-        await page.mouse.down();
-        await page.waitForTimeout(60);
-        await page.mouse.up();
-        await page.waitForTimeout(100);
-    }
+    await answer(gate);
     check(await logged('open link: https://', 3000), 'the right answer opens the store link');
     await page.waitForTimeout(500);
     check(tabs() === before + 1, `the right answer opens exactly one tab (${tabs() - before})`);
@@ -203,6 +237,8 @@ check(await waitFor('main page again', `Module.candyWeb && Module.candyWeb.dump(
       'a reload starts the game again');
 await page.waitForTimeout(1500);
 await gateBeforeTheStore();
+await page.waitForTimeout(500);
+await privacyPage();
 await page.keyboard.down('Escape');
 await page.waitForTimeout(100);
 await page.keyboard.up('Escape');
@@ -235,6 +271,14 @@ await page.reload({waitUntil: 'commit', timeout: 30000}).catch(() => {});
 check(await logged('web: first frame drawn', 30000), 'offline, a reload starts the installed game from the cache');
 check(await waitFor('main page offline', `Module.candyWeb && Module.candyWeb.dump().scene === 'mainpage'`),
       'and plays on to the main page');
+{
+    const policy = await context.newPage();
+    await policy.goto(origin + '/privacy.html').catch(() => {});
+    check(await policy.evaluate(() => document.querySelector('h1')?.textContent).catch(() => null) === 'Privacy policy',
+          'offline, the privacy page comes from the cache too');
+    await policy.close();
+    await page.bringToFront();
+}
 await context.setOffline(false);
 
 // The GPU painting on screen (this machine's WebGL is software, so the page would choose Canvas
@@ -420,7 +464,7 @@ async function fetchedOnce() {
         const twice = [...first].filter(([, n]) => n > 1).map(([f]) => f);
         check(twice.length === 0, 'a first visit fetches each file once' + (twice.length ? ': not ' + twice.join(', ') : ''));
         const manifest = JSON.parse(fs.readFileSync(path.join(dir, 'manifest.webmanifest'), 'utf8'));
-        const wanted = ['index.html', 'candy.js', 'candy.wasm', 'candy.data', 'manifest.webmanifest',
+        const wanted = ['index.html', 'privacy.html', 'candy.js', 'candy.wasm', 'candy.data', 'manifest.webmanifest',
                         ...manifest.icons.map((i) => i.src), ...manifest.screenshots.map((i) => i.src)];
         const keptFiles = await p.evaluate(async (n) => (await (await caches.open(n)).keys()).map((r) => new URL(r.url).pathname.slice(1)), cacheName());
         const missing = wanted.filter((f) => !keptFiles.includes(f));

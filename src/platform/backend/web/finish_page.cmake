@@ -1,9 +1,10 @@
 # Finishes the page in the web build folder once the program is linked:
 # - the loading screen's splash art goes into index.html itself (data: addresses), so the
 #   first picture a child sees needs no request of its own behind the program's big files;
-# - the service worker gets the files it keeps, each with its SHA-256 (the page, the program,
-#   its data, the manifest and every icon and screenshot the manifest names), and the build's
-#   name for its cache: a hash of those, so any change to one of them makes a new cache.
+# - the service worker gets the files it keeps, each with its SHA-256 (the page, the privacy
+#   page, the program, its data, the manifest and every icon and screenshot the manifest names),
+#   and the build's name for its cache: a hash of those, so any change to one of them makes a
+#   new cache.
 #   cmake -DWEB_DIR=<web build folder> -DPAGE=<index.html> -DTEMPLATE=<sw.js.in>
 #         -DSPLASH=<folder of the splash art> -P finish_page.cmake
 file(READ ${PAGE} page)
@@ -18,7 +19,7 @@ foreach(art bg logo)
 endforeach()
 file(WRITE ${WEB_DIR}/index.html "${page}")
 
-set(kept index.html candy.js candy.wasm candy.data manifest.webmanifest)
+set(kept index.html privacy.html candy.js candy.wasm candy.data manifest.webmanifest)
 file(READ ${WEB_DIR}/manifest.webmanifest manifest)
 foreach(list icons screenshots)
   string(JSON n ERROR_VARIABLE missing LENGTH "${manifest}" ${list})
