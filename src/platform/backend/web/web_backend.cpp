@@ -117,7 +117,8 @@ private:
 // each frame hands them all to the platform's input queue, which decides the frames they
 // belong to as it does for every backend.
 
-enum EventType { kDown = 1, kMove = 2, kUp = 3, kCancel = 4, kBackDown = 5, kBackUp = 6 };
+// The numbers candy_web.js gives the kinds of event it queues.
+enum class PageEvent { Down = 1, Move = 2, Up = 3, Cancel = 4, BackDown = 5, BackUp = 6 };
 
 bool next_page_event(RawEvent& raw)
 {
@@ -125,15 +126,15 @@ bool next_page_event(RawEvent& raw)
     int has = EM_ASM_INT({ return Module.candyWeb.takeEvent($0); }, out);
     if (!has) return false;
     using T = RawEvent::Type;
-    const int type = static_cast<int>(out[0]);
-    if (type == kBackDown || type == kBackUp) {
-        raw = RawEvent::back(type == kBackDown);
+    const auto type = static_cast<PageEvent>(static_cast<int>(out[0]));
+    if (type == PageEvent::BackDown || type == PageEvent::BackUp) {
+        raw = RawEvent::back(type == PageEvent::BackDown);
         return true;
     }
-    raw.type = type == kDown     ? T::Down
-               : type == kUp     ? T::Up
-               : type == kCancel ? T::Cancel
-                                 : T::Move;
+    raw.type = type == PageEvent::Down     ? T::Down
+               : type == PageEvent::Up     ? T::Up
+               : type == PageEvent::Cancel ? T::Cancel
+                                           : T::Move;
     raw.id = static_cast<std::int64_t>(out[1]);
     raw.position = {out[2], out[3]};
     raw.pointer = true;  // the page's pointer events: the first one down drives the pointer
