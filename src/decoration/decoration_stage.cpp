@@ -157,28 +157,28 @@ void DecorationStage::on_start()
 
 void DecorationStage::on_destroy()
 {
-    hold_draw_list(false);
+    set_draw_list_held(false);
 }
 
-void DecorationStage::hold_draw_list(bool on)
+void DecorationStage::set_draw_list_held(bool held)
 {
-    if (on == (holding_draw_list_ != nullptr)) return;
-    if (on) {
-        holding_draw_list_ = world().services().find<candy::Engine>();
-        if (holding_draw_list_) holding_draw_list_->hold_draw_list();
+    if (held == (draw_list_held_on_ != nullptr)) return;
+    if (held) {
+        draw_list_held_on_ = world().services().find<candy::Engine>();
+        if (draw_list_held_on_) draw_list_held_on_->hold_draw_list();
     } else {
-        holding_draw_list_->release_draw_list();
-        holding_draw_list_ = nullptr;
+        draw_list_held_on_->release_draw_list();
+        draw_list_held_on_ = nullptr;
     }
 }
 
 void DecorationStage::hold_draw_list_for_a_press()
 {
-    if (!next_offered_) return hold_draw_list(false);
+    if (!next_offered_) return set_draw_list_held(false);
     const candy::InputState& in = input_of(world()).state();
     const SpriteButton* next = find("next").get<SpriteButton>();
-    hold_draw_list(in.pointer_down || in.pointer_held || !in.touches.empty() ||
-                   (next && next->pressing));
+    set_draw_list_held(in.pointer_down || in.pointer_held || !in.touches.empty() ||
+                       (next && next->pressing));
 }
 
 // [SECTION] Panels and selections
@@ -201,14 +201,14 @@ void DecorationStage::open_colours()
     open_grid(find("colorgrid"), find("e_grid"), {0, 0, 1}, find("ab_grid"), {0, 0, 1});
 }
 
-// The selection of item n of a family: it gets its sprite, shows where it stands and becomes
-// draggable (one more handler on every selection, even of an item already shown).
-void DecorationStage::select(int family, int n)
+// The selection of item `number` of a family: it gets its sprite, shows where it stands and
+// becomes draggable (one more handler on every selection, even of an item already shown).
+void DecorationStage::select(int family, int number)
 {
     const Family& f = *kFamilies[static_cast<std::size_t>(family)];
-    GameObject& item = find(item_name(f, n));
+    GameObject& item = find(item_name(f, number));
     auto& sprite = item.require<candy::SpriteRenderer>();
-    sprite.set_sprite(sprite_name(f, n));
+    sprite.set_sprite(sprite_name(f, number));
     play(find("tin"));
     scale_to(find(f.grid), f.closed);
     tiles_on(find(f.grid), false);
@@ -399,7 +399,7 @@ void DecorationStage::finish_decorating()
 {
     keep_candy();
     next_offered_ = false;
-    hold_draw_list(false);
+    set_draw_list_held(false);
     for (const char* name : {"funny", "colors", "abc"})
         candy::tween_move(find(name), {.to = {-8, 0, 0}, .axes = Axes::X});
     candy::tween_move(find("next"), {.to = {8, 0, 0}, .axes = Axes::X});

@@ -52,13 +52,13 @@ private:
     bool next_offered_ = false;
     // Where each family's chosen items show up (letters, fun shapes, colours), for the hand.
     std::array<candy::Vec2, 3> waiting_{};
-    candy::Engine* holding_draw_list_ = nullptr;
-    void hold_draw_list(bool on);
+    candy::Engine* draw_list_held_on_ = nullptr;  // the engine that holds it for us, if one does
+    void set_draw_list_held(bool held);
     void hold_draw_list_for_a_press();
     void keep_candy();
     void crumbs_at(candy::Vec3 where);
     // family: 0 letters, 1 fun shapes, 2 colours.
-    void select(int family, int n);
+    void select(int family, int number);
     void offer_next();
     void bite();
     void end_of_eating();
