@@ -4,6 +4,7 @@
 // build with ads).
 #pragma once
 
+#include "platform/backend/headless/fwd.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/runtime/json_file.hpp"
 
@@ -11,8 +12,6 @@
 #include <optional>
 
 namespace candy {
-
-class Headless;
 
 // The scene a player's game begins with. Its persistent objects (the music, the ads) live on
 // through every later scene.

@@ -23,6 +23,7 @@
 #include "platform/engine/panel.hpp"
 #include "platform/input/input.hpp"
 #include "platform/render/draw_list.hpp"
+#include "platform/system/fwd.hpp"
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -31,8 +32,6 @@
 #include <string>
 
 namespace candy {
-
-class Log;
 
 class GrownUpGate : public Panel {
 public:

@@ -6,12 +6,11 @@
 
 #include "core/gate.hpp"
 #include "core/shelf.hpp"
+#include "platform/engine/fwd.hpp"
 
 #include <optional>
 
 namespace candy {
-
-class Engine;
 
 // Puts the shelf and the gate over the game, answers System::behind_gate with the gate, and adds
 // their sections to the dump ("shelf", "gate"). `gate_seed`: the gate's sums; none, a new series

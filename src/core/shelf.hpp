@@ -8,9 +8,11 @@
 #pragma once
 
 #include "platform/album/album.hpp"
+#include "platform/audio/fwd.hpp"
 #include "platform/engine/panel.hpp"
 #include "platform/input/input.hpp"
 #include "platform/render/draw_list.hpp"
+#include "platform/system/fwd.hpp"
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -19,10 +21,6 @@
 #include <vector>
 
 namespace candy {
-
-class Audio;
-class Log;
-class System;
 
 class PictureShelf : public Panel {
 public:

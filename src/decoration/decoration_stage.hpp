@@ -5,14 +5,11 @@
 
 #include "core/hint.hpp"
 #include "decoration/candy_left.hpp"
+#include "platform/engine/fwd.hpp"
 #include "platform/runtime/component.hpp"
 
 #include <array>
 #include <string>
-
-namespace candy {
-class Engine;
-}
 
 class DecorationStage : public candy::Component, public HintSource {
 public:

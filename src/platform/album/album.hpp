@@ -7,6 +7,9 @@
 // file's header and end, never a whole file.
 #pragma once
 
+#include "platform/store/fwd.hpp"
+#include "platform/system/fwd.hpp"
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -16,9 +19,6 @@
 #include <vector>
 
 namespace candy {
-
-class DataFolder;
-class Log;
 
 class Album {
 public:

@@ -2,6 +2,8 @@
 // The game's sound bank: every clip is synthesised from the recipes in assets/sounds/sounds.json
 // (no recorded audio). Plain C++, no device: the audio backend plays what pcm() returns.
 
+#include "platform/runtime/fwd.hpp"
+
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -29,10 +31,6 @@ namespace synth_detail {
 struct Clip;
 }
 }  // namespace candy::audio
-
-namespace candy {
-class JsonDoc;
-}
 
 namespace candy::audio {
 

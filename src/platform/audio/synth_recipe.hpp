@@ -3,16 +3,13 @@
 #pragma once
 
 #include "platform/audio/synth.hpp"
+#include "platform/runtime/fwd.hpp"
 
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
-
-namespace candy {
-class JsonDoc;
-}
 
 namespace candy::audio {
 

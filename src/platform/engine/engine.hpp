@@ -37,10 +37,6 @@
 
 namespace candy {
 
-namespace audio {
-class SoundBank;
-}
-
 // The sound switches, kept in the settings (a missing key reads 0: both on by default).
 inline constexpr const char* kMusicOffSetting = "music_off";
 inline constexpr const char* kSoundsOffSetting = "sounds_off";

@@ -5,13 +5,13 @@
 // done when the scene it was opened from goes or a full-screen ad comes up.
 #pragma once
 
+#include "platform/input/fwd.hpp"
+#include "platform/layout/fwd.hpp"
+#include "platform/render/fwd.hpp"
+
 #include <string>
 
 namespace candy {
-
-struct DrawList;
-struct InputState;
-struct SafeFrame;
 
 class Panel {
 public:

@@ -2,10 +2,9 @@
 #pragma once
 
 #include "platform/render/draw_list.hpp"
+#include "platform/runtime/fwd.hpp"
 
 namespace candy {
-
-class World;
 
 // The second form reuses `into`'s storage: a frame like the last allocates nothing.
 DrawList build_draw_list(const World& world);

@@ -4,9 +4,9 @@
 // picture.hpp.
 #pragma once
 
-namespace candy {
+#include "platform/runtime/fwd.hpp"
 
-class ComponentRegistry;
+namespace candy {
 
 void register_render_components(ComponentRegistry& registry);
 

@@ -3,16 +3,13 @@
 #pragma once
 
 #include "platform/ads/simulation/simulation.hpp"
+#include "platform/runtime/fwd.hpp"
 
 #include <array>
 #include <cstdint>
 #include <limits>
 #include <optional>
 #include <string>
-
-namespace candy {
-class JsonDoc;
-}
 
 namespace candy::ads::sim {
 

@@ -8,6 +8,7 @@
 #pragma clang diagnostic ignored "-Wdollar-in-identifier-extension"
 
 #include "platform/audio/synth.hpp"
+#include "platform/engine/engine.hpp"
 #include "platform/engine/frame_clock.hpp"
 
 #include <emscripten.h>

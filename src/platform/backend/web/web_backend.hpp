@@ -2,7 +2,7 @@
 // driven by the browser's animation frames. Only built with Emscripten.
 #pragma once
 
-#include "platform/engine/engine.hpp"
+#include "platform/engine/fwd.hpp"
 
 #include <filesystem>
 #include <functional>
