@@ -2,13 +2,15 @@
 // objects, no runtime. Each of N transforms has a ping-pong scale tween and a one-off move
 // tween over 1 s with the ease-out exponential (exp2f), and every frame turns ten of them by
 // index. What the real frame loop costs above this is the runtime's own.
-// The last line printed is "us_per_frame=<microseconds>".
+// The last line printed is "us_per_frame=<microseconds>" (wall clock); the line before it is
+// the same in CPU time of the thread.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <utility>
 #include <vector>
 
@@ -31,6 +33,15 @@ struct Tween {
     float time = 1;
     V3 from, to;
 };
+
+// The CPU time this thread has run, in microseconds: on a machine that others share, a figure
+// the wall clock would swell by the time another program held the core.
+double thread_cpu_us()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
+}
 
 float ease(float t)
 {
@@ -70,6 +81,7 @@ int main(int argc, char** argv)
 
     constexpr float kDt = 1.0f / 60.0f;
     const auto start = std::chrono::steady_clock::now();
+    const double cpu_start = thread_cpu_us();
     for (int frame = 0; frame < frames; ++frame) {
         for (long k = 0; k < 10; ++k) {
             const long j = ((static_cast<long>(frame) * 10 + k) * 7919) % n;
@@ -99,12 +111,14 @@ int main(int argc, char** argv)
         tweens.resize(kept);
     }
     const auto end = std::chrono::steady_clock::now();
+    const double cpu_us = thread_cpu_us() - cpu_start;
 
     double check = 0;
     for (const Transform& o : objects) check += o.scale.x + o.position.x + o.rotation.z;
     const double us = std::chrono::duration<double, std::micro>(end - start).count();
     std::printf("objects=%ld frames=%d tweens_left=%zu check=%.3f\n", n, frames, tweens.size(),
                 check);
+    std::printf("cpu_us_per_frame=%.3f\n", cpu_us / frames);
     std::printf("us_per_frame=%.3f\n", us / frames);
     return 0;
 }

@@ -9,14 +9,16 @@
 //   - 2000 frames at a fixed 1/60 s, timed from the first frame to the last.
 // With --draw-list the draw list is also read after every frame, as a window reads it to
 // paint; by default nothing asks for it (a headless run builds it only for a dump).
-// The last line printed is "us_per_frame=<microseconds>"; the line before it counts the heap
-// allocations made while timing (a steady frame should make none).
+// The last line printed is "us_per_frame=<microseconds>" (wall clock); the line before it is
+// the same in CPU time of the thread, and the one before that counts the heap allocations made
+// while timing (a steady frame should make none).
 #include "platform/engine/engine.hpp"
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <new>
 #include <string>
@@ -26,6 +28,15 @@
 namespace {
 std::atomic<bool> g_counting{false};
 std::atomic<long> g_allocations{0};
+
+// The CPU time this thread has run, in microseconds: on a machine that others share, a figure
+// the wall clock would swell by the time another program held the core.
+double thread_cpu_us()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
+}
 }  // namespace
 
 void* operator new(std::size_t size)
@@ -95,6 +106,7 @@ int main(int argc, char** argv)
     long missing = 0;
     std::size_t drawn = 0;  // read, so that asking for the list is not optimised away
     const auto start = std::chrono::steady_clock::now();
+    const double cpu_start = thread_cpu_us();
     g_counting = true;
     for (int frame = 0; frame < frames; ++frame) {
         for (long k = 0; k < 10; ++k) {
@@ -109,6 +121,7 @@ int main(int argc, char** argv)
     }
     g_counting = false;
     const auto end = std::chrono::steady_clock::now();
+    const double cpu_us = thread_cpu_us() - cpu_start;
 
     const double us = std::chrono::duration<double, std::micro>(end - start).count();
     std::printf("objects=%ld frames=%d tweens_left=%zu missing=%ld%s\n", n, frames,
@@ -116,6 +129,7 @@ int main(int argc, char** argv)
                 read_draw_list ? (" draw_list_items=" + std::to_string(drawn)).c_str() : "");
     std::printf("allocations=%ld (%.2f a frame)\n", g_allocations.load(),
                 static_cast<double>(g_allocations.load()) / frames);
+    std::printf("cpu_us_per_frame=%.3f\n", cpu_us / frames);
     std::printf("us_per_frame=%.3f\n", us / frames);
     return missing == 0 ? 0 : 1;
 }
