@@ -53,8 +53,10 @@ enum class State : std::uint8_t { Delayed, Running, Dead };
 enum class EaseKind : std::uint8_t { OutExpo, Linear, Custom };
 constexpr std::uint32_t kNone = 0xffffffffu;
 
-// A cache line: a frame of ten thousand tweens reads each once. What only starting, stopping
-// and the dump need (the object's id, the delay) waits in `Held`.
+// Seven eighths of a cache line: a frame of ten thousand tweens reads each once, and the fewer
+// bytes it walks, the nearer it runs to the arithmetic alone. What only starting, stopping and
+// the dump need (the object's id, the delay, a scale factor other than 1) waits in `Held` and
+// the object's `Chain`.
 struct Live {
     ObjectTransform* at = nullptr;  // the object's transform, in the world's store
     std::uint32_t generation = 0;   // the object's: `at` is its while at->live is this
@@ -63,18 +65,32 @@ struct Live {
     Vec3 from;           // the current leg's ends
     Vec3 to;
     float time = 0;
-    float scale_factor = 1;  // the object's, as set_scale_factor left it
     TweenKind kind() const { return static_cast<TweenKind>(kind_); }
     State state = State::Running;
     EaseKind ease = EaseKind::OutExpo;
     std::uint8_t kind_ = 0;
-    std::uint8_t flags = 0;  // kPingPong | kLocal | kBackward
-    static constexpr std::uint8_t kPingPong = 1, kLocal = 2, kBackward = 4;
+    std::uint8_t flags = 0;  // kPingPong | kLocal | kBackward | kScaled | kRoot
+    // kScaled: the object's scale factor (set_scale_factor) is not 1, so a scale is written
+    // times it; without it the value goes as it is, which is the same (v * 1 is v).
+    // kRoot: a move in world coordinates of an object that had no parent when `roots_at`
+    // parent changes had been made; while none has been made since, the world position is the
+    // object's own, written straight to its transform, as set_position would.
+    static constexpr std::uint8_t kPingPong = 1, kLocal = 2, kBackward = 4, kScaled = 8, kRoot = 16;
     bool ping_pong() const { return flags & kPingPong; }
     bool local() const { return flags & kLocal; }
     bool backward() const { return flags & kBackward; }
+    bool scaled() const { return flags & kScaled; }
+    bool root() const { return flags & kRoot; }
+    void set_root(bool on)
+    {
+        flags = static_cast<std::uint8_t>(on ? flags | kRoot : flags & ~kRoot);
+    }
+    void set_scaled(float factor)
+    {
+        flags = static_cast<std::uint8_t>(factor != 1.0f ? flags | kScaled : flags & ~kScaled);
+    }
 };
-static_assert(sizeof(Live) == 64);
+static_assert(sizeof(Live) == 56);
 
 struct Held {
     TweenRequest request;
@@ -141,6 +157,7 @@ struct Tweens::Impl {
     std::vector<std::uint32_t> free;
     std::vector<Chain> chains;
     std::size_t count = 0;
+    std::uint64_t roots_at = 0;  // the world's parent changes when the kRoot flags were set
 
     const Chain* chain_of(ObjectId id) const
     {
@@ -250,11 +267,12 @@ struct Tweens::Impl {
         Chain& c = chain_for(id);
         c.scale_factor = factor;
         for (std::uint32_t h = c.head; h != kNone; h = held[h].next)
-            live[held[h].at].scale_factor = factor;
+            live[held[h].at].set_scaled(factor);
     }
 
-    // Start values are read now, when the tween starts moving.
-    static void take_start(Live& t, const TweenRequest& r, const GameObject& o)
+    // Start values are read now, when the tween starts moving; `factor` is the object's scale
+    // factor.
+    static void take_start(Live& t, const TweenRequest& r, const GameObject& o, float factor)
     {
         t.flags &= static_cast<std::uint8_t>(~Live::kBackward);
         switch (r.kind) {
@@ -270,8 +288,7 @@ struct Tweens::Impl {
             }
             case TweenKind::Scale: {
                 // The tween's own values leave out the factor it writes them with.
-                const float f = t.scale_factor;
-                t.from = f != 0.0f ? o.local_scale() * (1.0f / f) : o.local_scale();
+                t.from = factor != 0.0f ? o.local_scale() * (1.0f / factor) : o.local_scale();
                 t.to = r.to;
                 break;
             }
@@ -288,13 +305,13 @@ struct Tweens::Impl {
     {
         switch (t.kind()) {
             case TweenKind::Move:
-                if (t.local())
+                if (t.local() || (t.root() && roots_at == world.parent_changes()))
                     at.position = v;
                 else
                     world.object(held[t.handle].object)->set_position(v);
                 break;
             case TweenKind::Scale:
-                at.scale = v * t.scale_factor;
+                at.scale = t.scaled() ? v * scale_factor(held[t.handle].object) : v;
                 break;
             case TweenKind::Rotate: {
                 // The angle is a world orientation; x and y rotation stay as they are.
@@ -397,12 +414,12 @@ struct Tweens::Impl {
     // `finish` writes each scale. It is the arithmetic of `step` and `place` in the same order;
     // a run holds no game code (no completion call), so no tween sees another half done.
 
-    // False leaves the tween as it was, for `step`: one of another kind, one that lands this
-    // frame, one whose object is gone.
+    // False leaves the tween as it was, for `step`: one of another kind, one written times a
+    // scale factor, one that lands this frame, one whose object is gone.
     static bool prepare(Live& t, float dt, float& along)
     {
         if (t.state != State::Running || t.ease != EaseKind::OutExpo ||
-            t.kind_ != static_cast<std::uint8_t>(TweenKind::Scale))
+            t.kind_ != static_cast<std::uint8_t>(TweenKind::Scale) || t.scaled())
             return false;
         const double time = t.time;
         if (t.at->live != t.generation || !(time > 0)) return false;
@@ -417,14 +434,21 @@ struct Tweens::Impl {
         return true;
     }
 
-    static void finish(const Live& t, float e)
+    static void finish(const Live& t, float e) { t.at->scale = t.from + (t.to - t.from) * e; }
+
+    // After an object changed its parent: which world moves are of root objects, anew.
+    void find_roots()
     {
-        const Vec3 v = t.from + (t.to - t.from) * e;
-        t.at->scale = v * t.scale_factor;
+        for (Live& t : live)
+            if (t.state != State::Dead && t.kind() == TweenKind::Move && !t.local() &&
+                t.at->live == t.generation)
+                t.set_root(!world.object(held[t.handle].object)->parent());
+        roots_at = world.parent_changes();
     }
 
     void advance(float dt)
     {
+        if (roots_at != world.parent_changes()) find_roots();
         constexpr std::size_t kRun = 64;
         float along[kRun];
         const std::size_t n = live.size();
@@ -470,7 +494,7 @@ struct Tweens::Impl {
                 kill(t.handle);
                 return;
             }
-            take_start(t, r, *world.object(id));
+            take_start(t, r, *world.object(id), scale_factor(id));
             t.state = State::Running;
             t.elapsed = over;
         }
@@ -497,8 +521,10 @@ struct Tweens::Impl {
                                          : EaseKind::Custom;
         t.flags = static_cast<std::uint8_t>((r.loop == Loop::PingPong ? Live::kPingPong : 0) |
                                             (r.local ? Live::kLocal : 0));
-        t.scale_factor = scale_factor(target.id());
-        if (!delayed) take_start(t, r, target);
+        t.set_root(r.kind == TweenKind::Move && !r.local && !target.parent());
+        const float factor = scale_factor(target.id());
+        t.set_scaled(factor);
+        if (!delayed) take_start(t, r, target, factor);
         Held& h = held[handle];
         h.request = std::move(r);
         h.object = target.id();

@@ -21,7 +21,10 @@ public:
     static constexpr const char* kTypeName = "Listener";
     static void reflect(Reflect<Listener>& r)
     {
-        r.op("done", &Listener::done).op("again", &Listener::again).op("steps", &Listener::steps);
+        r.op("done", &Listener::done)
+            .op("again", &Listener::again)
+            .op("steps", &Listener::steps)
+            .op("adopt", &Listener::adopt);
     }
     int done_calls = 0;
     int again_calls = 0;
@@ -34,6 +37,8 @@ public:
         ++again_calls;
         if (again_calls < 3) tween_move(*world().find("mover"), again_request(object()));
     }
+    // Hangs "candy" under "tray".
+    void adopt() { world().find("candy")->set_parent(world().find("tray")); }
     Sequence steps()
     {
         seen.push_back("first");
@@ -316,6 +321,39 @@ TEST_F(TweenWorld, MovesKeepTheCoordinatesTheyDoNotSet)
         expect_vec(lid.local_position(), c.want_local);
         EXPECT_EQ(tweens.count(lid), 0u) << c.name;
     }
+}
+
+// A move in world coordinates heads for its world target whoever the object's parent is by
+// then: one that was a root when it started and is hung under another on the way (here by a
+// completion call in the very walk that moves it next), or one taken off its parent.
+TEST_F(TweenWorld, WorldMovesLandOnTheirTargetThoughTheParentChangesOnTheWay)
+{
+    GameObject& tray = object("tray", {1, 1, 0});
+    tray.set_local_scale({2, 2, 1});
+    GameObject& timer = object("timer");
+    auto& listener = timer.add<Listener>();
+    GameObject& candy = object("candy", {0, 0, 0});
+    GameObject& stick = object("stick", {0.5f, 0.5f, 0}, &tray);
+    tween_move(timer, {.to = {1, 0, 0},
+                       .time = 10 * kDt,
+                       .on_complete = "adopt",
+                       .complete_target = listener.object().ref()});
+    tween_move(candy, {.to = {2, 0}, .axes = Axes::XY, .time = 0.5f});
+    tween_move(stick, {.to = {-2, 0}, .axes = Axes::XY, .time = 0.5f});
+    frames(10);
+    ASSERT_EQ(candy.parent(), &tray);
+    stick.set_parent(nullptr);
+    // On its curve in the world from the frame it was hung under the tray.
+    EXPECT_GT(candy.position().x, 1.0f);
+    EXPECT_LT(candy.position().x, 2.0f);
+    EXPECT_NEAR(candy.position().y, 0.0f, 1e-5f);
+    frames(10);
+    EXPECT_LT(stick.position().x, 0.0f);
+    frames(10);
+    expect_vec(candy.position(), {2, 0, 0});
+    expect_vec(candy.local_position(), {0.5f, -0.5f, 0});
+    expect_vec(stick.position(), {-2, 0, 0});
+    EXPECT_EQ(tweens.total(), 0u);
 }
 
 TEST_F(TweenWorld, RotateTurnsToAWorldAngleKeepingXAndY)
