@@ -43,7 +43,7 @@ GrownUpGate::GrownUpGate(unsigned seed, Log* log) : rng_(seed), log_(log) {}
 
 const std::vector<GrownUpGate::Key>& GrownUpGate::keys()
 {
-    static const std::vector<Key> k = [] {
+    static const std::vector<Key> pad = [] {
         std::vector<Key> out;
         const float left = kReferenceWidth / 2.0f - (3 * kKeyW + 2 * kKeyGap) / 2;
         for (int i = 0; i < 10; ++i) {
@@ -57,7 +57,7 @@ const std::vector<GrownUpGate::Key>& GrownUpGate::keys()
         out.push_back({"close", 610, 40, 80, 80});
         return out;
     }();
-    return k;
+    return pad;
 }
 
 void GrownUpGate::note(const std::string& line)

@@ -14,7 +14,7 @@ namespace candy {
 template <>
 const FieldCodec& field_codec<std::vector<Color>>()
 {
-    static constexpr FieldCodec codec{
+    static constexpr FieldCodec kCodec{
         [](void* field, const nlohmann::json& j, const FieldRange&, const Resolve&) {
             if (!j.is_array())
                 throw JsonValueError("expected a list of colours, got " + json_shown(j));
@@ -24,7 +24,7 @@ const FieldCodec& field_codec<std::vector<Color>>()
         [](const void* field) {
             return nlohmann::json(*static_cast<const std::vector<Color>*>(field));
         }};
-    return codec;
+    return kCodec;
 }
 void ParticleSystem::reflect(Reflect<ParticleSystem>& r)
 {

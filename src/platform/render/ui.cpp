@@ -61,7 +61,7 @@ const char* anchor_name(ScreenAnchor a)
 template <>
 const FieldCodec& field_codec<ScreenAnchor>()
 {
-    static constexpr FieldCodec codec{
+    static constexpr FieldCodec kCodec{
         [](void* field, const nlohmann::json& j, const FieldRange&, const Resolve&) {
             const std::string name = json_string(j);
             for (const auto& [value, n] : kAnchors)
@@ -77,7 +77,7 @@ const FieldCodec& field_codec<ScreenAnchor>()
         [](const void* field) {
             return nlohmann::json(anchor_name(*static_cast<const ScreenAnchor*>(field)));
         }};
-    return codec;
+    return kCodec;
 }
 
 void UIImage::reflect(Reflect<UIImage>& r)

@@ -28,12 +28,12 @@ namespace {
 template <class M>
 const FieldCodec& hooked_codec()
 {
-    static constexpr FieldCodec codec{
+    static constexpr FieldCodec kCodec{
         [](void* field, const nlohmann::json& j, const FieldRange&, const Resolve&) {
             *static_cast<M*>(field) = j.get<M>();
         },
         [](const void* field) { return nlohmann::json(*static_cast<const M*>(field)); }};
-    return codec;
+    return kCodec;
 }
 
 }  // namespace
@@ -43,48 +43,48 @@ const FieldCodec& hooked_codec()
 template <>
 const FieldCodec& field_codec<bool>()
 {
-    static constexpr FieldCodec codec{
+    static constexpr FieldCodec kCodec{
         [](void* field, const nlohmann::json& j, const FieldRange&, const Resolve&) {
             *static_cast<bool*>(field) = json_bool(j);
         },
         [](const void* field) { return nlohmann::json(*static_cast<const bool*>(field)); }};
-    return codec;
+    return kCodec;
 }
 
 template <>
 const FieldCodec& field_codec<int>()
 {
-    static constexpr FieldCodec codec{
+    static constexpr FieldCodec kCodec{
         [](void* field, const nlohmann::json& j, const FieldRange& range, const Resolve&) {
             (void)json_integer(j, static_cast<long long>(range.lo < INT_MIN ? INT_MIN : range.lo),
                                static_cast<long long>(range.hi > INT_MAX ? INT_MAX : range.hi));
             *static_cast<int*>(field) = json_int(j);
         },
         [](const void* field) { return nlohmann::json(*static_cast<const int*>(field)); }};
-    return codec;
+    return kCodec;
 }
 
 template <>
 const FieldCodec& field_codec<float>()
 {
-    static constexpr FieldCodec codec{
+    static constexpr FieldCodec kCodec{
         [](void* field, const nlohmann::json& j, const FieldRange& range, const Resolve&) {
             (void)json_number(j, range.lo, range.hi);
             *static_cast<float*>(field) = json_float(j);
         },
         [](const void* field) { return nlohmann::json(*static_cast<const float*>(field)); }};
-    return codec;
+    return kCodec;
 }
 
 template <>
 const FieldCodec& field_codec<std::string>()
 {
-    static constexpr FieldCodec codec{
+    static constexpr FieldCodec kCodec{
         [](void* field, const nlohmann::json& j, const FieldRange&, const Resolve&) {
             *static_cast<std::string*>(field) = json_string(j);
         },
         [](const void* field) { return nlohmann::json(*static_cast<const std::string*>(field)); }};
-    return codec;
+    return kCodec;
 }
 
 template <>
@@ -109,7 +109,7 @@ const FieldCodec& field_codec<Color>()
 template <>
 const FieldCodec& field_codec<ObjectRef>()
 {
-    static constexpr FieldCodec codec{
+    static constexpr FieldCodec kCodec{
         [](void* field, const nlohmann::json& j, const FieldRange&, const Resolve& resolve) {
             auto& v = *static_cast<ObjectRef*>(field);
             v = j.is_null() ? ObjectRef{} : resolve(json_string(j));
@@ -118,13 +118,13 @@ const FieldCodec& field_codec<ObjectRef>()
             GameObject* o = static_cast<const ObjectRef*>(field)->get();
             return o ? nlohmann::json(o->path()) : nlohmann::json(nullptr);
         }};
-    return codec;
+    return kCodec;
 }
 
 template <>
 const FieldCodec& field_codec<std::vector<std::string>>()
 {
-    static constexpr FieldCodec codec{
+    static constexpr FieldCodec kCodec{
         [](void* field, const nlohmann::json& j, const FieldRange&, const Resolve&) {
             if (!j.is_array())
                 throw JsonValueError("expected a list of strings, got " + json_shown(j));
@@ -135,7 +135,7 @@ const FieldCodec& field_codec<std::vector<std::string>>()
         [](const void* field) {
             return nlohmann::json(*static_cast<const std::vector<std::string>*>(field));
         }};
-    return codec;
+    return kCodec;
 }
 
 }  // namespace candy
