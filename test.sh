@@ -40,8 +40,8 @@ took "the native tests"
 # 50 s on two cores.
 tools/no_ads_check.sh build-noads
 took "the no-ads build"
-# clang-tidy's bug and performance checks over every unit under src/, the web build's own too
-# (tools/tidy.sh: a budget of three minutes on two cores, configure included).
+# clang-tidy's bug, performance and naming checks over every unit under src/, the web build's
+# own too (tools/tidy.sh: a budget of three minutes on two cores, configure included).
 if command -v run-clang-tidy-14 >/dev/null; then
     tools/tidy.sh "$(nproc)"
 else
