@@ -2,15 +2,21 @@
 # The game built without ads (-DCANDY_ADS=OFF) and played through headless: the recorded
 # playthrough (bench/playthrough), splash to a candy eaten and home again, with no ad network
 # installed, no banner, no full-screen ad and no gift box on the main page, and the scenes as
-# complete as ever. Unoptimised, the cheapest build: about 50 s on two cores, the play itself
-# under a second.
+# complete as ever. It is built as a phone takes it, too: everything in one library
+# (-DCANDY_ONE_LIBRARY=ON, SDL linked in, no module opened), which paints the kept candy.
+# Unoptimised, the cheapest build: about 50 s on two cores, the play itself under a second.
 #   tools/no_ads_check.sh [build folder]   (default build-noads)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=${1:-build-noads}
-cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=None -DCANDY_ADS=OFF -DCANDY_WERROR=ON >/dev/null
+cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=None -DCANDY_ADS=OFF -DCANDY_ONE_LIBRARY=ON \
+    -DCANDY_WERROR=ON >/dev/null
 cmake --build "$dir" --target candy -j"$(nproc)" >/dev/null
 candy=$dir/src/app/candy
+if ! readelf -d "$candy" | grep -q 'Shared library: \[libcandy.so\]'; then
+    echo "no-ads check: $candy does not start the one library libcandy.so" >&2
+    exit 1
+fi
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 "$candy" --check-scenes >/dev/null

@@ -35,14 +35,16 @@ std::filesystem::path default_assets_dir()
     return (dir / CANDY_INSTALLED_ASSETS_DIR).lexically_normal();
 }
 
-// The user's data folder: $XDG_DATA_HOME/candy, else ~/.local/share/candy.
+// The user's data folder. Where SDL is linked in (the one-library build, as a phone's app is),
+// SDL's pref path: the app's own storage on a phone. A Linux desktop keeps its folder,
+// $XDG_DATA_HOME/candy or ~/.local/share/candy, whichever way the game is built: SDL names the
+// same one, except where XDG_DATA_HOME is set empty (SDL then takes the root) or HOME is unset.
 std::filesystem::path default_data_dir()
 {
-    if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x)
-        return std::filesystem::path(x) / "candy";
-    if (const char* h = std::getenv("HOME"); h && *h)
-        return std::filesystem::path(h) / ".local" / "share" / "candy";
-    return std::filesystem::current_path() / ".candy";
+#if defined(CANDY_ONE_LIBRARY) && (defined(__ANDROID__) || !defined(__linux__))
+    if (auto pref = candy::sdl_pref_path("candy")) return *pref;
+#endif
+    return candy::desktop_data_folder("candy");
 }
 
 // Checked whole before the game is put together: a bad file costs nothing in the data folder.
@@ -173,7 +175,14 @@ int run(const candy::CommandLine& args)
 
 }  // namespace
 
+// The program's entry. Built as one library (CANDY_ONE_LIBRARY, the shape of a phone's app) it
+// is candy_main, which the library exports and its starter calls: launcher.cpp here, SDL's
+// own start on a phone.
+#ifdef CANDY_ONE_LIBRARY
+extern "C" __attribute__((visibility("default"))) int candy_main(int argc, char** argv)
+#else
 int main(int argc, char** argv)
+#endif
 {
     candy::CommandLine defaults;
     defaults.assets = default_assets_dir();

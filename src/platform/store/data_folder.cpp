@@ -1,6 +1,7 @@
 #include "platform/store/data_folder.hpp"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <system_error>
 
@@ -9,6 +10,15 @@
 #include <unistd.h>
 
 namespace candy {
+
+std::filesystem::path desktop_data_folder(const std::string& app)
+{
+    if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x)
+        return std::filesystem::path(x) / app;
+    if (const char* h = std::getenv("HOME"); h && *h)
+        return std::filesystem::path(h) / ".local" / "share" / app;
+    return std::filesystem::current_path() / ("." + app);
+}
 
 DataFolder::DataFolder(std::filesystem::path path) : path_(std::move(path))
 {

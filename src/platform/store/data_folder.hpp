@@ -39,6 +39,12 @@ private:
     std::string refusal_;
 };
 
+// The user's data folder of a desktop game: $XDG_DATA_HOME/APP (an empty one is as unset), else
+// ~/.local/share/APP, else .APP in the working folder. SDL's pref path with no organisation
+// names the same folder in the usual cases (platform/backend/sdl: sdl_pref_path, which a
+// phone's build asks).
+std::filesystem::path desktop_data_folder(const std::string& app);
+
 // Whether writing `file` would put something inside `folder` (through any link on the way,
 // or a link under the file's own name): a script's screenshot must never land on the settings.
 bool is_inside_folder(const std::filesystem::path& file, const std::filesystem::path& folder);

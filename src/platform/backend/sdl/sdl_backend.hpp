@@ -7,6 +7,7 @@
 #include "platform/engine/fwd.hpp"
 #include "platform/render/picture.hpp"
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -29,6 +30,11 @@ struct WindowOptions {
 // 0 on close/quit, 1 (after one line on stderr suggesting --headless) when no display.
 // A scene that cannot be loaded throws InputError, as Engine::start does.
 int run_window(Engine& engine, const WindowOptions& options);
+
+// SDL's folder for this app's own data (SDL_GetPrefPath with no organisation), made if missing;
+// none when SDL cannot say (no HOME). On Linux it is desktop_data_folder(app)'s, but for an
+// XDG_DATA_HOME set empty.
+std::optional<std::filesystem::path> sdl_pref_path(const char* app);
 
 // What a painter tells once of the art it draws (a sprite missing, a drawing refused).
 using ArtNote = std::function<void(const std::string&)>;
