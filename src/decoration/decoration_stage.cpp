@@ -88,14 +88,15 @@ void tiles_on(GameObject& grid, bool on)
 }
 
 // Opens one grid (its tiles answer) and closes the two others to the given scales.
-void open_grid(GameObject& open, GameObject& a, Vec3 a_closed, GameObject& b, Vec3 b_closed)
+void open_grid(GameObject& open, GameObject& other, Vec3 other_closed, GameObject& third,
+               Vec3 third_closed)
 {
     scale_to(open, kOpen);
     tiles_on(open, true);
-    scale_to(a, a_closed);
-    tiles_on(a, false);
-    scale_to(b, b_closed);
-    tiles_on(b, false);
+    scale_to(other, other_closed);
+    tiles_on(other, false);
+    scale_to(third, third_closed);
+    tiles_on(third, false);
 }
 
 candy::Input& input_of(const candy::World& world)
@@ -122,11 +123,11 @@ void DecorationStage::reflect(candy::Reflect<DecorationStage>& r)
 
 void DecorationStage::on_create()
 {
-    const GameManager& gm = GameManager::instance();
+    const GameManager& game = GameManager::instance();
     find("fillcandy")
         .require<candy::SpriteRenderer>()
-        .set_sprite("c" + std::to_string(gm.candy_shape) + "_" + std::to_string(gm.flavour));
-    find("stick").require<candy::SpriteRenderer>().set_sprite("s" + std::to_string(gm.stick));
+        .set_sprite("c" + std::to_string(game.candy_shape) + "_" + std::to_string(game.flavour));
+    find("stick").require<candy::SpriteRenderer>().set_sprite("s" + std::to_string(game.stick));
 }
 
 void DecorationStage::on_start()
@@ -145,13 +146,13 @@ void DecorationStage::on_start()
             item.require<candy::SpriteRenderer>().set_enabled(false);
             item.require<candy::BoxCollider>().set_enabled(false);
         }
-    GameManager& gm = GameManager::instance();
-    gm.eating = false;
-    gm.letter_placed = false;
-    gm.fun_shape_placed = false;
-    gm.colour_placed = false;
+    GameManager& game = GameManager::instance();
+    game.eating = false;
+    game.letter_placed = false;
+    game.fun_shape_placed = false;
+    game.colour_placed = false;
     find("star").require<candy::ParticleSystem>().sorting_order = 30;
-    gm.bites = 0;
+    game.bites = 0;
     find("particle").require<candy::ParticleSystem>().sorting_order = 30;
 }
 
@@ -253,8 +254,8 @@ void DecorationStage::on_update()
 
 void DecorationStage::offer_next()
 {
-    GameManager& gm = GameManager::instance();
-    if (!(gm.letter_placed && gm.fun_shape_placed && gm.colour_placed)) return;
+    GameManager& game = GameManager::instance();
+    if (!(game.letter_placed && game.fun_shape_placed && game.colour_placed)) return;
     sparkle(find("particle"));
     next_offered_ = true;
     hold_draw_list_for_a_press();
@@ -262,9 +263,9 @@ void DecorationStage::offer_next()
     candy::tween_move(next, {.to = {2.39f, -2.23f, 0}, .axes = Axes::XY});
     stage::pulse(next, kPulse);
     // Cleared together, so the button is offered once for each round of three families.
-    gm.letter_placed = false;
-    gm.fun_shape_placed = false;
-    gm.colour_placed = false;
+    game.letter_placed = false;
+    game.fun_shape_placed = false;
+    game.colour_placed = false;
 }
 
 void DecorationStage::bite()
@@ -275,14 +276,14 @@ void DecorationStage::bite()
     if (!camera) throw candy::SceneError("the decoration scene has no main camera for bites");
     Vec3 origin = camera->screen_ray(in.pointer).origin;
     if (!in_bite_area(origin)) return;
-    GameManager& gm = GameManager::instance();
-    if (!gm.eating) return;
+    GameManager& game = GameManager::instance();
+    if (!game.eating) return;
     log("mask");
     GameObject& copy = world().instantiate(find("DepthMask"), {origin.x, origin.y, 0});
     copy.set_local_rotation({0, 0, 0});
     crumbs_at(origin);
     eat_from(origin);
-    gm.bites += 1;
+    game.bites += 1;
     play(find("eating"));
 }
 
@@ -346,8 +347,8 @@ void DecorationStage::crumbs_at(Vec3 where)
 
 void DecorationStage::end_of_eating()
 {
-    GameManager& gm = GameManager::instance();
-    if (gm.bites < 4) return;
+    GameManager& game = GameManager::instance();
+    if (game.bites < 4) return;
     // This step repeats every frame once the candy is eaten. A play while the burst is still
     // flying would start another burst in every frame and bury the candy in sparkles, so the
     // celebration bursts again only once the last one has faded.
@@ -357,7 +358,7 @@ void DecorationStage::end_of_eating()
     // Asked again every frame: the running pulse drops the identical request and goes on.
     candy::tween_move(home, {.to = {-2.17f, 2.79f, 0}, .axes = Axes::XY});
     stage::pulse(home, kPulse);
-    gm.bites = 4;
+    game.bites = 4;
 }
 
 // [SECTION] Finishing
@@ -421,11 +422,11 @@ void DecorationStage::finish_decorating()
 
 std::optional<HintStep> DecorationStage::next_step() const
 {
-    const GameManager& gm = GameManager::instance();
+    const GameManager& game = GameManager::instance();
     const GameObject* candy = find_or_null("fillcandy");
     if (!candy) return std::nullopt;
-    if (gm.eating) {
-        if (gm.bites < 4) return HintStep::tap(place_of(*candy));
+    if (game.eating) {
+        if (game.bites < 4) return HintStep::tap(place_of(*candy));
         return tap_on(find_or_null("home"));
     }
 

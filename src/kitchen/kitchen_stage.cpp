@@ -58,14 +58,14 @@ void KitchenStage::on_start()
                                       .axes = Axes::XY,
                                       .on_complete = "drag_spoon",
                                       .complete_target = object().ref()});
-    GameManager& gm = GameManager::instance();
-    gm.clock_left = 10;
-    show_clock("00 : " + std::to_string(static_cast<int>(gm.clock_left)));
-    gm.clock_stopped = true;
+    GameManager& game = GameManager::instance();
+    game.clock_left = 10;
+    show_clock("00 : " + std::to_string(static_cast<int>(game.clock_left)));
+    game.clock_stopped = true;
     world().services().get<candy::Store>().set_int("load", 0);
     find("of").require<SpriteButton>().set_enabled(false);
     find("s_sugar").require<candy::ParticleSystem>().sorting_order = 12;
-    gm.sugar_fading = false;
+    game.sugar_fading = false;
     find("particle").require<candy::ParticleSystem>().sorting_order = 20;
     find("star").require<candy::ParticleSystem>().sorting_order = 20;
     AdFacade::require_instance().show_banner(AdFacade::BottomCenter);
@@ -83,14 +83,14 @@ void KitchenStage::on_update()
 // which may take the clock a little below 0, still reads "00 : 00".
 void KitchenStage::run_clock()
 {
-    GameManager& gm = GameManager::instance();
-    gm.clock_left -= delta_time();
-    show_clock("00 : 0" + std::to_string(static_cast<int>(gm.clock_left)));
-    if (gm.clock_left >= 1) return;
+    GameManager& game = GameManager::instance();
+    game.clock_left -= delta_time();
+    show_clock("00 : 0" + std::to_string(static_cast<int>(game.clock_left)));
+    if (game.clock_left >= 1) return;
     // Cooked: the flame goes out and Next slides in from the right.
     stop(find("clock"));
     bubbles(false);
-    gm.clock_stopped = true;
+    game.clock_stopped = true;
     find("of").require<candy::SpriteRenderer>().set_sprite("off");
     find("of").require<SpriteButton>().set_muted_when_off(true);
     find("burner").require<candy::SpriteRenderer>().set_sprite("1");
@@ -311,8 +311,8 @@ std::optional<HintStep> KitchenStage::next_step() const
         if (auto drop = pan_drop_point(item)) return drag_from(o, *drop + place_of(*o) - origin);
     }
     if (auto oven = tap_on(find_or_null("of"))) return oven;
-    const GameManager& gm = GameManager::instance();
-    if (gm.clock_stopped && gm.clock_left < 1) return tap_on(find_or_null("Next"));
+    const GameManager& game = GameManager::instance();
+    if (game.clock_stopped && game.clock_left < 1) return tap_on(find_or_null("Next"));
     return std::nullopt;
 }
 

@@ -144,12 +144,12 @@ void MouldStage::choose(const Choice& c, int n)
     GameObject& shown = find(c.shows);
     set_sprite(shown, c.sprite(n));
     set_renderer(shown, true);
-    GameManager& gm = GameManager::instance();
-    gm.*c.kept = n;
+    GameManager& game = GameManager::instance();
+    game.*c.kept = n;
     // The flavour slides into the mould; the shape fills with the flavour chosen before it.
     if (&c == &kFlavour)
         candy::tween_move(shown, {.to = {0.36f, 4.41f, 0}, .axes = candy::Axes::XY, .local = true});
-    if (&c == &kShape) set_sprite(find("fillcandy"), fill_sprite(n, gm.flavour));
+    if (&c == &kShape) set_sprite(find("fillcandy"), fill_sprite(n, game.flavour));
     set_button(find(c.button), false);
     sparkle(find("star"));
     play(find("p_sound"));
