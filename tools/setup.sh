@@ -6,6 +6,8 @@ candy_packages=(
     libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libsdl2-ttf-dev zlib1g-dev
     nlohmann-json3-dev libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core
     xvfb xauth python3 fonttools
+    # The grown-ups' words in every language: xgettext, msgmerge and msgfmt (po/).
+    gettext
     # The man page, and the validators of the desktop entry and the AppStream metadata.
     help2man appstream desktop-file-utils
 )

@@ -1,5 +1,7 @@
 #include "app/command_line.hpp"
 
+#include "platform/text/languages.hpp"
+
 #include <CLI/CLI.hpp>
 
 #include <functional>
@@ -82,6 +84,20 @@ const CLI::Validator kInsets(
     [](std::string& text) -> std::string {
         if (read_insets(text)) return {};
         return "needs TOP,RIGHT,BOTTOM,LEFT in pixels, each 0 to 4096, not \"" + text + "\"";
+    },
+    "");
+
+std::string language_codes()
+{
+    std::string all;
+    for (const Language& l : languages()) all += std::string(all.empty() ? "" : ", ") + l.code;
+    return all;
+}
+
+const CLI::Validator kLanguage(
+    [](std::string& text) -> std::string {
+        if (language_by_code(text)) return {};
+        return "needs one of the game's languages (" + language_codes() + "), not \"" + text + "\"";
     },
     "");
 
@@ -189,6 +205,12 @@ std::unique_ptr<CLI::App> make_app(CommandLine& line)
         ->group(all);
     app->add_option("--ads", line.ads, "the ad simulation (fill, latency, failures)")
         ->type_name("CONFIG")
+        ->group(all);
+    app->add_option("--lang", line.lang,
+                    "the device's language for the grown-ups' words (" + language_codes() +
+                        "); a choice made in the parents' corner still comes first")
+        ->type_name("CODE")
+        ->check(kLanguage)
         ->group(all);
     app->set_version_flag("--version", "candy " CANDY_VERSION, "the game's version")->group(all);
     app->set_help_flag("-h,--help", "this text")->group(all);

@@ -26,6 +26,7 @@ struct CommandLine {
     std::optional<std::filesystem::path> input, dump, screenshot, log, data_dir, ads;
     std::filesystem::path assets;
     std::string scene;
+    std::string lang;  // --lang: the device's language for this run; empty: the device's own
     int width = 0, height = 0;
     bool sized = false;  // --size was given
     // --safe-area: what a notch and a home bar keep of the top, right, bottom and left edges.

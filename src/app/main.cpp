@@ -132,6 +132,8 @@ int run(const candy::CommandLine& args)
     }
     std::unique_ptr<candy::Engine> game = candy::make_game(setup);
     candy::Engine& engine = *game;
+    // Headless, the device says no language: English, the same on every machine, unless --lang.
+    if (!args.lang.empty()) engine.set_preferred_languages({args.lang});
 
     // What the software painters find wrong with the art is logged, as the window's painter does.
     const candy::ArtNote to_log = [&engine](const std::string& line) { engine.log().write(line); };

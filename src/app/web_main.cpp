@@ -65,6 +65,7 @@ void next_step(Start* start)
                 candy::picture_shelf(*start->engine).set_saver([](const candy::Album::Picture& p) {
                     candy::share_picture(p.file, p.name);
                 });
+                start->engine->set_preferred_languages(candy::page_languages());
                 break;
             default:
                 start->engine->start(first_scene());

@@ -1,6 +1,7 @@
 #include "core/gate.hpp"
 
 #include "platform/layout/layout.hpp"
+#include "platform/render/text_fit.hpp"
 #include "platform/runtime/random.hpp"
 #include "platform/system/system.hpp"
 
@@ -14,14 +15,28 @@ namespace candy {
 
 namespace {
 
-const char* const kWords[] = {"zero", "one", "two",   "three", "four",
-                              "five", "six", "seven", "eight", "nine"};
+// The factors in words, two to nine, each in the context of its place in the sum: a language
+// whose sum puts the second number in another case than the first can say so there.
+// TRANSLATORS: a number of the gate's sum, as a word; the context says which of the two.
+const char* const kFirstNumber[] = {
+    NC_("gate sum: first number", "two"),   NC_("gate sum: first number", "three"),
+    NC_("gate sum: first number", "four"),  NC_("gate sum: first number", "five"),
+    NC_("gate sum: first number", "six"),   NC_("gate sum: first number", "seven"),
+    NC_("gate sum: first number", "eight"), NC_("gate sum: first number", "nine")};
+const char* const kSecondNumber[] = {
+    NC_("gate sum: second number", "two"),   NC_("gate sum: second number", "three"),
+    NC_("gate sum: second number", "four"),  NC_("gate sum: second number", "five"),
+    NC_("gate sum: second number", "six"),   NC_("gate sum: second number", "seven"),
+    NC_("gate sum: second number", "eight"), NC_("gate sum: second number", "nine")};
+constexpr int kLeastFactor = 2, kMostFactor = 9;
 
 // Reference pixels (720 x 1280). The keys are as big as a grown-up's thumb wants and spaced so
 // that a slip does not type the neighbour.
 constexpr float kPanelX = 60, kPanelY = 150, kPanelW = 600, kPanelH = 1000;
-constexpr float kKeyW = 160, kKeyH = 120, kKeyGap = 30, kKeysTop = 500;
-constexpr float kTypedX = 260, kTypedY = 390, kTypedW = 200, kTypedH = 90;
+constexpr float kKeyW = 160, kKeyH = 120, kKeyGap = 30, kKeysTop = 560;
+constexpr float kTypedX = 260, kTypedY = 450, kTypedW = 200, kTypedH = 90;
+// Above the typed answer, the words: room for two lines each, as German and Russian need.
+constexpr float kWordsX = kPanelX + 20, kWordsW = kPanelW - 40;
 
 DrawItem rect(float x, float y, float w, float h, Color c)
 {
@@ -34,12 +49,30 @@ DrawItem text(float x, float y, float w, float h, std::string s, float size, Col
     d.kind = DrawKind::UiText;
     d.text = std::move(s);
     d.font_size = size;
+    fit_item(d);
     return d;
 }
 
 }  // namespace
 
-GrownUpGate::GrownUpGate(unsigned seed, Log* log) : rng_(seed), log_(log) {}
+GrownUpGate::GrownUpGate(unsigned seed, Log* log, const Words* words)
+    : rng_(seed), log_(log), words_(words ? words : &english_)
+{
+}
+
+std::string GrownUpGate::question() const
+{
+    if (first_factor_ < kLeastFactor || second_factor_ < kLeastFactor) return {};
+    const Words& w = *words_;
+    const std::string first =
+        w.tr_in("gate sum: first number", kFirstNumber[first_factor_ - kLeastFactor]);
+    const std::string second =
+        w.tr_in("gate sum: second number", kSecondNumber[second_factor_ - kLeastFactor]);
+    // TRANSLATORS: the grown-up gate's sum: the grown-up types the product of the two numbers
+    // (%1$s and %2$s, the words above) on a number pad. Put them in the order and the form
+    // that your language says a multiplication in, as an instruction to type its result.
+    return format(w.tr("Tap %1$s times %2$s"), {first, second});
+}
 
 const std::vector<GrownUpGate::Key>& GrownUpGate::keys()
 {
@@ -79,12 +112,11 @@ void GrownUpGate::new_question()
     // and never the same sum twice in a row.
     int a = first_factor_, b = second_factor_;
     while ((a == first_factor_ && b == second_factor_) || a * b < 10) {
-        a = uniform_int(rng_, 2, 9);
-        b = uniform_int(rng_, 2, 9);
+        a = uniform_int(rng_, kLeastFactor, kMostFactor);
+        b = uniform_int(rng_, kLeastFactor, kMostFactor);
     }
     first_factor_ = a;
     second_factor_ = b;
-    question_ = std::string("Tap ") + kWords[first_factor_] + " times " + kWords[second_factor_];
     typed_.clear();
 }
 
@@ -174,19 +206,24 @@ void GrownUpGate::overlay(DrawList& list) const
     auto& o = list.overlay;
     o.push_back(rect(0, 0, kReferenceWidth, kReferenceHeight, {0.12f, 0.12f, 0.2f, 0.92f}));
     o.push_back(rect(kPanelX, kPanelY, kPanelW, kPanelH, {0.95f, 0.95f, 0.97f, 1}));
-    o.push_back(text(kPanelX, kPanelY + 25, kPanelW, 55, "For grown-ups", 44, ink));
-    if (!says_.empty()) o.push_back(text(kPanelX, kPanelY + 85, kPanelW, 40, says_, 28, ink));
-    o.push_back(text(kPanelX, kPanelY + 135, kPanelW, 60, question_, 40, ink));
+    const Words& w = *words_;
+    // TRANSLATORS: the title of the grown-up gate, the panel a child cannot pass.
+    o.push_back(text(kPanelX, kPanelY + 25, kPanelW, 55, w.tr("For grown-ups"), 44, ink));
+    if (!says_.empty()) o.push_back(text(kWordsX, kPanelY + 80, kWordsW, 60, w.tr(says_), 28, ink));
+    o.push_back(text(kWordsX, kPanelY + 140, kWordsW, 100, question(), 40, ink));
     // A parent sees at once why the gate asks more, or waits, this time.
     const double wait = keys_wait();
     std::string why;
     if (wait > 0)
-        why = "After a wrong answer, wait " + std::to_string(static_cast<int>(std::ceil(wait))) +
-              " s";
+        // TRANSLATORS: under the sum while the keys wait after a wrong answer; %s: seconds.
+        why = format(w.tr("After a wrong answer, wait %s s"),
+                     {std::to_string(static_cast<int>(std::ceil(wait)))});
     else if (sums_ > 1)
-        why = "After a wrong answer: sum " + std::to_string(sum_ + 1) + " of " +
-              std::to_string(sums_);
-    if (!why.empty()) o.push_back(text(kPanelX, kPanelY + 195, kPanelW, 36, why, 26, ink));
+        // TRANSLATORS: under the sum after a wrong answer, when more than one is asked in turn:
+        // "sum 2 of 3".
+        why = format(w.tr("After a wrong answer: sum %1$s of %2$s"),
+                     {std::to_string(sum_ + 1), std::to_string(sums_)});
+    if (!why.empty()) o.push_back(text(kWordsX, kPanelY + 240, kWordsW, 56, why, 26, ink));
     std::string shown;
     for (std::size_t i = 0; i < std::to_string(answer()).size(); ++i)
         shown += std::string(i ? " " : "") + (i < typed_.size() ? typed_[i] : '_');
@@ -212,7 +249,7 @@ nlohmann::json GrownUpGate::state() const
     if (!up_) return j;
     j["for"] = what_;
     j["says"] = says_;
-    j["question"] = question_;
+    j["question"] = question();
     j["answer"] = answer();
     j["typed"] = typed_;
     j["sum"] = sum_ + 1;

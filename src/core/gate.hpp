@@ -24,6 +24,7 @@
 #include "platform/input/input.hpp"
 #include "platform/render/draw_list.hpp"
 #include "platform/system/fwd.hpp"
+#include "platform/text/words.hpp"
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -40,7 +41,8 @@ public:
     static constexpr double kLongestWait = 30;
     static constexpr double kForgetWrong = 3600;
 
-    explicit GrownUpGate(unsigned seed, Log* log = nullptr);
+    // Its words in the language `words` shows (English without).
+    explicit GrownUpGate(unsigned seed, Log* log = nullptr, const Words* words = nullptr);
 
     // Puts the gate up for `what` (a link, "parents' corner"), with `says` under its title (what
     // follows a right answer); `pass` runs once, after it. `frame` is this frame's input, which
@@ -51,7 +53,8 @@ public:
     // Goes with nothing done, for a reason of the game's: its scene has gone, an ad came up.
     void close_for(const std::string& why) override;
     bool up() const { return up_; }
-    const std::string& question() const { return question_; }
+    // The sum asked now in the words shown ("Tap four times seven"); empty before the first.
+    std::string question() const;
     int answer() const { return first_factor_ * second_factor_; }  // of the sum asked now
     const std::string& typed() const { return typed_; }
     // Seconds until the keys take a digit (after wrong answers), 0 once they do.
@@ -85,10 +88,11 @@ private:
 
     std::mt19937 rng_;
     Log* log_;
+    Words english_;
+    const Words* words_;
     bool up_ = false;
     int first_factor_ = 0, second_factor_ = 0;  // the sum asked now is their product
     int sum_ = 0, sums_ = 1;                    // the sum asked now (from 0), of how many
-    std::string question_;
     std::string typed_;
     std::string what_;
     std::string says_;

@@ -13,7 +13,7 @@ void install_panels(Engine& engine, std::optional<unsigned> gate_seed)
 {
     Services& services = engine.world().services();
     auto shelf = std::make_unique<PictureShelf>(engine.album(), engine.system(), engine.log(),
-                                                engine.input(), engine.audio());
+                                                engine.input(), engine.audio(), &engine.words());
     PictureShelf& s = *shelf;
     services.set<PictureShelf>(&s);
     engine.add_panel("candy shelf", std::move(shelf));
@@ -27,7 +27,7 @@ void install_panels(Engine& engine, std::optional<unsigned> gate_seed)
     });
 #if CANDY_GROWN_UP_GATE
     auto gate = std::make_unique<GrownUpGate>(gate_seed ? *gate_seed : std::random_device{}(),
-                                              &engine.log());
+                                              &engine.log(), &engine.words());
     GrownUpGate& g = *gate;
     services.set<GrownUpGate>(&g);
     engine.add_panel("grown-up gate", std::move(gate));

@@ -5,6 +5,7 @@
 #include "platform/ads/ads.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/input/input.hpp"
+#include "platform/render/text_fit.hpp"
 #include "platform/render/ui.hpp"
 #include "platform/runtime/json_file.hpp"
 #include "platform/store/store.hpp"
@@ -31,6 +32,7 @@ void ParentsCorner::reflect(Reflect<ParentsCorner>& r)
 {
     r.op("music", &ParentsCorner::switch_music)
         .op("sounds", &ParentsCorner::switch_sounds)
+        .op("language", &ParentsCorner::switch_language)
         .op("privacy", &ParentsCorner::show_privacy_policy)
         .op("store", &ParentsCorner::open_store_page)
         .op("moregames", &ParentsCorner::open_developer_page)
@@ -45,7 +47,7 @@ void ParentsCorner::reflect(Reflect<ParentsCorner>& r)
         .op("closepage", &ParentsCorner::close_page);
     r.check([](const ParentsCorner&, SceneCheck& check) {
         check.object("menu");
-        for (const char* name : {"music", "sounds", "deletecandies", "forget"})
+        for (const char* name : {"music", "sounds", "language", "deletecandies", "forget"})
             check.object(name, "UIText");
         check.object("page");
     });
@@ -80,15 +82,23 @@ void ParentsCorner::on_update()
 
 void ParentsCorner::show_labels()
 {
+    // English here, shown in the language chosen: these texts are words (the scene says so).
     Store& store = world().services().get<Store>();
     find("music").require<UIText>().text =
-        store.get_int(kMusicOffSetting) ? "Music: off" : "Music: on";
+        store.get_int(kMusicOffSetting) ? N_("Music: off") : N_("Music: on");
     find("sounds").require<UIText>().text =
-        store.get_int(kSoundsOffSetting) ? "Sounds: off" : "Sounds: on";
+        store.get_int(kSoundsOffSetting) ? N_("Sounds: off") : N_("Sounds: on");
     find("forget").require<UIText>().text =
-        forget_asked_ ? "Tap again to forget" : "Forget my settings";
+        forget_asked_ ? N_("Tap again to forget") : N_("Forget my settings");
     find("deletecandies").require<UIText>().text =
-        delete_asked_ ? "Tap again to delete them" : "Delete all candies";
+        delete_asked_ ? N_("Tap again to delete them") : N_("Delete all candies");
+    // The language button names the language in its own words, which no catalogue translates.
+    const Words& words = world().services().get<Words>();
+    const Language* chosen = language_by_setting(store.get_int(kLanguageSetting));
+    find("language").require<UIText>().text =
+        chosen ? format(words.tr("Language: %s"), {chosen->name})
+               // TRANSLATORS: the language follows the device's own (%s: its name).
+               : format(words.tr("Language: %s, as on this device"), {words.language().name});
 }
 
 void ParentsCorner::switch_music()
@@ -109,6 +119,23 @@ void ParentsCorner::switch_sounds()
     show_labels();
 }
 
+// The device's language, then each of the game's in turn, then the device's again.
+void ParentsCorner::switch_language()
+{
+    Store& store = world().services().get<Store>();
+    const std::vector<Language>& all = languages();
+    const Language* chosen = language_by_setting(store.get_int(kLanguageSetting));
+    const Language* next = nullptr;
+    if (!chosen)
+        next = &all.front();
+    else if (chosen != &all.back())
+        next = chosen + 1;
+    store.set_int(kLanguageSetting, next ? next->setting : 0);
+    world().services().get<Engine>().apply_language();
+    log(std::string("parents' corner: language ") + (next ? next->code : "as on the device"));
+    forget_asked_ = delete_asked_ = false;
+    show_labels();
+}
 void ParentsCorner::open_store_page()
 {
     world().services().get<System>().open_url(links::store_page());
@@ -191,7 +218,7 @@ void ParentsCorner::open_page(const std::vector<std::string>& files)
         if (!text.empty()) text += "\n\n";
         text += read;
     }
-    lines_ = wrap(text, kLineLetters);
+    lines_ = page_lines(text, world().services().get<Words>());
     page_ = 0;
     forget_asked_ = false;
     find("menu").set_active(false);
@@ -228,9 +255,10 @@ void ParentsCorner::close_page()
     show_labels();
 }
 
-std::vector<std::string> ParentsCorner::wrap(const std::string& text, std::size_t letters)
+std::vector<std::string> ParentsCorner::page_lines(const std::string& text, const Words& words)
 {
-    // Paragraphs are runs of non-blank lines; their line breaks are the file's, not ours.
+    // Paragraphs are runs of non-blank lines; their line breaks are the file's, not ours. Each
+    // is a text of the catalogues (the licence's are not: it is kept as its authors wrote it).
     std::vector<std::string> paragraphs;
     std::istringstream in(text);
     std::string line, paragraph;
@@ -242,30 +270,15 @@ std::vector<std::string> ParentsCorner::wrap(const std::string& text, std::size_
             continue;
         }
         if (!paragraph.empty()) paragraph += ' ';
-        paragraph += line;
+        paragraph += line.substr(line.find_first_not_of(" \t"));
     }
     if (!paragraph.empty()) paragraphs.push_back(paragraph);
 
     std::vector<std::string> out;
     for (std::size_t p = 0; p < paragraphs.size(); ++p) {
         if (p > 0) out.emplace_back();
-        std::istringstream words(paragraphs[p]);
-        std::string word, current;
-        while (words >> word) {
-            // A word longer than a line (an address) is cut where the line ends.
-            while (word.size() > letters) {
-                if (!current.empty()) out.push_back(current), current.clear();
-                out.push_back(word.substr(0, letters));
-                word.erase(0, letters);
-            }
-            if (current.empty())
-                current = word;
-            else if (current.size() + 1 + word.size() <= letters)
-                current += ' ' + word;
-            else
-                out.push_back(current), current = word;
-        }
-        if (!current.empty()) out.push_back(current);
+        for (std::string& l : wrap_text(words.tr(paragraphs[p]), kLineWidth, kLineSize))
+            out.push_back(std::move(l));
     }
     return out;
 }

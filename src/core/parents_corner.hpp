@@ -6,6 +6,7 @@
 #pragma once
 
 #include "platform/runtime/component.hpp"
+#include "platform/text/words.hpp"
 
 #include <string>
 #include <vector>
@@ -15,16 +16,18 @@ public:
     static constexpr const char* kTypeName = "parentscorner";
     static void reflect(candy::Reflect<ParentsCorner>& r);
 
-    // The text pages: this many lines of about this many letters each. The scene spaces the
-    // lines about twice the letters' height apart, so a line's tails stand clear of the next.
+    // The text pages: this many lines of at most this width at this size (reference pixels, as
+    // the scene's line boxes are). The scene spaces the lines about twice the letters' height
+    // apart, so a line's tails stand clear of the next.
     static constexpr int kPageLines = 22;
-    static constexpr std::size_t kLineLetters = 40;
+    static constexpr float kLineWidth = 620, kLineSize = 24;
 
     void on_start() override;
     void on_update() override;
 
     void switch_music();
     void switch_sounds();
+    void switch_language();  // the device's, then each of the game's languages in turn
     void show_privacy_policy();
     void open_store_page();
     void open_developer_page();
@@ -38,9 +41,9 @@ public:
     void previous_page();
     void close_page();
 
-    // A text broken into lines of at most `letters` letters, at spaces where it can be;
-    // paragraphs (blank lines between them) stay apart.
-    static std::vector<std::string> wrap(const std::string& text, std::size_t letters);
+    // A page's text in the language `words` shows, broken into lines of kLineWidth at spaces
+    // where it can be; paragraphs (blank lines between them) stay apart.
+    static std::vector<std::string> page_lines(const std::string& text, const candy::Words& words);
 
 private:
     candy::GameObject& page();

@@ -2,6 +2,7 @@
 
 #include "platform/audio/audio.hpp"
 #include "platform/layout/layout.hpp"
+#include "platform/render/text_fit.hpp"
 #include "platform/system/system.hpp"
 
 #include <nlohmann/json.hpp>
@@ -43,6 +44,7 @@ DrawItem text(const PictureShelf::Box& b, std::string s, float size)
     d.kind = DrawKind::UiText;
     d.text = std::move(s);
     d.font_size = size;
+    fit_item(d);
     return d;
 }
 
@@ -222,11 +224,16 @@ void PictureShelf::overlay(DrawList& list) const
         o.push_back(picture(b, *p));
         if (parents_) {
             o.push_back(rect(delete_box(), {1, 0.85f, 0.85f, 1}));
-            o.push_back(text(delete_box(), "Delete", 40));
+            // TRANSLATORS: the shelf's button under a candy's picture, for a grown-up: delete it.
+            o.push_back(text(delete_box(), words_->tr("Delete"), 40));
             o.push_back(rect(save_box(), {0.85f, 0.93f, 1, 1}));
-            o.push_back(text(save_box(), "Save", 40));
+            // TRANSLATORS: the shelf's button under a candy's picture: save it outside the game.
+            o.push_back(text(save_box(), words_->tr("Save"), 40));
             if (!saved_note_.empty())
-                o.push_back(text({20, 1060, 680, 120}, "Kept at " + saved_note_, 22));
+                // TRANSLATORS: after a picture is saved; %s: where (a file or "the browser's
+                // downloads").
+                o.push_back(text({20, 1060, 680, 120},
+                                 format(words_->tr("Kept at %s"), {saved_note_}), kSmallestText));
         }
         o.push_back(art(close_box(), "close", "shelf/close"));
         return;

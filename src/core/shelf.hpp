@@ -13,6 +13,7 @@
 #include "platform/input/input.hpp"
 #include "platform/render/draw_list.hpp"
 #include "platform/system/fwd.hpp"
+#include "platform/text/words.hpp"
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -26,8 +27,15 @@ class PictureShelf : public Panel {
 public:
     static constexpr int kPerPage = 6;
 
-    PictureShelf(Album& album, System& system, Log& log, Input& input, Audio& audio)
-        : album_(album), system_(system), log_(log), input_(input), audio_(audio)
+    // Its grown-ups' words in the language `words` shows (English without).
+    PictureShelf(Album& album, System& system, Log& log, Input& input, Audio& audio,
+                 const Words* words = nullptr)
+        : album_(album),
+          system_(system),
+          log_(log),
+          input_(input),
+          audio_(audio),
+          words_(words ? words : &english_)
     {
     }
 
@@ -78,6 +86,8 @@ private:
     Log& log_;
     Input& input_;
     Audio& audio_;
+    Words english_;
+    const Words* words_;
     bool open_ = false;
     bool parents_ = false;
     int page_ = 0;

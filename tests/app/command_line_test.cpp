@@ -37,11 +37,12 @@ Parse parse(std::vector<const char*> args)
 
 TEST(CommandLine, AHeadlessRunTakesEveryFlag)
 {
-    Parse p = parse({"--headless",   "--frames", "600",      "--dt",        "0.02",
-                     "--input",      "in.json",  "--dump",   "d.json",      "--screenshot",
-                     "s.png",        "--size",   "390x844",  "--log",       "log.txt",
-                     "--data-dir",   "data",     "--assets", "art",         "--scene",
-                     "kitchenScene", "--ads",    "ads.json", "--safe-area", "94,0,68,0"});
+    Parse p =
+        parse({"--headless", "--frames", "600",          "--dt",         "0.02",     "--input",
+               "in.json",    "--dump",   "d.json",       "--screenshot", "s.png",    "--size",
+               "390x844",    "--log",    "log.txt",      "--data-dir",   "data",     "--assets",
+               "art",        "--scene",  "kitchenScene", "--ads",        "ads.json", "--safe-area",
+               "94,0,68,0",  "--lang",   "pt_BR"});
     ASSERT_FALSE(p.parsed.exit_code) << p.err;
     const CommandLine& l = p.parsed.line;
     EXPECT_EQ(l.mode, CommandLine::Mode::Headless);
@@ -60,6 +61,7 @@ TEST(CommandLine, AHeadlessRunTakesEveryFlag)
     EXPECT_EQ(l.assets, "art");
     EXPECT_EQ(l.scene, "kitchenScene");
     EXPECT_EQ(l.ads, "ads.json");
+    EXPECT_EQ(l.lang, "pt_BR");
 }
 
 TEST(CommandLine, WhatIsNotGivenKeepsItsDefault)
@@ -123,6 +125,10 @@ TEST(CommandLine, ABadLineIsOneErrorAndTheUsageWithExitCodeTwo)
         // Past a thousand frames a second: trillions of frames, or a count that overflows.
         {{"--headless", "--seconds", "1", "--dt", "1e-12"}, "--dt: needs seconds from 0.001"},
         {{"--headless", "--seconds", "1", "--dt", "1e-30"}, "--dt: needs seconds from 0.001"},
+        {{"--headless", "--seconds", "1", "--lang", "klingon"},
+         "--lang: needs one of the game's languages (en, es, fr, de, it, pt-BR, nl, pl, tr, ru), "
+         "not \"klingon\""},
+        {{"--lang", "de_DE.UTF-8"}, "not \"de_DE.UTF-8\""},
         {{"--headless", "--frames", "5", "--dt", "0"}, "--dt: needs seconds from 0.001"},
         {{"--headless", "--seconds", "1", "--size", "390x"},
          "--size: needs WIDTHxHEIGHT in pixels, each 1 to 8192, not \"390x\""},

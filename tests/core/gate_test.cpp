@@ -5,6 +5,7 @@
 #include "core/sprite_button.hpp"
 #include "platform/ads/simulation/simulation.hpp"
 #include "platform/audio/audio.hpp"
+#include "platform/render/text_fit.hpp"
 #include "platform/render/ui.hpp"
 #include "support/game.hpp"
 
@@ -60,10 +61,11 @@ Vec2 dialog_button(int number)
     return {-1.65f + 1.1f * static_cast<float>(number - 1), -2.05f};
 }
 
-// The corner's buttons: one under the other from the top (reference pixels).
+// The corner's buttons, one under the other from the top (reference pixels): 0 music, 1 sounds,
+// 2 language, 3 privacy, 4 store, 5 other apps, 6 ads, 7 credits, 8 candies, 9 delete, 10 forget.
 Vec2 corner_button(int row)
 {
-    return {360, 204 + 100.0f * static_cast<float>(row)};
+    return {360, 191 + 92.0f * static_cast<float>(row)};
 }
 
 void open_corner(GameFixture& game)
@@ -114,8 +116,8 @@ std::vector<WayOut> ways_out()
         {"main page: shield", main_tap({2.2f, -4.4f}), CANDY_PRIVACY_LINK},
         {"exit dialog: rate", dialog_tap(1), CANDY_STORE_LINK},
         {"exit dialog: more", dialog_tap(4), CANDY_DEVELOPER_LINK},
-        {"corner: store", corner_tap(3), CANDY_STORE_LINK},
-        {"corner: other apps", corner_tap(4), CANDY_DEVELOPER_LINK},
+        {"corner: store", corner_tap(4), CANDY_STORE_LINK},
+        {"corner: other apps", corner_tap(5), CANDY_DEVELOPER_LINK},
     };
 }
 
@@ -409,10 +411,10 @@ TEST(ParentsCorner, ForgetsTheSettingsOnTheSecondTap)
     open_corner(game);
     tap_screen(game, corner_button(0));  // music off
     ASSERT_EQ(game.store().get_int("music_off"), 1);
-    tap_screen(game, corner_button(9));
+    tap_screen(game, corner_button(10));
     EXPECT_EQ(game.find("forget").require<UIText>().text, "Tap again to forget");
     EXPECT_EQ(game.store().get_int("music_off"), 1);
-    tap_screen(game, corner_button(9));
+    tap_screen(game, corner_button(10));
     EXPECT_TRUE(game.store().values().empty());
     EXPECT_TRUE(game.engine().audio().music_on());
     EXPECT_EQ(game.find("music").require<UIText>().text, "Music: on");
@@ -429,7 +431,7 @@ TEST(ParentsCorner, TextPagesShowThePrivacyPolicyTheAdsWordsAndTheFontLicence)
         return all;
     };
     // The privacy policy is a page of the corner's own: no second gate, no link.
-    tap_screen(game, corner_button(2));
+    tap_screen(game, corner_button(3));
     EXPECT_FALSE(gate(game).up());
     EXPECT_TRUE(game.engine().system().opened_urls().empty());
     EXPECT_EQ(game.find("line0").require<UIText>().text, "Privacy policy");
@@ -437,7 +439,7 @@ TEST(ParentsCorner, TextPagesShowThePrivacyPolicyTheAdsWordsAndTheFontLicence)
     game.back_key();
     game.run_frames(4);
 
-    tap_screen(game, corner_button(5));  // about the ads
+    tap_screen(game, corner_button(6));  // about the ads
     EXPECT_NE(page_text().find("directed at children"), std::string::npos);
     // What a watched video gives, as the game does it: a sticker, after the grown-up's answer.
     EXPECT_NE(page_text().find("sticker"), std::string::npos);
@@ -447,7 +449,7 @@ TEST(ParentsCorner, TextPagesShowThePrivacyPolicyTheAdsWordsAndTheFontLicence)
     EXPECT_EQ(game.scene(), "parents");
     EXPECT_TRUE(game.find("menu").active_self());
 
-    tap_screen(game, corner_button(6));  // credits and licences
+    tap_screen(game, corner_button(7));  // credits and licences
     std::string all;
     for (int page = 0; page < 6; ++page) {
         all += page_text();
@@ -457,7 +459,9 @@ TEST(ParentsCorner, TextPagesShowThePrivacyPolicyTheAdsWordsAndTheFontLicence)
     EXPECT_NE(all.find("Bitstream"), std::string::npos);
     EXPECT_NE(all.find("PROVIDED \"AS IS\""), std::string::npos);
     for (int i = 0; i < ParentsCorner::kPageLines; ++i)
-        EXPECT_LE(game.find("line" + std::to_string(i)).require<UIText>().text.size(), 40u);
+        EXPECT_LE(text_width(game.find("line" + std::to_string(i)).require<UIText>().text,
+                             ParentsCorner::kLineSize),
+                  ParentsCorner::kLineWidth);
 }
 
 // [SECTION] Two fingers: a panel takes the frame it opens in

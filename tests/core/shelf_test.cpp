@@ -221,7 +221,7 @@ TEST(Shelf, GrownUpsDeleteOneOrAllAndTakeOneOutThroughTheGate)
     ASSERT_TRUE(game.run_until_scene("parents", 1.0f));
     game.run_seconds(0.5f);  // the gate keeps the taps a moment after it closes
 
-    tap_screen(game, {360, 204 + 100.0f * 7});  // the candies made
+    tap_screen(game, {360, 191 + 92.0f * 8});  // the candies made
     ASSERT_TRUE(shelf(game)["open"].get<bool>());
     EXPECT_TRUE(shelf(game)["for_parents"].get<bool>());
     tap_screen(game, centre(PictureShelf::thumb(0)));
@@ -240,8 +240,8 @@ TEST(Shelf, GrownUpsDeleteOneOrAllAndTakeOneOutThroughTheGate)
     EXPECT_EQ(game.scene(), "parents");
     game.run_seconds(0.5f);
 
-    tap_screen(game, {360, 204 + 100.0f * 8});  // delete all: asks once more
+    tap_screen(game, {360, 191 + 92.0f * 9});  // delete all: asks once more
     EXPECT_EQ(game.engine().album().pictures().size(), 2u);
-    tap_screen(game, {360, 204 + 100.0f * 8});
+    tap_screen(game, {360, 191 + 92.0f * 9});
     EXPECT_TRUE(game.engine().album().pictures().empty());
 }

@@ -89,9 +89,11 @@ Engine::Engine(EngineOptions options) : options_(std::move(options))
     s.set<Audio>(audio_.get());
     s.set<Tweens>(tweens_.get());
     s.set<Engine>(this);
+    s.set<Words>(&words_);
     if (options_.data_dir)
         album_ = Album(*options_.data_dir / "candies", &log_, Album::kLimit, data_folder_.get());
     apply_sound_switches();  // the music may start before the first frame
+    apply_language();
     system_.set_log(&log_);
     world_.on_scene_loaded([this](const std::string&) {
         if (input_.state().back_held) back_blocked_ = true;
@@ -143,6 +145,21 @@ void Engine::apply_sound_switches()
                          store_->get_int(kSoundsOffSetting) == 0);
 }
 
+void Engine::apply_language()
+{
+    if (language_seen_ == store_->changes()) return;
+    language_seen_ = store_->changes();
+    const Language* chosen = language_by_setting(store_->get_int(kLanguageSetting));
+    words_.set_language(chosen ? *chosen : preferred_language(preferred_languages_));
+}
+
+void Engine::set_preferred_languages(std::vector<std::string> preferred)
+{
+    preferred_languages_ = std::move(preferred);
+    language_seen_.reset();
+    apply_language();
+}
+
 void Engine::full_screen_ad_opens()
 {
     input_.state().kept_from_game = true;
@@ -190,6 +207,7 @@ void Engine::frame(float dt, float real_dt)
     world_.frame_updates();
     world_.frame_sequences();
     apply_sound_switches();  // a switch turned in this frame is heard in this frame
+    apply_language();        // and a language chosen is shown in this frame's picture
     tweens_->advance(dt);
     advance_particles(world_, dt);
     audio_->device().advance(dt);
@@ -231,6 +249,7 @@ nlohmann::json Engine::dump() const
     j["frame"] = world_.frame_count();
     j["time"] = world_.time();
     j["settings"] = store_->values();
+    j["language"] = words_.language().code;
     j["cursor_visible"] = input_.cursor_visible();
     // The screen's size and the world it shows, edge to edge of the picture (the safe frame is
     // the 9:16 part of it that the game is laid out in; a wide screen's border shows none).

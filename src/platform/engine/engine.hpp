@@ -23,6 +23,7 @@
 #include "platform/store/data_folder.hpp"
 #include "platform/store/store.hpp"
 #include "platform/system/system.hpp"
+#include "platform/text/words.hpp"
 #include "platform/tween/tween.hpp"
 
 #include <nlohmann/json_fwd.hpp>
@@ -40,6 +41,8 @@ namespace candy {
 // The sound switches, kept in the settings (a missing key reads 0: both on by default).
 inline constexpr const char* kMusicOffSetting = "music_off";
 inline constexpr const char* kSoundsOffSetting = "sounds_off";
+// The language chosen in the parents' corner (Language::setting); missing or 0: the device's.
+inline constexpr const char* kLanguageSetting = "language";
 
 struct EngineOptions {
     std::filesystem::path assets;                   // scenes/, art/, sounds/
@@ -75,6 +78,8 @@ public:
     Tweens& tweens() { return *tweens_; }
     Audio& audio() { return *audio_; }
     const ArtLibrary& art() const { return art_; }
+    // The grown-ups' words in the language shown: the corner's choice, else the device's.
+    const Words& words() const { return words_; }
     const EngineOptions& options() const { return options_; }
 
     // Loads the scene to start with (after one frame of `first_scene`, see EngineOptions);
@@ -110,6 +115,13 @@ public:
 
     // The audio obeys the sound switches in the settings; the engine calls it every frame.
     void apply_sound_switches();
+    // The words follow the language setting; the engine calls it every frame.
+    void apply_language();
+    // The device's preferred languages, most wanted first ("de-AT", "pt_BR.UTF-8"): the
+    // grown-ups' words are in the first the game has (English when none is), unless the
+    // parents' corner chose one. None until a backend or --lang says (a headless run: English).
+    void set_preferred_languages(std::vector<std::string> preferred);
+    const std::vector<std::string>& preferred_languages() const { return preferred_languages_; }
 
     // A full-screen ad comes up over the game now: it takes the rest of this frame's touches,
     // and the panels, which never lie under an ad, go with nothing done.
@@ -155,6 +167,9 @@ private:
     bool back_blocked_ = false;  // the back key is held across a scene switch
     // The settings' change count the sound switches were last applied at (none yet).
     std::optional<std::uint64_t> sound_switches_seen_;
+    Words words_;
+    std::vector<std::string> preferred_languages_;
+    std::optional<std::uint64_t> language_seen_;
     std::vector<std::function<void(float)>> frame_hooks_;
     std::vector<std::function<void(DrawList&)>> overlay_hooks_;
     std::vector<std::pair<std::string, std::function<nlohmann::json()>>> dump_hooks_;

@@ -10,8 +10,10 @@
 #include "platform/render/art_library.hpp"
 #include "platform/render/particles.hpp"
 #include "platform/render/renderers.hpp"
+#include "platform/render/text_fit.hpp"
 #include "platform/render/ui.hpp"
 #include "platform/runtime/world.hpp"
+#include "platform/text/words.hpp"
 
 #include <algorithm>
 #include <unordered_map>
@@ -142,6 +144,7 @@ private:
     // This frame's: the art, the UI items made so far, and the scene order of the object whose
     // items are being made.
     const ArtLibrary* art_ = nullptr;
+    const Words* words_ = nullptr;
     std::size_t ui_used_ = 0;
     std::uint32_t order_ = 0;
 };
@@ -261,8 +264,9 @@ void Drawer::text_item(const UIText& txt, DrawList& out)
     d.kind = DrawKind::UiText;
     d.color = txt.color;
     d.x = r.x, d.y = r.y, d.w = r.w, d.h = r.h;
-    d.text = txt.text;
+    d.text = txt.words && words_ ? words_->tr(txt.text) : txt.text;
     d.font_size = txt.font_size;
+    fit_item(d);
     d.align = txt.align == "left"    ? TextAlign::Left
               : txt.align == "right" ? TextAlign::Right
                                      : TextAlign::Center;
@@ -360,6 +364,7 @@ void Drawer::start(const World& world, DrawList& out)
     if (const Input* in = world.services().find<Input>()) out.insets = in->safe_insets();
 
     art_ = world.services().find<ArtLibrary>();
+    words_ = world.services().find<Words>();
     found_.clear();
     keys_.clear();
     sorted_.clear();

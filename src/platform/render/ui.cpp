@@ -138,6 +138,7 @@ void UIText::reflect(Reflect<UIText>& r)
         .field("w", &UIText::w)
         .field("h", &UIText::h)
         .field("text", &UIText::text)
+        .field("words", &UIText::words)
         .field("font_size", &UIText::font_size, {1, 400})
         .field("color", &UIText::color)
         .field("align", &UIText::align);
@@ -150,11 +151,13 @@ UiRect UIText::rect() const
 
 nlohmann::json UIText::dump_state() const
 {
-    return {{"text", text},
-            {"color", color},
-            {"font_size", font_size},
-            {"rect", rect()},
-            {"enabled", enabled()}};
+    nlohmann::json j = {{"text", text},
+                        {"color", color},
+                        {"font_size", font_size},
+                        {"rect", rect()},
+                        {"enabled", enabled()}};
+    if (words) j["words"] = true;
+    return j;
 }
 
 void UIButton::reflect(Reflect<UIButton>& r)

@@ -57,6 +57,9 @@ public:
 
     float x = 0, y = 0, w = 200, h = 60;
     std::string text;
+    // Words for a grown-up: `text` is the English, shown in the language chosen (Words). Every
+    // text is fitted to its box (text_fit.hpp), set smaller or broken into lines.
+    bool words = false;
     float font_size = 40;
     Color color{0.2f, 0.1f, 0.2f, 1};
     std::string align = "center";  // "left", "center", "right"

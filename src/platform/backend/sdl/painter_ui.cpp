@@ -98,10 +98,12 @@ void Painter::draw_ui_item(const DrawItem& item)
 void Painter::draw_ui_text(const DrawItem& item)
 {
     if (item.text.empty()) return;
-    int pixels = static_cast<int>(std::lround(item.font_size * ui_sy_));
+    // Rounded down: a text fitted to its box stays inside it at this screen's scale.
+    int pixels = static_cast<int>(std::floor(item.font_size * ui_sy_ + 0.01f));
     if (pixels < 1) return;
-    int wrap = static_cast<int>(std::lround(item.w * ui_sx_));
-    const Texture& t = textures_.text(item, pixels, wrap);
+    // The draw list has fitted the text to its box (text_fit.hpp): its lines are broken where
+    // it says and nowhere else (a wrap of 0), so the window shows the lines the page shows.
+    const Texture& t = textures_.text(item, pixels, 0);
     if (!t.texture) return;
     float rx = viewport_.x + item.x * ui_sx_, ry = viewport_.y + item.y * ui_sy_;
     float rw = item.w * ui_sx_, rh = item.h * ui_sy_;

@@ -13,11 +13,13 @@
 #include "platform/backend/sdl/sdl_input.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/engine/frame_clock.hpp"
+#include "platform/text/languages.hpp"
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -190,6 +192,21 @@ SafeInsets insets_outside(const SDL_Rect& window, const SDL_Rect& usable, float 
     return {
         px(usable.y - window.y, scale_y), px(window.x + window.w - (usable.x + usable.w), scale_x),
         px(window.y + window.h - (usable.y + usable.h), scale_y), px(usable.x - window.x, scale_x)};
+}
+
+// The device's preferred languages, most wanted first: SDL asks the system (on Linux, LANGUAGE
+// and LANG); where it says none, the environment is read as Linux writes it.
+static std::vector<std::string> preferred_locales()
+{
+    std::vector<std::string> out;
+    if (SDL_Locale* locales = SDL_GetPreferredLocales()) {
+        for (const SDL_Locale* l = locales; l->language; ++l)
+            out.push_back(std::string(l->language) +
+                          (l->country ? "-" + std::string(l->country) : ""));
+        SDL_free(locales);
+    }
+    if (out.empty()) out = languages_from_environment(std::getenv("LANGUAGE"), std::getenv("LANG"));
+    return out;
 }
 
 // [SECTION] The frame loop
@@ -508,6 +525,8 @@ int run_window(Engine& engine, const WindowOptions& options, const WindowHooks& 
                      "candy: no display to open a window on; run with --headless instead\n");
         return 1;
     }
+    // The grown-ups' words in the device's language, unless --lang has said one.
+    if (engine.preferred_languages().empty()) engine.set_preferred_languages(preferred_locales());
     std::optional<Screen> screen = open_screen(options);
     if (!screen) return 1;
     SDL_RendererInfo info{};

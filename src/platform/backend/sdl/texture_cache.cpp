@@ -461,6 +461,9 @@ TTF_Font* TextureCache::font(int pixels)
                   "); texts are not drawn (Debian: fonts-dejavu-core)");
         return nullptr;
     }
+    // Letters placed on fractions of a pixel, as a browser places them: a line is as wide as
+    // the font's own widths say, which the texts are fitted to (platform/render/text_fit.hpp).
+    TTF_SetFontHinting(f, TTF_HINTING_LIGHT_SUBPIXEL);
     fonts_.emplace(pixels, f);
     return f;
 }

@@ -263,7 +263,11 @@ Module.candyWeb = (() => {
         },
         image: image,
         rgb: rgb,
-        font: (px) => 'bold ' + Math.round(px) + 'px ' + fontFamily,
+        // Rounded down, as the window does: a text fitted to its box stays inside it.
+        font: (px) => 'bold ' + Math.floor(px + 0.01) + 'px ' + fontFamily,
+        // From one line of a text to the next, in font sizes: the font's own ascent and
+        // descent, as the program fits the lines by (platform/render/text_fit.hpp).
+        lineSpacing: (1901 + 483) / 2048,
         maskedRuns: maskedRuns,
         repaint: () => { repaint = whole = true; },
         // The art ("collection/sprite") that came in since the last painted frame.

@@ -86,7 +86,10 @@ function candyCanvas2dPainter(canvas, art) {
             const align = ['left', 'center', 'right'][it.f[21]] || 'center';
             ctx.textAlign = align;
             const tx = align === 'left' ? x : align === 'right' ? x + w : x + w / 2;
-            ctx.fillText(it.text, tx, y + h / 2);
+            // The lines the program fitted to the box, about its middle.
+            const lines = it.text.split('\n'), lh = it.f[20] * k * art.lineSpacing;
+            const top = y + h / 2 - lh * (lines.length - 1) / 2;
+            for (let i = 0; i < lines.length; ++i) ctx.fillText(lines[i], tx, top + i * lh);
             return;
         }
         ctx.save();
@@ -129,10 +132,12 @@ function candyCanvas2dPainter(canvas, art) {
         const k = vp.w / art.refWidth();
         const x = vp.x + it.f[15] * k, y = vp.y + it.f[16] * k, w = it.f[17] * k, h = it.f[18] * k;
         if (it.kind !== 3) return [x, y, x + w, y + h];
-        const px = it.f[20] * k, tw = textWidth(art.font(px), it.text);
-        const align = it.f[21];
+        const px = it.f[20] * k, lines = it.text.split('\n');
+        let tw = 0;
+        for (const line of lines) tw = Math.max(tw, textWidth(art.font(px), line));
+        const align = it.f[21], half = px + (lines.length - 1) * px * art.lineSpacing / 2;
         const left = align === 0 ? x : align === 2 ? x + w - tw : x + w / 2 - tw / 2;
-        return [left, y + h / 2 - px, left + tw, y + h / 2 + px];
+        return [left, y + h / 2 - half, left + tw, y + h / 2 + half];
     }
     function same(a, b) {
         if (a.kind !== b.kind || a.collection !== b.collection || a.sprite !== b.sprite || a.text !== b.text) return false;

@@ -140,20 +140,27 @@ function candyGlPainter(canvas, art, anyGpu) {
         });
         return e && e.texture;
     }
-    function textTexture(text, px) {
+    // A text's lines (the program fitted them to the box) in one texture, each set as `align`
+    // says (0 left, 1 centre, 2 right) within the widest.
+    function textTexture(text, px, align) {
         const font = art.font(px);
-        return keep('text|' + font + '|' + text, () => {
+        return keep('text|' + font + '|' + align + '|' + text, () => {
             sg.font = font;
-            const width = Math.ceil(sg.measureText(text).width);
+            const lines = text.split('\n'), lh = px * art.lineSpacing;
+            let width = 0;
+            for (const line of lines) width = Math.max(width, Math.ceil(sg.measureText(line).width));
             const pad = Math.ceil(px * 0.25) + 1;
-            const w = Math.min(maxSize, width + 2 * pad), h = Math.min(maxSize, Math.ceil(px * 1.5) + 2 * pad);
+            const w = Math.min(maxSize, width + 2 * pad);
+            const h = Math.min(maxSize, Math.ceil(px * 1.5 + lh * (lines.length - 1)) + 2 * pad);
             scratch.width = w;
             scratch.height = h;
             sg.font = font;  // a resize forgets it
             sg.fillStyle = '#fff';
             sg.textBaseline = 'middle';
-            sg.textAlign = 'left';
-            sg.fillText(text, pad, h / 2);
+            sg.textAlign = ['left', 'center', 'right'][align] || 'center';
+            const x = align === 0 ? pad : align === 2 ? pad + width : pad + width / 2;
+            const top = h / 2 - lh * (lines.length - 1) / 2;
+            for (let i = 0; i < lines.length; ++i) sg.fillText(lines[i], x, top + i * lh);
             return {texture: upload(scratch), bytes: w * h * 4, w: w, h: h, width: width, pad: pad};
         });
     }
@@ -228,7 +235,7 @@ function candyGlPainter(canvas, art, anyGpu) {
         const [x, y, w, h] = art.uiRect(it, vp, canvas.width, canvas.height);
         if (it.kind === 3) {  // text
             if (!it.text) return;
-            const t = textTexture(it.text, it.f[20] * k);
+            const t = textTexture(it.text, it.f[20] * k, it.f[21]);
             if (!t) return;
             const align = it.f[21];
             const tx = align === 0 ? x : align === 2 ? x + w : x + w / 2;

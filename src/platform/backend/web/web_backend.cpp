@@ -355,6 +355,21 @@ std::string page_scene()
     return emscripten_run_script_string("new URLSearchParams(location.search).get('scene') || ''");
 }
 
+std::vector<std::string> page_languages()
+{
+    const std::string all = emscripten_run_script_string(
+        "(navigator.languages && navigator.languages.length ? navigator.languages "
+        ": [navigator.language || '']).join(',')");
+    std::vector<std::string> out;
+    std::size_t at = 0;
+    while (at <= all.size()) {
+        const std::size_t comma = std::min(all.find(',', at), all.size());
+        if (comma > at) out.push_back(all.substr(at, comma - at));
+        at = comma + 1;
+    }
+    return out;
+}
+
 void in_next_task(std::function<void()> task)
 {
     emscripten_async_call(

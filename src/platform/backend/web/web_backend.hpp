@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace candy {
 
@@ -31,6 +32,8 @@ void share_picture(const std::filesystem::path& file, const std::string& name);
 // phone's browser counts a long task as the page not answering), and the page's message that
 // the game could not start.
 std::string page_scene();
+// The browser's preferred languages, most wanted first (navigator.languages).
+std::vector<std::string> page_languages();
 void in_next_task(std::function<void()> task);
 void show_start_failed();
 
