@@ -15,26 +15,26 @@ namespace {
 TEST_F(KitchenGame, SpoonLetGoOutsideItsAreaJumpsBackAndInsideSnaps)
 {
     run_until_draggable("spoon", 2.0f);
-    Vec3 lid_before = pos("panlid");
+    Vec3 lid_before = position("panlid");
 
     // Just right of the area (its bounds exclude 0.83): the spoon follows, then jumps back.
     Vec3 start = carry("spoon", {0.835f, 0.5f});
-    EXPECT_NEAR(pos("spoon").x, 0.835f, 1e-3f);
-    EXPECT_NE(obj("spoon").get<KitchenDrag>(), nullptr);
+    EXPECT_NEAR(position("spoon").x, 0.835f, 1e-3f);
+    EXPECT_NE(find("spoon").get<KitchenDrag>(), nullptr);
     EXPECT_FALSE(cursor_visible()) << "hidden while dragging";
     let_go();
-    expect_near(pos("spoon"), start, "back where it was pressed, at once");
+    expect_near(position("spoon"), start, "back where it was pressed, at once");
     EXPECT_TRUE(cursor_visible());
-    EXPECT_FALSE(gm().sugar_fading);
+    EXPECT_FALSE(game_manager().sugar_fading);
     game().run_seconds(1.1f);
-    expect_near(pos("panlid"), {-2.57f, 0.81f, lid_before.z}, "the lid stays aside");
+    expect_near(position("panlid"), {-2.57f, 0.81f, lid_before.z}, "the lid stays aside");
 
     // Just inside: it snaps in the frame in which it enters.
     carry("spoon", {0.82f, 0.5f});
-    expect_near(obj("spoon").local_position(), {-1.69f, 1.11f, 0}, "snapped");
-    EXPECT_EQ(obj("spoon").get<KitchenDrag>(), nullptr);
+    expect_near(find("spoon").local_position(), {-1.69f, 1.11f, 0}, "snapped");
+    EXPECT_EQ(find("spoon").get<KitchenDrag>(), nullptr);
     let_go();
-    EXPECT_TRUE(game().run_until([&] { return gm().sugar_fading; }, 1.0f));
+    EXPECT_TRUE(game().run_until([&] { return game_manager().sugar_fading; }, 1.0f));
 }
 
 // Picking an item up answers in the frame of the press: a sound, and the item lifted a little.
@@ -46,23 +46,23 @@ TEST_F(KitchenGame, PickingUpAndPuttingDownAnswerAtOnce)
         return std::count(shots.begin(), shots.end(), clip);
     };
     run_until_draggable("spoon", 2.0f);
-    const Vec3 size = obj("spoon").local_scale();
-    const Vec3 from = pos("spoon");
+    const Vec3 size = find("spoon").local_scale();
+    const Vec3 from = position("spoon");
     game().press({from.x, from.y});
     game().step();
     EXPECT_EQ(sounds("pickup"), 1);
-    EXPECT_NEAR(obj("spoon").local_scale().x, size.x * 1.1f, 1e-4f) << "lifted";
+    EXPECT_NEAR(find("spoon").local_scale().x, size.x * 1.1f, 1e-4f) << "lifted";
     game().move({1.5f, 1.5f});
     game().step();
     let_go();  // beside the pan: it goes back
     EXPECT_EQ(sounds("putdown"), 1);
-    EXPECT_EQ(obj("spoon").local_scale(), size);
+    EXPECT_EQ(find("spoon").local_scale(), size);
 
     carry("spoon", {0.0f, 0.5f});  // into the pan
-    EXPECT_EQ(obj("spoon").get<KitchenDrag>(), nullptr);
+    EXPECT_EQ(find("spoon").get<KitchenDrag>(), nullptr);
     EXPECT_EQ(sounds("pickup"), 2);
     EXPECT_EQ(sounds("putdown"), 2) << "the drop answers in the frame it snaps";
-    EXPECT_EQ(obj("spoon").local_scale(), size);
+    EXPECT_EQ(find("spoon").local_scale(), size);
     let_go();
     EXPECT_EQ(sounds("putdown"), 2) << "and the release after it says nothing more";
 }
@@ -85,7 +85,7 @@ TEST_F(KitchenGame, TheSpoonGoesInWhereverItsBowlIsOverThePansPicture)
             if (pan->at(x, y)[3] > 0)
                 left = std::min(left, x), right = std::max(right, x), top = std::min(top, y),
                 bottom = std::max(bottom, y);
-    const Vec3 body = pos("panbody");
+    const Vec3 body = position("panbody");
     auto world_x = [&](int x) { return body.x + (x - pan->width / 2.0f) / 100; };
     auto world_y = [&](int y) { return body.y + (pan->height / 2.0f - y) / 100; };
     // The bowl: the spoon's widest row in its lower half, below the spoon's middle.
@@ -108,13 +108,13 @@ TEST_F(KitchenGame, TheSpoonGoesInWhereverItsBowlIsOverThePansPicture)
         {{l + 0.05f, rim}, true},    {{l + 0.05f, middle}, true}, {{r + 0.3f, rim}, false},
         {{r + 0.3f, middle}, false},
     };
-    auto lit = [&] { return obj("panglow").require<candy::SpriteRenderer>().enabled(); };
+    auto lit = [&] { return find("panglow").require<candy::SpriteRenderer>().enabled(); };
     for (const Case& c : cases) {
         SCOPED_TRACE("bowl at " + std::to_string(c.bowl.x) + ", " + std::to_string(c.bowl.y));
         restart();
         run_until_draggable("spoon", 2.0f);
         EXPECT_FALSE(lit());
-        const Vec3 from = pos("spoon");
+        const Vec3 from = position("spoon");
         game().press({from.x, from.y});
         game().step();
         EXPECT_TRUE(lit()) << "the rim lights up as the spoon is picked up";
@@ -124,22 +124,22 @@ TEST_F(KitchenGame, TheSpoonGoesInWhereverItsBowlIsOverThePansPicture)
         game().move({c.bowl.x, c.bowl.y + bowl_below});
         game().step();
         let_go();
-        EXPECT_EQ(obj("spoon").get<KitchenDrag>() == nullptr, c.goes_in);
+        EXPECT_EQ(find("spoon").get<KitchenDrag>() == nullptr, c.goes_in);
         EXPECT_FALSE(lit()) << "the light goes with the drop or the return";
     }
 }
 
 TEST_F(KitchenGame, MilkLetGoBesideThePanGoesBackAndTheLidStaysRight)
 {
-    obj("milk").set_position({-2.54f, 0.85f, 0});
-    obj("milk").add<KitchenDrag>();
-    obj("milk").require<candy::BoxCollider>().set_enabled(true);
+    find("milk").set_position({-2.54f, 0.85f, 0});
+    find("milk").add<KitchenDrag>();
+    find("milk").require<candy::BoxCollider>().set_enabled(true);
     Vec3 start = carry("milk", {-2.3f, -1.5f});  // below the area
     let_go();
-    expect_near(pos("milk"), start, "back");
+    expect_near(position("milk"), start, "back");
     game().run_seconds(1.1f);
-    expect_near(pos("panlid"), {1.3f, 0.98f, pos("panlid").z}, "lid aside for the milk");
-    EXPECT_NE(pos("lid").x, 8.0f) << "the cap only flies off on a drop";
+    expect_near(position("panlid"), {1.3f, 0.98f, position("panlid").z}, "lid aside for the milk");
+    EXPECT_NE(position("lid").x, 8.0f) << "the cap only flies off on a drop";
 }
 
 // Any other object: it follows the finger, keeps its grip offset and returns on release;

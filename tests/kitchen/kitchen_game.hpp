@@ -87,26 +87,26 @@ public:
 
     candy::test::GameFixture& game() { return *game_; }
     candy::World& world() { return game_->world(); }
-    GameManager& gm() { return GameManager::instance(); }
-    GameObject& obj(const std::string& name) { return game_->find(name); }
-    Vec3 pos(const std::string& name) { return obj(name).position(); }
-    KitchenStage& controller() { return obj("Candyobject").require<KitchenStage>(); }
+    GameManager& game_manager() { return GameManager::instance(); }
+    GameObject& find(const std::string& name) { return game_->find(name); }
+    Vec3 position(const std::string& name) { return find(name).position(); }
+    KitchenStage& controller() { return find("Candyobject").require<KitchenStage>(); }
     std::string clock_text() { return controller().clock_text->require<candy::UIText>().text; }
     bool cursor_visible() { return game_->engine().input().cursor_visible(); }
     const std::string& sprite(const std::string& name)
     {
-        return obj(name).require<candy::SpriteRenderer>().sprite();
+        return find(name).require<candy::SpriteRenderer>().sprite();
     }
     // Drawn greyed, as a button that does not answer.
     bool greyed(const std::string& name)
     {
-        return obj(name).require<candy::SpriteRenderer>().muted;
+        return find(name).require<candy::SpriteRenderer>().muted;
     }
     bool playing(const std::string& name)
     {
-        return obj(name).require<candy::AudioSource>().is_playing();
+        return find(name).require<candy::AudioSource>().is_playing();
     }
-    int plays(const std::string& name) { return obj(name).require<candy::AudioSource>().plays(); }
+    int plays(const std::string& name) { return find(name).require<candy::AudioSource>().plays(); }
 
     // A component by its registered type name (the stage's buttons are the core's).
     static candy::Component* by_type(const GameObject& o, const std::string& type)
@@ -117,12 +117,12 @@ public:
     }
     bool button_on(const std::string& name)
     {
-        candy::Component* b = by_type(obj(name), "SpriteButton");
+        candy::Component* b = by_type(find(name), "SpriteButton");
         return b && b->enabled();
     }
     bool draggable(const std::string& name)
     {
-        GameObject& o = obj(name);
+        GameObject& o = find(name);
         return o.get<KitchenDrag>() && o.require<candy::BoxCollider>().enabled();
     }
     void run_until_draggable(const std::string& name, float max_seconds)
@@ -136,7 +136,7 @@ public:
     // where it stood at the press.
     Vec3 carry(const std::string& name, Vec2 to)
     {
-        Vec3 from = pos(name);
+        Vec3 from = position(name);
         carry_from(game_->touch_point(name), game_->finger_for(name, to));
         return from;
     }

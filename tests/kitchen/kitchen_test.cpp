@@ -27,22 +27,22 @@ nlohmann::json ads_state(candy::test::GameFixture& game)
 TEST_F(KitchenGame, PlaysFromTheSugarToTheMouldStage)
 {
     // Scene start: everything waits for the sugar.
-    EXPECT_FALSE(obj("Candyobject").child(1).active_self());
+    EXPECT_FALSE(find("Candyobject").child(1).active_self());
     for (const char* item : {"spoon", "milk", "water", "juice"})
-        EXPECT_FALSE(obj(item).require<candy::BoxCollider>().enabled()) << item;
+        EXPECT_FALSE(find(item).require<candy::BoxCollider>().enabled()) << item;
     for (const char* stream : {"layer", "w_layer", "j_layer"})
-        EXPECT_FALSE(obj(stream).require<candy::MeshRenderer>().enabled()) << stream;
+        EXPECT_FALSE(find(stream).require<candy::MeshRenderer>().enabled()) << stream;
     EXPECT_EQ(clock_text(), "00 : 10");
     EXPECT_FALSE(button_on("of"));
     EXPECT_TRUE(greyed("of")) << "the oven knob waits, greyed";
-    EXPECT_EQ(obj("s_sugar").require<candy::ParticleSystem>().sorting_order, 12);
-    EXPECT_EQ(obj("star").require<candy::ParticleSystem>().sorting_order, 20);
-    EXPECT_EQ(obj("particle").require<candy::ParticleSystem>().sorting_order, 20);
+    EXPECT_EQ(find("s_sugar").require<candy::ParticleSystem>().sorting_order, 12);
+    EXPECT_EQ(find("star").require<candy::ParticleSystem>().sorting_order, 20);
+    EXPECT_EQ(find("particle").require<candy::ParticleSystem>().sorting_order, 20);
 
     // The sugar slides in and the spoon may be used 0.2 s after it arrives.
-    float sugar_z = pos("sugar").z;
+    float sugar_z = position("sugar").z;
     run_until_draggable("spoon", 2.0f);
-    expect_near(pos("sugar"), {1.89f, -0.18f, sugar_z}, "sugar arrived");
+    expect_near(position("sugar"), {1.89f, -0.18f, sugar_z}, "sugar arrived");
     EXPECT_NEAR(world().time(), 1.2f, 0.1f);
     nlohmann::json ads = ads_state(game());
     EXPECT_EQ(ads["banners"],
@@ -54,68 +54,69 @@ TEST_F(KitchenGame, PlaysFromTheSugarToTheMouldStage)
     // Spoon into the pan: it stands in the sugar's bag, so it is picked up where the bag
     // arrived. It snaps in the frame it enters, its bowl in the pan, and stirring starts.
     carry_from({1.89f, -0.18f}, {0.0f, 0.5f});
-    expect_near(obj("spoon").local_position(), {-1.69f, 1.11f, 0}, "spoon snapped");
-    expect_near(pos("spoon"), {0.2f, 0.93f, 0}, "stirring over the pan");
-    EXPECT_EQ(obj("spoon").get<KitchenDrag>(), nullptr);
+    expect_near(find("spoon").local_position(), {-1.69f, 1.11f, 0}, "spoon snapped");
+    expect_near(position("spoon"), {0.2f, 0.93f, 0}, "stirring over the pan");
+    EXPECT_EQ(find("spoon").get<KitchenDrag>(), nullptr);
     EXPECT_TRUE(cursor_visible()) << "the drop shows the pointer again";
     let_go();
-    expect_near(obj("spoon").local_position(), {-1.69f, 1.11f, 0}, "no release for a drop");
-    ASSERT_TRUE(game().run_until([&] { return gm().sugar_fading; }, 1.0f));
+    expect_near(find("spoon").local_position(), {-1.69f, 1.11f, 0}, "no release for a drop");
+    ASSERT_TRUE(game().run_until([&] { return game_manager().sugar_fading; }, 1.0f));
     EXPECT_TRUE(game().log().contains("play"));
-    EXPECT_TRUE(obj("s_sugar").require<candy::ParticleSystem>().is_playing());
+    EXPECT_TRUE(find("s_sugar").require<candy::ParticleSystem>().is_playing());
     EXPECT_TRUE(playing("sounds"));
 
     // The sugar layer fades for 201 frames, then the spoon and sugar leave and the milk comes.
     int frames = 0;
-    while (gm().sugar_fading && frames < 400) {
+    while (game_manager().sugar_fading && frames < 400) {
         game().step();
         ++frames;
     }
     EXPECT_EQ(frames, 201);
-    expect_near(pos("panlid"), {-2.57f, 0.81f, pos("panlid").z}, "lid aside for the spoon");
-    EXPECT_LE(obj("s_layer").require<candy::SpriteRenderer>().color.a, 0.0f);
-    EXPECT_FALSE(obj("s_sugar").require<candy::ParticleSystem>().is_playing());
+    expect_near(position("panlid"), {-2.57f, 0.81f, position("panlid").z},
+                "lid aside for the spoon");
+    EXPECT_LE(find("s_layer").require<candy::SpriteRenderer>().color.a, 0.0f);
+    EXPECT_FALSE(find("s_sugar").require<candy::ParticleSystem>().is_playing());
     EXPECT_FALSE(playing("sounds"));
-    EXPECT_TRUE(obj("star").require<candy::ParticleSystem>().is_playing());
+    EXPECT_TRUE(find("star").require<candy::ParticleSystem>().is_playing());
     run_until_draggable("milk", 2.0f);
-    expect_near(pos("milk"), {-2.54f, 0.85f, pos("milk").z}, "milk arrived");
+    expect_near(position("milk"), {-2.54f, 0.85f, position("milk").z}, "milk arrived");
     game().run_seconds(0.5f);
-    EXPECT_NEAR(pos("spoon").x, 8.0f, 1e-3f);
-    EXPECT_NEAR(pos("sugar").x, 8.0f, 1e-3f);
-    expect_near(obj("panlid").local_position(), {-0.77f, 0.13f, obj("panlid").local_position().z},
+    EXPECT_NEAR(position("spoon").x, 8.0f, 1e-3f);
+    EXPECT_NEAR(position("sugar").x, 8.0f, 1e-3f);
+    expect_near(find("panlid").local_position(), {-0.77f, 0.13f, find("panlid").local_position().z},
                 "lid back after the sugar");
 
     // Milk: the lid goes right, the carton's cap flies off, and the water comes 5.2 s later.
     carry("milk", {-0.5f, 1.0f});
-    expect_near(obj("milk").local_position(), {-1.4f, 1.44f, 0}, "milk snapped");
+    expect_near(find("milk").local_position(), {-1.4f, 1.44f, 0}, "milk snapped");
     let_go();
     float milk_dropped = world().time();
-    float water_x = pos("water").x;
+    float water_x = position("water").x;
     game().run_seconds(1.5f);
-    expect_near(pos("panlid"), {1.3f, 0.98f, pos("panlid").z}, "lid aside for the milk");
-    EXPECT_NEAR(pos("lid").x, 8.0f, 1e-3f);
-    EXPECT_NEAR(obj("milk").local_rotation().z, -20.0f, 1e-2f);
-    EXPECT_TRUE(obj("layer").require<candy::MeshRenderer>().enabled());
+    expect_near(position("panlid"), {1.3f, 0.98f, position("panlid").z}, "lid aside for the milk");
+    EXPECT_NEAR(position("lid").x, 8.0f, 1e-3f);
+    EXPECT_NEAR(find("milk").local_rotation().z, -20.0f, 1e-2f);
+    EXPECT_TRUE(find("layer").require<candy::MeshRenderer>().enabled());
     EXPECT_TRUE(playing("m_pouring"));
-    ASSERT_TRUE(game().run_until([&] { return pos("water").x != water_x; }, 6.0f));
+    ASSERT_TRUE(game().run_until([&] { return position("water").x != water_x; }, 6.0f));
     EXPECT_NEAR(world().time() - milk_dropped, 5.2f, 0.15f);
-    EXPECT_FALSE(obj("layer").require<candy::MeshRenderer>().enabled());
+    EXPECT_FALSE(find("layer").require<candy::MeshRenderer>().enabled());
     float water_moves = world().time();
     run_until_draggable("water", 2.0f);
     EXPECT_NEAR(world().time() - water_moves, 1.2f, 0.1f);
-    expect_near(pos("water"), {2.46f, 0.18f, pos("water").z}, "water arrived");
-    expect_near(obj("panlid").local_position(), {-0.83f, 0.14f, obj("panlid").local_position().z},
+    expect_near(position("water"), {2.46f, 0.18f, position("water").z}, "water arrived");
+    expect_near(find("panlid").local_position(), {-0.83f, 0.14f, find("panlid").local_position().z},
                 "lid back after the milk");
 
     // Water, then juice: the same pouring place on the pan's right.
     carry("water", {0.0f, 1.0f});
-    expect_near(obj("water").local_position(), {1.61f, 1.07f, 0}, "water snapped");
+    expect_near(find("water").local_position(), {1.61f, 1.07f, 0}, "water snapped");
     let_go();
     run_until_draggable("juice", 8.0f);
-    expect_near(obj("panlid").local_position(), {-0.77f, 0.14f, obj("panlid").local_position().z},
+    expect_near(find("panlid").local_position(), {-0.77f, 0.14f, find("panlid").local_position().z},
                 "lid back after the water");
     carry("juice", {0.0f, 1.0f});
-    expect_near(obj("juice").local_position(), {1.61f, 1.07f, 0}, "juice snapped");
+    expect_near(find("juice").local_position(), {1.61f, 1.07f, 0}, "juice snapped");
     let_go();
     float juice_dropped = world().time();
 
@@ -127,23 +128,23 @@ TEST_F(KitchenGame, PlaysFromTheSugarToTheMouldStage)
     EXPECT_NEAR(world().time() - juice_dropped, 5.7f, 0.15f);
     EXPECT_EQ(sprite("burner"), "burn");
     EXPECT_TRUE(playing("gasburn"));
-    EXPECT_TRUE(game().engine().tweens().running(obj("of"), candy::TweenKind::Scale));
+    EXPECT_TRUE(game().engine().tweens().running(find("of"), candy::TweenKind::Scale));
     EXPECT_FALSE(greyed("of")) << "ready: the knob in its colours, pulsing";
     EXPECT_EQ(clock_text(), "00 : 10");
 
     // The oven: ten seconds on the clock, shown in whole seconds, out after about nine.
-    game().tap({pos("of").x, pos("of").y});
-    ASSERT_TRUE(game().run_until([&] { return !gm().clock_stopped; }, 1.0f));
+    game().tap({position("of").x, position("of").y});
+    ASSERT_TRUE(game().run_until([&] { return !game_manager().clock_stopped; }, 1.0f));
     // The button's call comes after this frame's clock step: the count starts next frame.
     float clock_started = world().time();
     EXPECT_EQ(sprite("of"), "On");
     EXPECT_FALSE(greyed("of")) << "on: it takes no tap, yet it glows";
     EXPECT_EQ(plays("oventin"), 1);
     EXPECT_TRUE(playing("clock"));
-    auto& bubbles = obj("bubbles").require<candy::ParticleSystem>();
+    auto& bubbles = find("bubbles").require<candy::ParticleSystem>();
     EXPECT_TRUE(bubbles.is_playing()) << "the mixture bubbles while it cooks";
     std::vector<std::string> shown{clock_text()};
-    while (!gm().clock_stopped && world().time() - clock_started < 12.0f) {
+    while (!game_manager().clock_stopped && world().time() - clock_started < 12.0f) {
         game().step();
         if (clock_text() != shown.back()) shown.push_back(clock_text());
     }
@@ -157,16 +158,16 @@ TEST_F(KitchenGame, PlaysFromTheSugarToTheMouldStage)
     EXPECT_EQ(sprite("burner"), "1");
     EXPECT_FALSE(playing("gasburn"));
     EXPECT_FALSE(playing("clock"));
-    EXPECT_TRUE(obj("particle").require<candy::ParticleSystem>().is_playing());
+    EXPECT_TRUE(find("particle").require<candy::ParticleSystem>().is_playing());
     EXPECT_FALSE(bubbles.is_playing()) << "and stops once it is cooked";
 
     // Next slides into reach; pressing it shows the loading bar, which hands over.
     game().run_seconds(1.1f);
-    expect_near(pos("Next"), {2.21f, -2.58f, pos("Next").z}, "Next in reach");
+    expect_near(position("Next"), {2.21f, -2.58f, position("Next").z}, "Next in reach");
     game().tap(game().touch_point("Next"));
     game().run_seconds(0.7f);
     EXPECT_EQ(plays("nextclick"), 1);
-    EXPECT_TRUE(obj("Candyobject").child(1).active_self());
+    EXPECT_TRUE(find("Candyobject").child(1).active_self());
     EXPECT_TRUE(game().run_until_scene("mouldscene", 4.0f));
 }
 
@@ -174,9 +175,9 @@ TEST_F(KitchenGame, PlaysFromTheSugarToTheMouldStage)
 
 TEST_F(KitchenGame, OvenButtonDoesNothingBeforeTheJuice)
 {
-    game().tap({pos("of").x, pos("of").y});
+    game().tap({position("of").x, position("of").y});
     game().run_seconds(1.0f);
-    EXPECT_TRUE(gm().clock_stopped);
+    EXPECT_TRUE(game_manager().clock_stopped);
     EXPECT_EQ(clock_text(), "00 : 10");
     EXPECT_EQ(plays("oventin"), 0);
 }
@@ -189,11 +190,11 @@ TEST_F(KitchenGame, LongFrameAcrossZeroStillReadsZero)
         float left, frame;
     };
     for (Case c : {Case{1.2f, 1.5f}, Case{1.0f, 1.9f}, Case{1.5f, 0.6f}}) {
-        gm().clock_left = c.left;
-        gm().clock_stopped = false;
+        game_manager().clock_left = c.left;
+        game_manager().clock_stopped = false;
         game().engine().frame(c.frame);
         EXPECT_EQ(clock_text(), "00 : 00") << c.left << " - " << c.frame;
-        EXPECT_TRUE(gm().clock_stopped) << c.left << " - " << c.frame;
+        EXPECT_TRUE(game_manager().clock_stopped) << c.left << " - " << c.frame;
         EXPECT_EQ(sprite("of"), "off");
     }
 }
@@ -208,7 +209,7 @@ TEST_F(KitchenGame, NextTwiceClicksTwiceButHandsOverOnce)
                                    {"close_button", 0.0},
                                    {"close_after", 0.0}}));
     game().run_seconds(0.5f);  // the first interstitial loads
-    obj("Next").set_position({2.21f, -2.58f, 0});
+    find("Next").set_position({2.21f, -2.58f, 0});
     int loads = 0;
     world().on_scene_loaded([&](const std::string&) { ++loads; });
     game().tap(game().touch_point("Next"));
@@ -235,12 +236,12 @@ TEST_F(KitchenGame, BackKeyAtAnyStepGoesToTheMainPageAndALaterVisitStartsOver)
              k.run_until_draggable("spoon", 2.0f);
              k.carry("spoon", {0.0f, 0.5f});
              k.let_go();
-             k.game().run_until([&] { return k.gm().sugar_fading; }, 1.0f);
+             k.game().run_until([&] { return k.game_manager().sugar_fading; }, 1.0f);
          }},
         {"clock running",
          [](KitchenGame& k) {
-             k.by_type(k.obj("of"), "SpriteButton")->set_enabled(true);
-             k.game().tap({k.pos("of").x, k.pos("of").y});
+             k.by_type(k.find("of"), "SpriteButton")->set_enabled(true);
+             k.game().tap({k.position("of").x, k.position("of").y});
              k.game().run_seconds(2.0f);
          }},
     };
@@ -262,8 +263,8 @@ TEST_F(KitchenGame, BackKeyAtAnyStepGoesToTheMainPageAndALaterVisitStartsOver)
         EXPECT_EQ(ads_state(game())["loads_requested"]["primary.banner"], banners_asked + 1)
             << "every visit asks for its bottom banner";
         EXPECT_EQ(clock_text(), "00 : 10");
-        EXPECT_TRUE(gm().clock_stopped);
-        EXPECT_FALSE(gm().sugar_fading);
+        EXPECT_TRUE(game_manager().clock_stopped);
+        EXPECT_FALSE(game_manager().sugar_fading);
         EXPECT_FALSE(draggable("spoon"));
         EXPECT_EQ(game().store().get_int("load"), 0);
     }

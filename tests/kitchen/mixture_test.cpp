@@ -7,7 +7,7 @@ namespace {
 
 TEST_F(KitchenGame, ThePansContentsShowAndChangeColourWithEachPour)
 {
-    auto syrup = [&] { return obj("syrup").require<candy::SpriteRenderer>().color; };
+    auto syrup = [&] { return find("syrup").require<candy::SpriteRenderer>().color; };
     EXPECT_EQ(syrup().a, 0.0f) << "nothing shows before the sugar melts";
     run_until_draggable("spoon", 2.0f);
     carry_from({1.89f, -0.18f}, {0.0f, 0.5f});
