@@ -128,7 +128,7 @@ void GameObject::set_parent(GameObject* p)
 {
     GameObject* old = parent();
     if (old == p) return;
-    ++world_->parent_changes_;
+    ++world_->impl_->parent_changes;
     if (old) {
         auto& c = old->children_;
         c.erase(std::remove(c.begin(), c.end(), id_), c.end());

@@ -527,6 +527,12 @@ double World::time_exact() const
 {
     return impl_->time;
 }
+
+std::uint64_t World::parent_changes() const
+{
+    return impl_->parent_changes;
+}
+
 std::uint64_t World::frame_count() const
 {
     return impl_->frame;

@@ -113,7 +113,7 @@ public:
     // How many times an object has changed its parent: what keeps a fact about who has one (a
     // tween that writes a root object's position straight to its transform) tells by it
     // whether the fact still holds.
-    std::uint64_t parent_changes() const { return parent_changes_; }
+    std::uint64_t parent_changes() const;
 
     // [SECTION] The frame, in order. A backend calls these (through the Engine).
     void frame_begin(float dt, float real_dt);  // clocks
@@ -153,7 +153,6 @@ private:
                         const char* what);
 
     std::unique_ptr<Impl> impl_;
-    std::uint64_t parent_changes_ = 0;
 };
 
 }  // namespace candy

@@ -136,6 +136,7 @@ struct World::Impl {
     std::vector<std::uint32_t> free_slots;
     std::vector<ObjectId> roots;
     std::uint64_t next_sibling_order = 1;
+    std::uint64_t parent_changes = 0;  // set_parent calls that changed a parent
     std::size_t live_objects = 0;
     std::unordered_map<std::string, NamedObjects, NameHash, std::equal_to<>> name_index;
 

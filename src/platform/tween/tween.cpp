@@ -158,6 +158,7 @@ struct Tweens::Impl {
     std::vector<Chain> chains;
     std::size_t count = 0;
     std::uint64_t roots_at = 0;  // the world's parent changes when the kRoot flags were set
+    bool roots_fresh = true;     // none since: within a walk, until a completion call makes one
 
     const Chain* chain_of(ObjectId id) const
     {
@@ -305,7 +306,7 @@ struct Tweens::Impl {
     {
         switch (t.kind()) {
             case TweenKind::Move:
-                if (t.local() || (t.root() && roots_at == world.parent_changes()))
+                if (t.local() || (t.root() && roots_fresh))
                     at.position = v;
                 else
                     world.object(held[t.handle].object)->set_position(v);
@@ -391,6 +392,7 @@ struct Tweens::Impl {
         GameObject* o = target.get();
         if (!o || o->destroyed()) return;
         world.guard(nullptr, "tween completion \"" + op + "\"", [&] { o->send(op); });
+        roots_fresh = roots_at == world.parent_changes();
     }
 
     // Keeps the tween at `i` in the packed run ending at `kept`, or gives its slot up.
@@ -449,6 +451,7 @@ struct Tweens::Impl {
     void advance(float dt)
     {
         if (roots_at != world.parent_changes()) find_roots();
+        roots_fresh = true;
         constexpr std::size_t kRun = 64;
         float along[kRun];
         const std::size_t n = live.size();
