@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 
 #ifndef CANDY_FONT_FILE
 #define CANDY_FONT_FILE "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
@@ -454,10 +455,17 @@ TTF_Font* TextureCache::font(int pixels)
     if (!ttf_ready_ || font_missing_) return nullptr;
     auto it = fonts_.find(pixels);
     if (it != fonts_.end()) return it->second;
-    TTF_Font* f = TTF_OpenFont(CANDY_FONT_FILE, pixels);
+    // The game's own font, in its asset folder beside the art (the build makes it: the glyphs
+    // its languages need), else the system's whole one (an asset folder given by --assets).
+    std::error_code ec;
+    const std::filesystem::path bundled =
+        art_.folder().parent_path() / "fonts" / std::filesystem::path(CANDY_FONT_FILE).filename();
+    const std::string file =
+        std::filesystem::is_regular_file(bundled, ec) ? bundled.string() : CANDY_FONT_FILE;
+    TTF_Font* f = TTF_OpenFont(file.c_str(), pixels);
     if (!f) {
         font_missing_ = true;
-        note_once(std::string("text: cannot open the font " CANDY_FONT_FILE " (") + SDL_GetError() +
+        note_once("text: cannot open the font " + file + " (" + SDL_GetError() +
                   "); texts are not drawn (Debian: fonts-dejavu-core)");
         return nullptr;
     }
