@@ -17,6 +17,7 @@
 #undef None
 #undef Bool
 
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
@@ -467,6 +468,66 @@ TEST_F(Window, AFrameDrawnInPartShowsWhatAFrameDrawnWholeShows)
     EXPECT_EQ(sdl::run_window(*engine_, {}, hooks), 0);
     if (in_part == 0) GTEST_SKIP() << "this renderer draws every frame whole";
     EXPECT_GE(in_part, 10);
+    EXPECT_EQ(unlike, 0) << "of " << in_part << " frames drawn in part";
+}
+
+// Still layers under a change that drifts and pulses (a hint over the kitchen's many layers) are
+// read back once and copied in from then on: the frames show what frames drawn whole show, to
+// the bit, the bar's part beside it too.
+TEST_F(Window, StillLayersUnderAChangeAreCopiedInAsTheyWereDrawn)
+{
+    engine_->world().destroy(*engine_->world().find("bite"));
+    struct Layer {
+        const char* name;
+        const char* sprite;
+        Vec3 at, scale;
+        Color color;
+        int order;
+    };
+    for (const Layer& l :
+         {Layer{"backdrop", "square", {0, 0, 0}, {12, 12, 1}, {0.8f, 0.9f, 1, 1}, -10},
+          Layer{"glaze", "square", {1.1f, 2.1f, 0}, {2.6f, 2.3f, 1}, {1, 0.5f, 0.2f, 0.45f}, -5},
+          Layer{"halves", "halves", {0.9f, 1.8f, 0}, {1.9f, 1.7f, 1}, {1, 1, 1, 0.6f}, -4}}) {
+        GameObject& o = engine_->world().create_object(l.name);
+        o.set_local_position(l.at);
+        o.set_local_scale(l.scale);
+        auto& art = o.add<SpriteRenderer>();
+        art.collection = "fix";
+        art.sprite_ = l.sprite;
+        art.color = l.color;
+        art.sorting_order = l.order;
+    }
+    std::unique_ptr<sdl::Painter> whole;
+    int in_part = 0, unlike = 0, over_still = 0;
+    sdl::WindowHooks hooks;
+    hooks.opened = [&](SDL_Window*, SDL_Renderer* r) {
+        whole = std::make_unique<sdl::Painter>(r, engine_->art());
+    };
+    hooks.drawn = [&](SDL_Renderer* r, const sdl::Painter& painter) {
+        over_still = painter.parts_over_still();
+        if (!painter.drew_part()) return;
+        ++in_part;
+        int w = 0, h = 0;
+        SDL_GetRendererOutputSize(r, &w, &h);
+        std::vector<Uint32> part(static_cast<std::size_t>(w) * h), all(part.size());
+        SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_ARGB8888, part.data(), w * 4);
+        whole->draw(engine_->draw_list(), w, h);
+        SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_ARGB8888, all.data(), w * 4);
+        if (part != all) ++unlike;
+    };
+    engine_->add_frame_hook([&](float) {
+        const float f = static_cast<float>(engine_->world().frame_count());
+        GameObject& button = *engine_->world().find("button");
+        button.set_local_position({1 + 0.004f * f, 2, 0});
+        const float pulse = 1 + 0.15f * std::sin(f * 0.2f);
+        button.set_local_scale({pulse, pulse, 1});
+        engine_->world().find("bar")->require<UIImage>().set_fill_amount(0.5f + 0.004f * f);
+        if (f > 60) push_quit();
+    });
+    EXPECT_EQ(sdl::run_window(*engine_, {}, hooks), 0);
+    if (in_part == 0) GTEST_SKIP() << "this renderer draws every frame whole";
+    EXPECT_GE(in_part, 20);
+    EXPECT_GE(over_still, 10) << "of " << in_part << " frames drawn in part";
     EXPECT_EQ(unlike, 0) << "of " << in_part << " frames drawn in part";
 }
 

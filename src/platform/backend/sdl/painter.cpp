@@ -52,7 +52,7 @@ Painter::Painter(SDL_Renderer* renderer, const ArtLibrary& art,
 
 Painter::~Painter()
 {
-    for (SDL_Texture* t : {layer_, mask_layer_, composite_})
+    for (SDL_Texture* t : {layer_, mask_layer_, composite_, base_})
         if (t) SDL_DestroyTexture(t);
 }
 
@@ -90,6 +90,7 @@ void Painter::draw(const DrawList& list, int output_width, int output_height,
     }
     // Art not drawn for a while is let go.
     textures_.let_go_unused();
+    previous_ = list;
 }
 
 void Painter::draw_part(const DrawList& list, const SDL_Rect* only)
@@ -104,6 +105,11 @@ void Painter::draw_part(const DrawList& list, const SDL_Rect* only)
     SDL_Color clear = to_sdl(list.clear);
     SDL_SetRenderDrawColor(renderer_, clear.r, clear.g, clear.b, 255);
     clip_ = clip;
+    if (only && draw_part_over_base(list)) {
+        SDL_RenderSetClipRect(renderer_, nullptr);
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+        return;
+    }
     // A clear ignores the clip: a part is cleared by filling it, unless the backdrop covers it.
     if (!only)
         SDL_RenderClear(renderer_);

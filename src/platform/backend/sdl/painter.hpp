@@ -45,6 +45,8 @@ public:
     bool erases_on_renderer() const { return custom_blend_; }
     // Whether the last frame was drawn in a part only (tests watch the window's redraws).
     bool drew_part() const { return drew_part_; }
+    // Parts drawn over the still items under them as read back once (tests watch it).
+    int parts_over_still() const { return parts_over_still_; }
     // Sprites rasterised since the painter was made (tests watch the cache with it).
     int rasterisations() const { return textures_.rasterisations(); }
     // Rasters read back from the store that earlier runs kept.
@@ -88,6 +90,13 @@ private:
     void draw_mask_shapes(const std::vector<const DrawItem*>& masks, SDL_BlendMode blend);
     SDL_Texture* layer(SDL_Texture*& slot, SDL_TextureAccess access);
 
+    // A part drawn again (painter_base.cpp): only the items that meet it, over the still
+    // items under them as they were read back once. False where masks are drawn.
+    bool draw_part_over_base(const DrawList& list);
+    void draw_item(const DrawList& list, std::size_t i);
+    bool meets_clip(const DrawItem& item, bool world) const;
+    void keep_base(const DrawList& list, std::size_t still);
+
     // The UI (painter_ui.cpp)
     void draw_ui_item(const DrawItem& item);
     void draw_ui_text(const DrawItem& item);
@@ -112,6 +121,17 @@ private:
     std::vector<std::uint32_t> pixels_, mask_pixels_;
 
     bool drew_part_ = false;
+
+    // The frame before's list, and what stood still under a change: the first `base_count_`
+    // items (in drawing order) of `base_list_`, as drawn, in `base_` where `base_parts_` lie.
+    DrawList previous_;
+    DrawList base_list_;
+    std::size_t base_count_ = 0;
+    SDL_Texture* base_ = nullptr;
+    int base_w_ = 0, base_h_ = 0;
+    std::vector<SDL_Rect> base_parts_;
+    std::vector<std::uint32_t> base_pixels_;
+    int parts_over_still_ = 0;
 };
 
 }  // namespace candy::sdl
