@@ -5,7 +5,7 @@
 // nothing.
 #pragma once
 
-#include "ads/ad_text.hpp"
+#include "ads/ad_shared.hpp"
 #include "platform/ads/ads.hpp"
 #include "platform/runtime/world.hpp"
 #include "platform/system/system.hpp"

@@ -2,7 +2,7 @@
 
 #include "ads/ad_callbacks.hpp"
 #include "ads/ad_facade.hpp"
-#include "ads/ad_text.hpp"
+#include "ads/ad_shared.hpp"
 #include "platform/runtime/world.hpp"
 #include "platform/system/system.hpp"
 

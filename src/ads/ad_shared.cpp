@@ -1,4 +1,4 @@
-#include "ads/ad_text.hpp"
+#include "ads/ad_shared.hpp"
 
 #include <cstdio>
 #include <cstdlib>
