@@ -105,7 +105,7 @@ candy::ads::SecondaryCallbacks secondary(Owner& owner, const std::shared_ptr<Ad>
         return o;
     };
     auto dispose = [spent = std::weak_ptr<Ad>(ad), current = replies.current](Owner& o) {
-        if (current) ads_text::dispose_spent(spent, o.*current);
+        if (current) ad_shared::dispose_spent(spent, o.*current);
     };
     const std::string& n = replies.name;
     candy::ads::SecondaryCallbacks c{

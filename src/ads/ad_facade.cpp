@@ -86,11 +86,11 @@ void AdFacade::on_create()
 
 // BannerPosition is a 32-bit int, so every number a scene sends is a value (most of them
 // unnamed, which the requests answer with their log line).
-void AdFacade::show_banner_at(int pos)
+void AdFacade::show_banner_at(int position)
 {
-    show_banner(static_cast<BannerPosition>(pos));
+    show_banner(static_cast<BannerPosition>(position));
 }
-void AdFacade::show_mediation_banner_at(int pos)
+void AdFacade::show_mediation_banner_at(int position)
 {
-    show_mediation_banner(static_cast<BannerPosition>(pos));
+    show_mediation_banner(static_cast<BannerPosition>(position));
 }

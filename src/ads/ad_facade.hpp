@@ -65,20 +65,20 @@ public:
     void on_create() override;
     void on_destroy() override;
 
-    void show_banner(BannerPosition pos);
+    void show_banner(BannerPosition position);
     void hide_banner();
     void hide_all_banners();
     void show_interstitial();
     void show_rewarded_video();
-    void show_mediation_banner(BannerPosition pos);
+    void show_mediation_banner(BannerPosition position);
     void show_mediation_interstitial();
     void show_video_ad();
 
 private:
     AdsManager& manager() const;
     // The by-name forms of the two requests that take a position (scene buttons send ints).
-    void show_banner_at(int pos);
-    void show_mediation_banner_at(int pos);
+    void show_banner_at(int position);
+    void show_mediation_banner_at(int position);
     // Cleared when the live facade goes (also when its whole world does).
     static inline AdFacade* instance_ = nullptr;
 };

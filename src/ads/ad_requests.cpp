@@ -10,34 +10,34 @@ AdsManager& AdFacade::manager() const
 
 // [SECTION] Requests from the stages
 
-void AdFacade::show_banner(BannerPosition pos)
+void AdFacade::show_banner(BannerPosition position)
 {
-    AdsManager& m = manager();
-    m.remove_secondary_banner();
-    switch (pos) {
+    AdsManager& ads = manager();
+    ads.remove_secondary_banner();
+    switch (position) {
         case TopSmart:
-            m.banner_top_smart();
+            ads.banner_top_smart();
             break;
         case BottomSmart:
-            m.banner_bottom_smart();
+            ads.banner_bottom_smart();
             break;
         case TopLeft:
-            m.banner_top_left();
+            ads.banner_top_left();
             break;
         case TopCenter:
-            m.banner_top_center();
+            ads.banner_top_center();
             break;
         case TopRight:
-            m.banner_top_right();
+            ads.banner_top_right();
             break;
         case BottomLeft:
-            m.banner_bottom_left();
+            ads.banner_bottom_left();
             break;
         case BottomRight:
-            m.banner_bottom_right();
+            ads.banner_bottom_right();
             break;
         case BottomCenter:
-            m.banner_bottom_center();
+            ads.banner_bottom_center();
             break;
         default:
             log("Default Banner");
@@ -52,9 +52,9 @@ void AdFacade::hide_banner()
 
 void AdFacade::hide_all_banners()
 {
-    AdsManager& m = manager();
-    m.remove_secondary_banner();
-    m.hide_banner();
+    AdsManager& ads = manager();
+    ads.remove_secondary_banner();
+    ads.hide_banner();
 }
 
 void AdFacade::show_interstitial()
@@ -66,12 +66,12 @@ void AdFacade::show_rewarded_video()
     manager().show_rewarded_video();
 }
 
-void AdFacade::show_mediation_banner(BannerPosition pos)
+void AdFacade::show_mediation_banner(BannerPosition position)
 {
     hide_banner();
-    if (pos == BottomSmart) {
+    if (position == BottomSmart) {
         manager().mediation_banner_bottom();
-    } else if (pos == TopSmart) {
+    } else if (position == TopSmart) {
         manager().mediation_banner_top();
     } else {
         log("Default Mediation Banner");

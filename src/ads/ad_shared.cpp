@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace ads_text {
+namespace ad_shared {
 
 std::string amount(double value)
 {
@@ -18,4 +18,4 @@ std::string amount(double value)
     return buffer;
 }
 
-}  // namespace ads_text
+}  // namespace ad_shared

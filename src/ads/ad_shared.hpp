@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-namespace ads_text {
+namespace ad_shared {
 
 // Every request the game makes: the players are children, so each carries every tag a store's
 // programme for families asks for (ads.hpp says what each means).
@@ -32,4 +32,4 @@ void dispose_spent(const std::weak_ptr<Ad>& spent, std::shared_ptr<Ad>& current)
 // A reward amount in general decimal notation: "2.5", "10" (shortest form that reads back).
 std::string amount(double value);
 
-}  // namespace ads_text
+}  // namespace ad_shared

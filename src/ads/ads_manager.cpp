@@ -108,7 +108,7 @@ void AdsManager::request_banner(BannerSize size, BannerPlace place, bool hide_pr
         primary_banner->destroy();
     }
     primary_banner = providers().primary->create_banner(AdFacade::banner_id, size, place);
-    primary_banner->load(ads_text::child_directed_request());
+    primary_banner->load(ad_shared::child_directed_request());
 }
 
 void AdsManager::preload_banner()
@@ -180,7 +180,7 @@ void AdsManager::load_primary_interstitial()
             H{AdEvent::LeavingApplication, &AdsManager::on_interstitial_leaving_app,
               "HandleOnAdLeavingApplication"},
         });
-    primary_interstitial->load(ads_text::child_directed_request());
+    primary_interstitial->load(ad_shared::child_directed_request());
 }
 
 void AdsManager::show_primary_interstitial()
@@ -220,7 +220,7 @@ void AdsManager::on_interstitial_leaving_app(const void*, const AdEventData&)
 void AdsManager::load_rewarded_video()
 {
     if (!primary_video) return;
-    primary_video->load(ads_text::child_directed_request(), AdFacade::rewarded_id);
+    primary_video->load(ad_shared::child_directed_request(), AdFacade::rewarded_id);
     if (reward_handlers_attached_) return;
     reward_handlers_attached_ = true;
     ad_callbacks::listen(*this, *primary_video,
@@ -264,7 +264,7 @@ void AdsManager::on_video_started(const void*, const AdEventData&)
 void AdsManager::on_video_rewarded(const void*, const AdEventData& args)
 {
     log("HandleRewardBasedVideoRewarded event received for " +
-        ads_text::amount(args.reward_amount) + " " + args.reward_type);
+        ad_shared::amount(args.reward_amount) + " " + args.reward_type);
 }
 
 void AdsManager::on_video_closed(const void*, const AdEventData&)

@@ -89,7 +89,7 @@ void RewardedVideoButton::set_up()
 void RewardedVideoButton::request_primary_video()
 {
     if (primary_video_)
-        primary_video_->load(ads_text::child_directed_request(), AdFacade::rewarded_id);
+        primary_video_->load(ad_shared::child_directed_request(), AdFacade::rewarded_id);
 }
 
 // [SECTION] Per frame
