@@ -16,7 +16,8 @@ tidy() {  # build folder, extra arguments..., then the regular expression of the
         { echo "$out" | grep -E "warning:|error:" | sort -u; failed=1; }
 }
 cmake -S . -B build-tidy -G Ninja -DCANDY_TESTS=OFF -DCANDY_BENCH=OFF >/dev/null
-tidy build-tidy 'src/.*\.cpp$'
+# The units of the source tree, not those the build writes (the built-in catalogues).
+tidy build-tidy "^$PWD/src/.*\.cpp$"
 web='src/(app/web_main|platform/backend/web/.*)\.cpp$'
 if command -v em++ >/dev/null; then
     out=$(NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B build-tidy-web -G Ninja \
