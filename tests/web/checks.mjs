@@ -26,6 +26,18 @@ export async function samePictures(run, check, shots, where, masked = false) {
               `of ${r.width}x${r.height} pixels apart, mean ${r.mean.toFixed(2)})`);
 }
 
+// The page's canvas, painted frame after frame only where the picture changed (a pulse, a
+// drag), shows what the frame painted whole shows: no pixel more than 8 apart.
+export async function shownAsPainted(run, check, where) {
+    const r = await run(() => Module.candyWeb.compareShown(8));
+    if (!r) {
+        console.log(`skip the page's own picture of ${where}: another painter paints it`);
+        return;
+    }
+    check(r.off === 0, `${where}: the page's canvas, painted where each frame changed, shows the frame painted whole ` +
+                       `(${(r.off * 100).toFixed(3)}% of ${r.width}x${r.height} pixels apart, mean ${r.mean.toFixed(3)})`);
+}
+
 // Every piece of art of the frame fills the box it is drawn in, as its own picture stretched to
 // that box would (to 2 pixels an edge): an engine that keeps an SVG's aspect in a box of another
 // shape draws it narrower, with the backdrop's colour beside it (artFit in candy_web.js).

@@ -169,6 +169,7 @@ check(await waitFor('main page', `Module.candyWeb && Module.candyWeb.dump().scen
 await page.waitForTimeout(1500);  // Play slides into place
 await page.screenshot({path: path.join(shots, 'mainpage.png')});
 await samePictures('the main page');
+await checks.shownAsPainted(run, check, 'the main page');
 await samePictures('the main page under a mask', true);
 await checks.artFits(run, check, 'the main page');
 await greyedArt();
@@ -214,6 +215,7 @@ check(await logged('play', 5000, true), 'the spoon dropped into the pan starts s
 await page.waitForTimeout(800);
 await page.screenshot({path: path.join(shots, 'kitchen.png')});
 await samePictures('the kitchen');
+await checks.shownAsPainted(run, check, 'the kitchen');
 await checks.artFits(run, check, 'the kitchen');
 
 // Frame time in the kitchen, measured by the page itself over two seconds: the interval

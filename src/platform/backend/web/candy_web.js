@@ -64,8 +64,16 @@ Module.candyWeb = (() => {
     // [SECTION] Size: the canvas covers the page in device pixels, so it is sharp on high-DPI
     // screens. Where the game's 9:16 picture lies in it (its safe frame) the program says with
     // every frame, so the page paints exactly where the taps are read.
+    // Its size on the page, read again only when it changes: a read of it each frame costs a
+    // style pass whenever anything on the page has changed since the last one.
+    let cssSize = null;
+    const sized = typeof ResizeObserver === 'undefined' ? null : new ResizeObserver(() => { cssSize = null; });
+    function observe() { if (sized) sized.observe(canvas); }
+    observe();
+    window.addEventListener('resize', () => { cssSize = null; });
     function fit() {
-        const cw = canvas.clientWidth, ch = canvas.clientHeight;
+        if (!cssSize || !sized) cssSize = [canvas.clientWidth, canvas.clientHeight];
+        const cw = cssSize[0], ch = cssSize[1];
         const dpr = Math.min(window.devicePixelRatio || 1, Math.sqrt(kMaxBackingPixels / Math.max(1, cw * ch)));
         const w = Math.max(1, Math.round(cw * dpr));
         const h = Math.max(1, Math.round(ch * dpr));
@@ -80,13 +88,14 @@ Module.candyWeb = (() => {
     // of the phone), as reading a computed style costs a style pass.
     let insetsFor = '', insetsRead = [0, 0, 0, 0];
     function readInsets() {
-        const key = canvas.clientWidth + 'x' + canvas.clientHeight + '@' + canvas.width + 'x' + canvas.height;
+        if (!cssSize) fit();
+        const key = cssSize + '@' + canvas.width + 'x' + canvas.height;
         if (key === insetsFor) return insetsRead;
         insetsFor = key;
         const probe = document.getElementById('safe-area');
         if (!probe) return insetsRead;
         const s = getComputedStyle(probe);
-        const kx = canvas.width / Math.max(1, canvas.clientWidth), ky = canvas.height / Math.max(1, canvas.clientHeight);
+        const kx = canvas.width / Math.max(1, cssSize[0]), ky = canvas.height / Math.max(1, cssSize[1]);
         const px = (v) => Math.max(0, parseFloat(v) || 0);
         insetsRead = [px(s.paddingTop) * ky, px(s.paddingRight) * kx, px(s.paddingBottom) * ky, px(s.paddingLeft) * kx];
         return insetsRead;
@@ -363,7 +372,10 @@ Module.candyWeb = (() => {
         const gl = candyGlPainter(fresh, art, asked === 'webgl');
         if (!gl) return;
         canvas.replaceWith(fresh);
+        if (sized) sized.disconnect();
         canvas = fresh;
+        cssSize = null;
+        observe();
         listen(canvas);
         fit();
         painter = gl;
@@ -447,7 +459,10 @@ Module.candyWeb = (() => {
             for (let i = 0; i < 5; ++i) HEAPF32[(out >> 2) + i] = e[i];
             return 1;
         },
-        setCursor(visible) { canvas.style.cursor = visible ? 'default' : 'none'; },
+        setCursor(visible) {
+            const cursor = visible ? 'default' : 'none';
+            if (canvas.style.cursor !== cursor) canvas.style.cursor = cursor;  // (a write restyles the page)
+        },
         name(id, text) { names[id] = text; },
         forgetNames() { names = []; },
         paint(ptr, n) {
@@ -629,6 +644,32 @@ Module.candyWeb = (() => {
             return {painter: gl.kind, width: canvas.width, height: canvas.height,
                     mean: sum / (pixels * 3), off: off / pixels,
                     pictures: pictures ? [png(a), png(b)] : undefined};
+        },
+        // For the browser test: the page's canvas as the Canvas 2D painter has painted it,
+        // frame after frame only where each changed (over what stays under it, see
+        // painter_2d.js), against this frame painted whole on a canvas of its own: the mean
+        // difference of a channel (0-255), and the share of pixels where one is more than `far`
+        // apart. Null while another painter paints the page.
+        compareShown(far) {
+            if (!frame || painter.kind !== 'canvas 2d') return null;
+            const c = document.createElement('canvas');
+            c.width = canvas.width;
+            c.height = canvas.height;
+            const whole = candyCanvas2dPainter(c, art);
+            whole.paint(frame, vp, true);
+            const a = painter.pixels(), b = whole.pixels();
+            let sum = 0, off = 0;
+            for (let i = 0; i < a.length; i += 4) {
+                let worst = 0;
+                for (let k = 0; k < 3; ++k) {
+                    const d = Math.abs(a[i + k] - b[i + k]);
+                    sum += d;
+                    if (d > worst) worst = d;
+                }
+                if (worst > far) ++off;
+            }
+            const pixels = a.length / 4;
+            return {mean: sum / (pixels * 3), off: off / pixels, width: c.width, height: c.height};
         },
         // For the browser test: this frame's list as plain data (for another engine to paint
         // with `paintList`), with the canvas's size and the safe frame.

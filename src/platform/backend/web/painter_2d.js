@@ -121,6 +121,7 @@ function candyCanvas2dPainter(canvas, art) {
         }
         return w;
     }
+    // Where an item paints on the canvas, as [left, top, right, bottom].
     function bounds(it, vp, camera) {
         if (it.kind === 0 || it.kind === 1) {
             const s = vp.h / (2 * camera.half);
@@ -129,9 +130,12 @@ function candyCanvas2dPainter(canvas, art) {
             const ay = s * (Math.abs(it.f[6]) * it.f[10] + Math.abs(it.f[7]) * it.f[11]) / 2;
             return [ox - ax, oy - ay, ox + ax, oy + ay];
         }
+        if (it.kind !== 3) {  // (a backdrop covers more than its rectangle)
+            const r = art.uiRect(it, vp, canvas.width, canvas.height);
+            return [r[0], r[1], r[0] + r[2], r[1] + r[3]];
+        }
         const k = vp.w / art.refWidth();
         const x = vp.x + it.f[15] * k, y = vp.y + it.f[16] * k, w = it.f[17] * k, h = it.f[18] * k;
-        if (it.kind !== 3) return [x, y, x + w, y + h];
         const px = it.f[20] * k, lines = it.text.split('\n');
         let tw = 0;
         for (const line of lines) tw = Math.max(tw, textWidth(art.font(px), line));
@@ -174,7 +178,7 @@ function candyCanvas2dPainter(canvas, art) {
             let box = [Math.floor(r[0]) - 3, Math.floor(r[1]) - 3, Math.ceil(r[2]) + 3, Math.ceil(r[3]) + 3];
             for (let i = out.length - 1; i >= 0; --i) {
                 const o = out[i];
-                if (o[0] <= box[2] && box[0] <= o[2] && o[1] <= box[3] && box[1] <= o[3]) {
+                if (meets(o, box)) {
                     box = [Math.min(o[0], box[0]), Math.min(o[1], box[1]), Math.max(o[2], box[2]), Math.max(o[3], box[3])];
                     out.splice(i, 1);
                     i = out.length;
@@ -185,6 +189,16 @@ function candyCanvas2dPainter(canvas, art) {
         const area = out.reduce((sum, o) => sum + (o[2] - o[0]) * (o[3] - o[1]), 0);
         if (out.length > 8 || area > vp.w * vp.h / 2) return null;
         return out;
+    }
+    function meets(a, b) { return a[0] <= b[2] && b[0] <= a[2] && a[1] <= b[3] && b[1] <= a[3]; }
+    // Only what meets the rectangles is drawn: an item wholly outside them would draw nothing,
+    // and its drawing alone costs the time (a text's glyphs may reach a little past its width).
+    function shows(it, vp, camera, rects) {
+        if (!rects) return true;
+        const b = bounds(it, vp, camera);
+        const m = it.kind === 3 ? it.f[20] * vp.w / art.refWidth() / 2 : 1;
+        const box = [b[0] - m, b[1] - m, b[2] + m, b[3] + m];
+        return rects.some((r) => meets(r, box));
     }
     function clipTo(ctx, rects) {
         ctx.beginPath();
@@ -197,9 +211,11 @@ function candyCanvas2dPainter(canvas, art) {
     function paintWorld(items, vp, camera, rects) {
         for (const run of art.maskedRuns(items)) {
             if (!run.masks.length) {
-                for (const it of run.items) drawWorld(g, it, vp, camera);
+                for (const it of run.items) if (shows(it, vp, camera, rects)) drawWorld(g, it, vp, camera);
                 continue;
             }
+            const drawn = run.items.filter((it) => shows(it, vp, camera, rects));
+            if (!drawn.length) continue;
             if (layer.width !== canvas.width || layer.height !== canvas.height) {
                 layer.width = canvas.width;
                 layer.height = canvas.height;
@@ -209,7 +225,7 @@ function candyCanvas2dPainter(canvas, art) {
             if (rects) clipTo(lg, rects);
             lg.globalCompositeOperation = 'source-over';
             lg.clearRect(0, 0, layer.width, layer.height);
-            for (const it of run.items) drawWorld(lg, it, vp, camera);
+            for (const it of drawn) drawWorld(lg, it, vp, camera);
             lg.globalCompositeOperation = 'destination-out';
             for (const m of run.masks) drawWorld(lg, m, vp, camera);
             lg.restore();
@@ -238,8 +254,8 @@ function candyCanvas2dPainter(canvas, art) {
             g.fillRect(0, 0, canvas.width, canvas.height);
             g.save();
             paintWorld(frame.world, vp, frame.camera, rects);
-            for (const it of frame.ui) drawUi(g, it, vp);
-            for (const it of frame.overlay) drawUi(g, it, vp);
+            for (const it of frame.ui) if (shows(it, vp, frame.camera, rects)) drawUi(g, it, vp);
+            for (const it of frame.overlay) if (shows(it, vp, frame.camera, rects)) drawUi(g, it, vp);
             g.restore();
             g.restore();
         },
