@@ -132,8 +132,10 @@ async function drag(page, from, to, ms) {
 // The main thread's share and the animation frames while `during` runs (or, without it, for
 // the figure's seconds): frames a second, the longest gap between two frames, the gaps over
 // 33 ms (a frame missed at 60 Hz twice over), and where the time went with --profile. The
-// main thread's share is read twice: Chromium's own count of its tasks' time (which misses
-// work that runs outside a task), and the time of the thread's events in a trace.
+// main thread's share is read three ways: Chromium's own count of its tasks' time (which
+// misses work that runs outside a task), the time of the thread's events in a trace, and the
+// processor time of those events (the slowdown's own included: the others also count the
+// time the thread waited for a processor that other programs kept busy).
 async function measure(page, cdp, during) {
     const busy = async () => (await cdp.send('Performance.getMetrics')).metrics
         .find((m) => m.name === 'TaskDuration').value;
@@ -160,7 +162,7 @@ async function measure(page, cdp, during) {
     const t = await page.evaluate(() => { const f = window.candyFrames; window.candyFrames = null; return f; });
     const gaps = t.slice(1).map((v, i) => v - t[i]);
     return {fps: gaps.length * 1000 / Math.max(1, t[t.length - 1] - t[0]), busy: (b1 - b0) * 1000 / ms,
-            traced: trace.total / ms, longest: Math.max(0, ...gaps), over: gaps.filter((g) => g > 33.4).length, where};
+            traced: trace.total / ms, cpu: trace.cpu / ms, longest: Math.max(0, ...gaps), over: gaps.filter((g) => g > 33.4).length, where};
 }
 function topFunctions(p) {
     const self = new Map();
@@ -251,7 +253,7 @@ for (const dpr of dprs) {
     const touches = await touchFigures(page);
     const deco = await decoration(page, cdp);
     const decoTouches = await touchFigures(page);
-    const none = {fps: NaN, busy: NaN, traced: NaN, longest: NaN, over: NaN};
+    const none = {fps: NaN, busy: NaN, traced: NaN, cpu: NaN, longest: NaN, over: NaN};
     rows.push({dpr, drawnWith, still, kitchen, pouring: pouring || none, adToKitchen,
                closing: deco ? deco.closing : none, dragging: deco ? deco.dragging : none,
                touches: {count: touches.count + decoTouches.count, frames: Math.max(touches.frames, decoTouches.frames),
@@ -270,11 +272,13 @@ console.log('|---|' + rows.map(() => '---:').join('|') + '|');
 line('main page still: frames a second', (r) => f(r.still.fps));
 line('main page still: main thread busy (its tasks)', (r) => f(r.still.busy * 100) + '%');
 line('main page still: main thread busy (traced)', (r) => f(r.still.traced * 100) + '%');
+line('main page still: main thread busy (processor time)', (r) => f(r.still.cpu * 100) + '%');
 for (const [name, key] of [['kitchen, sugar sliding in', 'kitchen'], ['kitchen, milk pouring', 'pouring'],
                            ['decoration, a grid closing', 'closing'], ['decoration, a letter dragged', 'dragging']]) {
     line(`${name}: frames a second`, (r) => f(r[key].fps));
     line(`${name}: main thread busy (its tasks)`, (r) => f(r[key].busy * 100) + '%');
     line(`${name}: main thread busy (traced)`, (r) => f(r[key].traced * 100) + '%');
+    line(`${name}: main thread busy (processor time)`, (r) => f(r[key].cpu * 100) + '%');
     line(`${name}: longest frame`, (r) => f(r[key].longest) + ' ms');
     line(`${name}: frames over 33 ms`, (r) => f(r[key].over));
 }
