@@ -25,6 +25,13 @@ if ! "$candy" --headless --frames 4800 --data-dir "$out/data" --input bench/play
     cat "$out/stderr.txt" >&2
     exit 1
 fi
+# The parents' corner's words on the ads: that there are none.
+cat >"$out/corner.json" <<JSON
+[{"at": 4.0, "tap": [64, 70], "screen": true}, {"at": 4.5, "gate": "answer"},
+ {"at": 6.0, "tap": [360, 704], "screen": true}, {"at": 6.5, "dump": "$out/corner-dump.json"}]
+JSON
+"$candy" --headless --seconds 7 --data-dir "$out/corner-data" --input "$out/corner.json" \
+    >/dev/null 2>&1
 if "$candy" --headless --frames 1 --data-dir "$out/data" --ads bench/playthrough/ads.json \
     >/dev/null 2>"$out/refused.txt"; then
     echo "no-ads check: --ads was taken by a build without ads" >&2
@@ -48,6 +55,11 @@ if objects.get("rewarded", {}).get("active", True):
 for line in log:
     if line.startswith(("scene error", "error in", "cannot load scene", "ad request", "Handle")):
         problems.append("log: " + line)
+corner = {o["name"]: o for o in json.load(open(f"{out}/corner-dump.json"))["objects"]}
+words = " ".join(c.get("text", "") for o in corner.values() if o["name"].startswith("line")
+                 for c in o["components"])
+if "shows no ads" not in words:
+    problems.append("the parents' corner's words on the ads do not say there are none")
 if problems:
     sys.exit("no-ads check:\n  " + "\n  ".join(problems))
 print(f"no-ads check: played through to frame {dump['frame']}, home with "
