@@ -619,6 +619,58 @@ for (const painter of ['webgl', '2d']) {
     await c.close();
 }
 
+// A phone set to Russian: the page's title and manifest and the grown-ups' words are in Russian,
+// and a grown-up who reads only the words on the screen answers the gate.
+{
+    const c = await browser.newContext({viewport: {width: 360, height: 640}, deviceScaleFactor: 2,
+                                        isMobile: true, hasTouch: true, locale: 'ru-RU'});
+    const p = await c.newPage();
+    await p.goto(origin + '/index.html');
+    const dump = () => p.evaluate(() => { try { return Module.candyWeb.dump(); } catch (_) { return null; } });
+    const until = async (fn, ms) => {
+        for (const end = Date.now() + ms; Date.now() < end; await p.waitForTimeout(100)) {
+            const d = await dump();
+            if (d && fn(d)) return d;
+        }
+        return null;
+    };
+    const head = await p.evaluate(() => [document.documentElement.lang, document.title,
+                                         document.querySelector('link[rel=manifest]').getAttribute('href')]);
+    check(head[0] === 'ru' && head[1] === 'Фабрика конфет' && head[2] === 'manifest-ru.webmanifest',
+          'ru-RU: the page\'s language, title and manifest are Russian (' + head.join(', ') + ')');
+    const main = await until((d) => d.scene === 'mainpage', 20000);
+    check(main && main.language === 'ru', 'ru-RU: the game shows its grown-ups\' words in Russian');
+    const press = async (x, y) => {
+        const [px, py] = await p.evaluate(([a, b]) => Module.candyWeb.referenceToPage(a, b), [x, y]);
+        await p.mouse.move(px, py);
+        await p.mouse.down();
+        await p.waitForTimeout(60);
+        await p.mouse.up();
+        await p.waitForTimeout(150);
+    };
+    await p.waitForTimeout(1200);
+    await press(64, 70);  // the parents' corner's quiet button, top left
+    const up = await until((d) => d.gate.up, 3000);
+    if (check(!!up, 'ru-RU: the parents\' corner asks the grown-up gate')) {
+        await p.screenshot({path: path.join(shots, 'gate-ru.png')});
+        const numbers = {'два': 2, 'три': 3, 'четыре': 4, 'пять': 5, 'шесть': 6, 'семь': 7, 'восемь': 8, 'девять': 9};
+        const words = up.draw_list.overlay.filter((i) => i.kind === 'ui_text').map((i) => i.text).join(' ');
+        const found = words.split(/[\s:,.?]+/).filter((w) => w in numbers).map((w) => numbers[w]);
+        check(found.length === 2, 'ru-RU: the gate\'s sum is two numbers in Russian words: ' + words.replace(/\n/g, ' '));
+        for (const digit of String(found.length === 2 ? found[0] * found[1] : 0)) {
+            const [x, y, w, h] = up.gate.keys[digit];
+            await press(x + w / 2, y + h / 2);
+        }
+        const corner = await until((d) => d.scene === 'parents', 3000);
+        check(!!corner, 'ru-RU: answered from the screen\'s words, the gate opens the parents\' corner');
+        await p.waitForTimeout(300);
+        await p.screenshot({path: path.join(shots, 'corner-ru.png')});
+        const title = corner && corner.draw_list.ui.find((i) => i.object === 'menu/title');
+        check(title && title.text === 'Уголок для родителей', 'ru-RU: the corner\'s title is Russian');
+    }
+    await c.close();
+}
+
 await browser.close();
 server.close();
 process.exit(failures.length ? 1 : 0);

@@ -17,7 +17,12 @@ xgettext --from-code=UTF-8 --language=C++ --add-comments=TRANSLATORS: --sort-by-
     --keyword= --keyword=tr --keyword=tr_in:1c,2 --keyword=N_ --keyword=NC_:1c,2 --keyword=behind_gate:2 \
     --keyword=ask:2 --flag=format:1:c-format \
     --package-name=candy --msgid-bugs-address="the game's maintainers" --output="$tmp/code.pot" "${sources[@]}"
-msgcat --use-first --add-location=file --output-file="$tmp/candy.pot" "$tmp/code.pot" "$tmp/scene_words.pot"
+# The web page's own words (its title, description, manifest).
+xgettext --from-code=UTF-8 --language=JavaScript --add-comments=TRANSLATORS: --add-location=file \
+    --keyword= --keyword=_ --package-name=candy --msgid-bugs-address="the game's maintainers" \
+    --output="$tmp/page.pot" src/platform/backend/web/page_words.js
+msgcat --use-first --add-location=file --output-file="$tmp/candy.pot" "$tmp/code.pot" \
+    "$tmp/page.pot" "$tmp/scene_words.pot"
 # No date and no line numbers in it, so the file changes only when a text does; our own words
 # over the template's.
 sed -i -e '/^"POT-Creation-Date:/d' -e '1,4d' "$tmp/candy.pot"

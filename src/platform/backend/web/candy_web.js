@@ -7,6 +7,11 @@
 // The game's debug log reads as plain console lines. The page keeps the last of them, and every
 // script error, for the browser test to read in each engine (WebKit's driver shows no console).
 const candyLog = [], candyErrors = [];
+// One of the page's words (index.html) in the language the page is in.
+function pageWord(key, english) {
+    const w = typeof candyWords !== 'undefined' && candyWords[window.candyPageLanguage || 'en'];
+    return (w && w[key]) || english;
+}
 function candySay(text) {
     candyLog.push(String(text));
     if (candyLog.length > 500) candyLog.shift();
@@ -520,7 +525,14 @@ Module.candyWeb = (() => {
                 if (saveAgain) { saveAgain = false; this.saveSettings(); }
             });
         },
-        openUrl(url) { window.open(url, '_blank', 'noopener'); },
+        // The game's own privacy page in the language the page is in (page_words.cmake).
+        openUrl(url) {
+            const code = window.candyPageLanguage;
+            if (code && code !== 'en' && /^(.*\/)?privacy\.html$/.test(url)) url = url.replace(/privacy\.html$/, 'privacy-' + code + '.html');
+            window.open(url, '_blank', 'noopener');
+        },
+        // The grown-ups' words changed language (the parents' corner): the page's follow.
+        language(code) { if (window.candyLanguage) window.candyLanguage(code); },
         // [SECTION] Candy pictures: painted by the 2D painter on a canvas of their own (the
         // screen's camera and frame stay as they are), cut square, kept as PNG bytes until
         // the program takes them.
@@ -565,7 +577,7 @@ Module.candyWeb = (() => {
             try { bytes = FS.readFile(path); } catch (_) { candySay('candies: ' + path + ' cannot be read'); return; }
             const file = new File([bytes], name, {type: 'image/png'});
             if (navigator.canShare && navigator.canShare({files: [file]})) {
-                navigator.share({files: [file], title: 'My candy'}).catch((e) => candySay('candies: not shared (' + e + ')'));
+                navigator.share({files: [file], title: pageWord('shared', 'My candy')}).catch((e) => candySay('candies: not shared (' + e + ')'));
                 return;
             }
             const a = document.createElement('a');

@@ -5,8 +5,10 @@
 #   page, the program, its data, the manifest and every icon and screenshot the manifest names),
 #   and the build's name for its cache: a hash of those, so any change to one of them makes a
 #   new cache.
+# - the page's words in every language (page_words.cmake) go into index.html too, so it is in
+#   the browser's language from its first picture;
 #   cmake -DWEB_DIR=<web build folder> -DPAGE=<index.html> -DTEMPLATE=<sw.js.in>
-#         -DSPLASH=<folder of the splash art> -P finish_page.cmake
+#         -DSPLASH=<folder of the splash art> [-DWORDS=<page-words.js>] -P finish_page.cmake
 file(READ ${PAGE} page)
 foreach(art bg logo)
   file(READ ${SPLASH}/${art}.svg svg)
@@ -17,9 +19,17 @@ foreach(art bg logo)
   string(REPLACE "\n" "%0A" svg "${svg}")
   string(REPLACE "src=\"splash-${art}.svg\"" "src=\"data:image/svg+xml,${svg}\"" page "${page}")
 endforeach()
+if(WORDS)
+  file(READ ${WORDS} words)
+  string(REPLACE "/* the page's words */" "${words}" page "${page}")
+endif()
 file(WRITE ${WEB_DIR}/index.html "${page}")
 
 set(kept index.html privacy.html candy.js candy.wasm candy.data manifest.webmanifest)
+# Each language's manifest and privacy page (page_words.cmake).
+file(GLOB translated RELATIVE ${WEB_DIR} ${WEB_DIR}/manifest-*.webmanifest ${WEB_DIR}/privacy-*.html)
+list(SORT translated)
+list(APPEND kept ${translated})
 file(READ ${WEB_DIR}/manifest.webmanifest manifest)
 foreach(list icons screenshots)
   string(JSON n ERROR_VARIABLE missing LENGTH "${manifest}" ${list})

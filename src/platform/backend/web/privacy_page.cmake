@@ -3,7 +3,24 @@
 # without a full stop a heading, every other one a paragraph; the file's own line breaks inside a
 # paragraph are spaces, as the corner reads them.
 #   cmake -DTEXT=<privacy.txt> -DTEMPLATE=<privacy.html.in> -DOUT=<privacy.html>
-#         -P privacy_page.cmake
+#         [-DLANG=<code> -DWORDS=<page-words.js>] -P privacy_page.cmake
+# With LANG, the text is that language's, and the page's name and description are taken from
+# the page's words (page_words.cmake); without, both are English.
+set(CANDY_LANG en)
+set(CANDY_NAME "Candy maker")
+set(CANDY_POLICY_DESCRIPTION
+    "Candy maker's privacy policy: what the game keeps, where, and what it shares.")
+if(LANG)
+  set(CANDY_LANG ${LANG})
+  file(READ ${WORDS} words)
+  string(REGEX REPLACE "^var candyWords = (.*);[ \n]*$" "\\1" words "${words}")
+  string(JSON CANDY_NAME GET "${words}" ${LANG} name)
+  string(JSON CANDY_POLICY_DESCRIPTION GET "${words}" ${LANG} privacy_description)
+endif()
+foreach(v CANDY_NAME CANDY_POLICY_DESCRIPTION)
+  string(REPLACE "&" "&amp;" ${v} "${${v}}")
+  string(REPLACE "\"" "&quot;" ${v} "${${v}}")
+endforeach()
 file(READ ${TEXT} text)
 string(REPLACE "\r" "" text "${text}")
 # Split into a CMake list of paragraphs: first what a list would take for its own (its separator,

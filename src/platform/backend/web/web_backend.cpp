@@ -294,8 +294,9 @@ struct WebGame {
     FrameClock clock;
     PageDrawing drawing;
     std::size_t settings_writes = 0;
-    std::size_t album_writes = 0;  // the candies live in the same storage
-    std::string dump;              // kept alive for the page's debug call
+    std::size_t album_writes = 0;    // the candies live in the same storage
+    std::string dump;                // kept alive for the page's debug call
+    const char* language = nullptr;  // the language the page was last told of
 };
 
 WebGame* page_game = nullptr;
@@ -310,6 +311,11 @@ void frame(void* arg)
     poll_page(engine.input());
     EM_ASM({ Module.candyWeb.setCursor($0); }, engine.input().cursor_visible() ? 1 : 0);
     engine.frame(tick.dt, tick.real_dt);
+    // The page's own words (its title, its manifest) follow the grown-ups' language.
+    if (const char* code = engine.words().language().code; code != game.language) {
+        game.language = code;
+        EM_ASM({ Module.candyWeb.language(UTF8ToString($0)); }, code);
+    }
     game.drawing.paint(engine.draw_list(), engine.input().safe_frame(),
                        engine.input().screen_width(), engine.input().screen_height());
     EM_ASM({ Module.candyWeb.noteFrameCost($0); }, emscripten_get_now() - started);
