@@ -2,6 +2,13 @@
 // canvas, the event queue, WebAudio and the browser's storage; this file is the frame loop
 // that reads the queue into the input state, runs a frame and hands the draw list over, and
 // the few calls the program makes of the page as it starts (web_main.cpp has no Emscripten).
+//
+// [SECTION] Sound        WebAudio voices, timed in game time like the headless device
+// [SECTION] Input        the page's queued events into the platform's input queue
+// [SECTION] Drawing      the draw list to the page in one call, names sent once as numbers
+// [SECTION] The frame loop
+// [SECTION] The start    what the program asks of the page before the frame loop
+
 #include "platform/backend/web/web_backend.hpp"
 
 // The page's JavaScript is written inline, with $0, $1 ... for the arguments.
