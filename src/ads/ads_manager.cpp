@@ -177,7 +177,7 @@ void AdsManager::load_primary_interstitial()
               "HandleOnAdFailedToLoad"},
             H{AdEvent::Opening, &AdsManager::on_interstitial_opened, "HandleOnAdOpened"},
             H{AdEvent::Closed, &AdsManager::on_interstitial_closed, "HandleOnAdClosed"},
-            H{AdEvent::LeavingApplication, &AdsManager::on_interstitial_leaving_app,
+            H{AdEvent::LeavingApplication, &AdsManager::on_interstitial_left_app,
               "HandleOnAdLeavingApplication"},
         });
     primary_interstitial->load(ad_shared::child_directed_request());
@@ -210,7 +210,7 @@ void AdsManager::on_interstitial_closed(const void*, const AdEventData&)
 {
     log("HandleAdClosed event received");
 }
-void AdsManager::on_interstitial_leaving_app(const void*, const AdEventData&)
+void AdsManager::on_interstitial_left_app(const void*, const AdEventData&)
 {
     log("HandleAdLeavingApplication event received");
 }

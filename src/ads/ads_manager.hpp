@@ -55,7 +55,7 @@ public:
     void on_interstitial_failed_to_load(const void* sender, const candy::ads::AdEventData& args);
     void on_interstitial_opened(const void* sender, const candy::ads::AdEventData& args);
     void on_interstitial_closed(const void* sender, const candy::ads::AdEventData& args);
-    void on_interstitial_leaving_app(const void* sender, const candy::ads::AdEventData& args);
+    void on_interstitial_left_app(const void* sender, const candy::ads::AdEventData& args);
 
     // [SECTION] Primary rewarded video
     void load_rewarded_video();
