@@ -248,7 +248,7 @@ nlohmann::json GrownUpGate::state() const
     if (wrong_in_a_row_ > 0) j["wrong_in_a_row"] = wrong_in_a_row_;
     if (!up_) return j;
     j["for"] = what_;
-    j["says"] = says_;
+    j["says"] = words_->tr(says_);  // as it is shown, as the question is
     j["question"] = question();
     j["answer"] = answer();
     j["typed"] = typed_;

@@ -64,8 +64,9 @@ public:
     // clock, every frame, up or not.
     void handle_input(InputState& in, const SafeFrame& frame, double now) override;
     void overlay(DrawList& list) const override;
-    // The dump's "gate": up, what for, what it says follows, the question, its answer, what is
-    // typed, the sum and the sums, the keys' wait, the wrong answers in a row, the keys.
+    // The dump's "gate": up, what for, what it says follows and the question (both as shown, in
+    // the language shown), its answer, what is typed, the sum and the sums, the keys' wait, the
+    // wrong answers in a row, the keys.
     nlohmann::json state() const;
 
     // What a tap on the pad does: a digit 0-9; each sum is judged once it has its digits.

@@ -290,6 +290,14 @@ TEST(Words, TheDumpSaysTheLanguageAndTheCornersChoiceComesFirst)
     game.engine().set_preferred_languages({"ru-RU", "en-US"});
     game.step();
     EXPECT_EQ(game.engine().dump()["language"], "ru");
+    // The gate's section says what the gate shows, in the words shown; the log stays English.
+    game.engine().system().behind_gate("a test", kGateSays[0], [] {});
+    game.step();
+    const nlohmann::json gate = game.engine().dump()["gate"];
+    EXPECT_EQ(gate["says"], "Далее: уголок для родителей");
+    EXPECT_EQ(gate["question"].get<std::string>().rfind("Введите результат: ", 0), 0u) << gate;
+    EXPECT_EQ(game.log().lines().back(), "grown-up gate: up for a test");
+    grown_up_gate(game.engine())->close();
     // The corner's button: each language in turn, then the device's again.
     GameObject& corner = game.find("corner");
     std::vector<std::string> shown;
