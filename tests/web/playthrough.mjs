@@ -191,6 +191,10 @@ const play = await object('Play');
 const star = await object('Rate');
 check(!!play && !!star, 'the main page shows Play and the star');
 if (play && star) await twoFingers(play.position, star.position);
+// Sound comes with the first touch: the music asked for before it is rendered in a frame
+// after the touch's own, and plays.
+check(!!await waitFor('music', `Module.candyWeb.sound().loops.includes('bgsound')`, 5000),
+      'after the first touch the music plays');
 const kitchen = await waitFor('kitchen', `Module.candyWeb.dump().scene === 'kitchenScene'`, 15000);
 const gateSeen = log.some((l) => l.startsWith('grown-up gate: up for'));
 check(kitchen, 'two fingers on Play and the star: Play leads through the loading bar into the kitchen');

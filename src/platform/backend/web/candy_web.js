@@ -593,6 +593,12 @@ Module.candyWeb = (() => {
             if (audio) audio.suspend();
             document.getElementById('goodbye').classList.add('shown');
         },
+        // For the browser test: the clips the page has, and the loops sounding now.
+        sound() {
+            const loops = [];
+            voices.forEach((v) => { if (v.loop && v.source) loops.push(v.name); });
+            return {clips: [...clips.keys()], loops: loops};
+        },
         // For the browser test: world units to page (CSS) pixels through this frame's camera.
         worldToPage(x, y) {
             const s = vp.h / (2 * camera.half);

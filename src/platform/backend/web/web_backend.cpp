@@ -77,10 +77,15 @@ public:
 
     void advance(float dt) override
     {
+        // The clips asked for before sound was allowed, one a frame once it is, the shortest
+        // first (the music last): rendered all at once in the frame of a child's first touch,
+        // they held its answer up by a quarter of a second, more on a slow phone. The frame in
+        // which sound was allowed, the touch's own, renders none.
         if (!waiting_.empty() && sound_ready()) {
-            std::set<std::string> clips;
-            clips.swap(waiting_);
-            for (const std::string& clip : clips) upload(clip);
+            if (allowed_)
+                upload(shortest_waiting());
+            else
+                allowed_ = true;
         }
         now_ += dt;
         for (auto it = voices_.begin(); it != voices_.end();)
@@ -88,6 +93,20 @@ public:
     }
 
 private:
+    std::string shortest_waiting()
+    {
+        auto seconds = [this](const std::string& clip) {
+            const audio::ClipInfo* info = bank_.info(clip);
+            return info ? info->seconds : 0.0f;
+        };
+        auto it = std::min_element(
+            waiting_.begin(), waiting_.end(),
+            [&](const std::string& a, const std::string& b) { return seconds(a) < seconds(b); });
+        std::string clip = *it;
+        waiting_.erase(it);
+        return clip;
+    }
+
     static bool sound_ready()
     {
         return EM_ASM_INT({ return Module.candyWeb.soundReady(); }) != 0;
@@ -118,6 +137,7 @@ private:
     std::map<std::uint64_t, double> voices_;  // voice -> game time it ends, -1 while looping
     std::set<std::string> uploaded_;
     std::set<std::string> waiting_;  // asked for before the page's sound was allowed
+    bool allowed_ = false;           // sound was allowed before this frame
     double now_ = 0;
 };
 
