@@ -388,6 +388,7 @@ TEST(ParentsCorner, SoundSwitchesSilenceAtOnceAndSurviveARestart)
         GameOptions keep;
         keep.engine.data_dir = data;
         game.step();
+        game.engine().finish_writes();  // what the next game reads is on the disk
         GameFixture again(keep);
         Speakers later;
         again.engine().audio().set_device(&later);

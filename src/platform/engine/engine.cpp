@@ -52,7 +52,10 @@ Engine::Engine(EngineOptions options) : options_(std::move(options))
         if (!data_folder_->owned())
             log_.write(data_folder_->refusal() +
                        ": this game plays on without keeping its settings or candies");
-        store_ = std::make_unique<Store>(*options_.data_dir, data_folder_.get());
+#ifndef __EMSCRIPTEN__
+        writer_ = std::make_unique<FileWriter>();
+#endif
+        store_ = std::make_unique<Store>(*options_.data_dir, data_folder_.get(), writer_.get());
     } else {
         store_ = std::make_unique<Store>();
     }
@@ -103,7 +106,21 @@ Engine::Engine(EngineOptions options) : options_(std::move(options))
     });
 }
 
-Engine::~Engine() = default;
+Engine::~Engine()
+{
+    finish_writes();
+}
+
+void Engine::finish_writes()
+{
+    if (!writer_) return;
+    // A failed write is said in the log as in play; a retry the store hands on is waited for.
+    do {
+        writer_->drain();
+        store_->flush(world_.real_time());
+        if (auto report = store_->take_report()) log_.write(*report);
+    } while (writer_->pending() > 0);
+}
 
 void Engine::start(const std::string& scene)
 {

@@ -21,6 +21,7 @@
 #include "platform/render/picture.hpp"
 #include "platform/runtime/world.hpp"
 #include "platform/store/data_folder.hpp"
+#include "platform/store/file_writer.hpp"
 #include "platform/store/store.hpp"
 #include "platform/system/system.hpp"
 #include "platform/text/words.hpp"
@@ -68,6 +69,7 @@ class Engine {
 public:
     // Throws InputError for a bad asset folder, log file or sound definitions.
     explicit Engine(EngineOptions options);
+    // Waits for the settings' writes (finish_writes).
     ~Engine();
 
     World& world() { return world_; }
@@ -100,6 +102,10 @@ public:
     // does nothing.
     void hold_draw_list();
     void release_draw_list();
+
+    // Returns once the settings handed to the writer's thread are on the disk, or have failed
+    // (which the log says, as in play). A game waits for it before it ends.
+    void finish_writes();
 
     // The candies kept as pictures (`candies/` in the data folder).
     Album& album() { return album_; }
@@ -147,6 +153,8 @@ private:
     World world_;
     Log log_;
     std::unique_ptr<DataFolder> data_folder_;  // before what writes there, which it outlives
+    // The settings' writes, off the frame loop (none in the browser, which has no threads).
+    std::unique_ptr<FileWriter> writer_;
     std::unique_ptr<Store> store_;
     System system_;
     Input input_;

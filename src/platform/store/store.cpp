@@ -2,6 +2,7 @@
 
 #include "platform/runtime/json_file.hpp"
 #include "platform/store/data_folder.hpp"
+#include "platform/store/file_writer.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -31,8 +32,8 @@ std::filesystem::path aside_name(const std::filesystem::path& file)
 
 }  // namespace
 
-Store::Store(const std::filesystem::path& folder, DataFolder* owner)
-    : file_(folder / "settings.json"), owner_(owner)
+Store::Store(const std::filesystem::path& folder, DataFolder* owner, FileWriter* writer)
+    : file_(folder / "settings.json"), owner_(owner), writer_(writer)
 {
     read_file();
 }
@@ -179,26 +180,74 @@ std::optional<std::string> Store::take_report()
     return std::exchange(report_, std::nullopt);
 }
 
-std::string Store::write_file() const
+std::string Store::write_file()
 {
     std::error_code ec;
     const std::filesystem::path folder = file_.parent_path();
     std::filesystem::create_directories(folder, ec);
     if (ec) return "cannot make the folder " + folder.string() + " (" + ec.message() + ")";
-    return write_file_durably(file_, nlohmann::json(values_).dump(2) + "\n");
+    std::string bytes = nlohmann::json(values_).dump(2) + "\n";
+    if (!writer_) return write_file_durably(file_, bytes);
+    handed_.emplace_back(writer_->write(file_, std::move(bytes)), values_);
+    return "";
+}
+
+void Store::written(const std::map<std::string, int>& values, bool wrote)
+{
+    if (failed_at_ && !report_)
+        report_ = "the settings are written to " + file_.string() + " again, after " +
+                  std::to_string(failed_writes_) + " failed tries";
+    failed_at_.reset();
+    last_failure_.clear();
+    if (wrote) ++writes_;
+    on_disk_ = values;
+}
+
+void Store::failed(const std::string& failure, double now)
+{
+    ++failed_writes_;
+    failed_at_ = now;
+    if (failure != last_failure_) {
+        report_ = "cannot write the settings to " + file_.string() + ": " + failure +
+                  "; they are kept in memory and tried again";
+        last_failure_ = failure;
+    }
+}
+
+void Store::take_written(double now)
+{
+    if (!writer_ || handed_.empty()) return;
+    for (const FileWriter::Done& done : writer_->take_done(file_)) {
+        // Those before it were never written: a newer write took their place.
+        while (!handed_.empty() && handed_.front().first < done.id) handed_.pop_front();
+        if (handed_.empty() || handed_.front().first != done.id) continue;
+        if (done.failure.empty()) {
+            written(handed_.front().second, true);
+        } else {
+            failed(done.failure, now);
+            // The newest values failed: tried again on a change or after the pause, as a
+            // write done in the frame is.
+            if (handed_.size() == 1) dirty_ = true;
+        }
+        handed_.pop_front();
+    }
 }
 
 bool Store::flush(double now)
 {
-    if (!dirty_) return true;
+    take_written(now);
+    if (!dirty_) return handed_.empty();
     if (file_.empty()) {
         dirty_ = false;
         return true;
     }
-    if (!failed_at_ && on_disk_ == values_) {
+    // What the file will hold once the writes handed on are done.
+    const std::optional<std::map<std::string, int>> bound =
+        handed_.empty() ? on_disk_ : std::optional(handed_.back().second);
+    if (!failed_at_ && bound == values_) {
         // Changed and changed back since the last write: the file already says this.
         dirty_ = false;
-        return true;
+        return handed_.empty();
     }
     if (failed_at_ && !changed_since_failure_ && now - *failed_at_ < kRetrySeconds) return false;
     changed_since_failure_ = false;
@@ -209,25 +258,19 @@ bool Store::flush(double now)
         else
             failure = owner_->refusal();
     }
-    if (failure.empty() && dirty_) failure = write_file();
+    if (failure.empty() && dirty_) {
+        failure = write_file();
+        if (failure.empty() && writer_) {
+            dirty_ = false;
+            return false;  // on the disk once the writer has done it
+        }
+    }
     if (failure.empty()) {
-        if (failed_at_ && !report_)
-            report_ = "the settings are written to " + file_.string() + " again, after " +
-                      std::to_string(failed_writes_) + " failed tries";
-        failed_at_.reset();
-        last_failure_.clear();
-        if (dirty_) ++writes_;
+        written(values_, dirty_);
         dirty_ = false;
-        on_disk_ = values_;
         return true;
     }
-    ++failed_writes_;
-    failed_at_ = now;
-    if (failure != last_failure_) {
-        report_ = "cannot write the settings to " + file_.string() + ": " + failure +
-                  "; they are kept in memory and tried again";
-        last_failure_ = failure;
-    }
+    failed(failure, now);
     return false;
 }
 

@@ -10,6 +10,8 @@
 
 #include <fstream>
 
+#include <unistd.h>
+
 namespace {
 
 using candy::test::GameFixture;
@@ -104,6 +106,7 @@ TEST(DataFolder, AScriptWritesNoDumpOrScreenshotInsideIt)
     game.store().set_int("music_off", 1);
     game.start("mainpage");
     game.step();
+    game.engine().finish_writes();
     const std::filesystem::path settings = game.data_dir() / "settings.json";
     const std::string before = text_of(settings);
     ASSERT_NE(before, "");
@@ -148,6 +151,29 @@ TEST(DataFolder, ASecondGameOnItPlaysOnAndWritesNothing)
     second.run_seconds(0.5f);
     EXPECT_FALSE(std::filesystem::exists(first.data_dir() / "settings.json"));
     EXPECT_EQ(second.store().get_int("music_off"), 1) << "obeyed in the game that plays";
+}
+
+// The settings are written on a thread of their own: a game that ends right after a change
+// waits for that write, and nothing handed on is lost.
+TEST(DataFolder, TheLastFramesSettingsAreOnTheDiskWhenTheGameEnds)
+{
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("candy-ends-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    for (int round = 1; round <= 4; ++round) {
+        {
+            GameOptions options;
+            options.engine.data_dir = dir;
+            GameFixture game(options);
+            game.start("mainpage");
+            for (int i = 0; i < 5; ++i) {
+                game.store().set_int("round", round * 10 + i);
+                game.step();
+            }
+        }
+        EXPECT_EQ(candy::Store(dir).get_int("round"), round * 10 + 4) << "round " << round;
+    }
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

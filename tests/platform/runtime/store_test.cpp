@@ -1,5 +1,8 @@
 #include "platform/store/store.hpp"
 #include "platform/store/data_folder.hpp"
+#include "platform/store/file_writer.hpp"
+
+#include "held_write.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +18,32 @@ struct StoreTest : ::testing::Test {
                                 ("candy-store-" + std::to_string(std::random_device{}()));
     StoreTest() { std::filesystem::create_directories(dir); }
     ~StoreTest() override { std::filesystem::remove_all(dir); }
+
+    static std::string text_of(const std::filesystem::path& file)
+    {
+        std::ifstream in(file, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
 };
+
+// The store with its writes done in the flush, or handed to a writer's thread, as the game's.
+struct StoreWritesTest : StoreTest, ::testing::WithParamInterface<bool> {
+    std::unique_ptr<FileWriter> writer = GetParam() ? std::make_unique<FileWriter>() : nullptr;
+
+    // A frame's flush and what a later frame sees of it: with a writer, its write waited for
+    // and picked up.
+    bool settle(Store& s, double now)
+    {
+        if (!writer) return s.flush(now);
+        s.flush(now);
+        writer->drain();
+        return s.flush(now);
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Store, StoreWritesTest, ::testing::Bool(), [](const auto& info) {
+    return info.param ? std::string("OnTheWritersThread") : std::string("InTheFlush");
+});
 
 TEST_F(StoreTest, SettingsSurviveARestartAndUnchangedValuesAreNotWritten)
 {
@@ -122,34 +150,69 @@ TEST_F(StoreTest, AValueThatIsNotTheGamesIsSetAsideAndTheOthersKept)
     }
 }
 
-TEST_F(StoreTest, AFailedWriteIsReportedOnceAndTriedAgainOnlyOnAChangeOrAfterAPause)
+TEST_P(StoreWritesTest, AFailedWriteIsReportedOnceAndTriedAgainOnlyOnAChangeOrAfterAPause)
 {
-    Store s(dir);
+    Store s(dir, nullptr, writer.get());
     s.set_int("load", 1);
-    ASSERT_TRUE(s.flush(0));
+    ASSERT_TRUE(settle(s, 0));
     // Something in the way of the new file that the store must not remove: a folder.
     std::filesystem::remove(dir / "settings.json");
     std::filesystem::create_directories(dir / "settings.json" / "x");
     s.set_int("load", 2);
-    EXPECT_FALSE(s.flush(1.0));
+    EXPECT_FALSE(settle(s, 1.0));
     auto report = s.take_report();
     ASSERT_TRUE(report);
     EXPECT_NE(report->find("cannot put the new settings.json in place"), std::string::npos)
         << *report;
-    for (double t = 1.0; t < 5.9; t += 1.0 / 60) EXPECT_FALSE(s.flush(t));
+    for (double t = 1.0; t < 5.9; t += 1.0 / 60) EXPECT_FALSE(settle(s, t));
     EXPECT_EQ(s.failed_writes(), 1u) << "no retry every frame";
     EXPECT_FALSE(s.take_report()) << "the same failure is reported once";
     s.set_int("load", 3);
-    EXPECT_FALSE(s.flush(6.0));
+    EXPECT_FALSE(settle(s, 6.0));
     EXPECT_EQ(s.failed_writes(), 2u) << "a change is tried at once";
     EXPECT_FALSE(s.take_report());
     std::filesystem::remove_all(dir / "settings.json");
-    EXPECT_FALSE(s.flush(10.9));
-    EXPECT_TRUE(s.flush(11.0));
+    EXPECT_FALSE(settle(s, 10.9));
+    EXPECT_TRUE(settle(s, 11.0));
     report = s.take_report();
     ASSERT_TRUE(report);
     EXPECT_NE(report->find("written to"), std::string::npos) << *report;
     EXPECT_EQ(Store(dir).get_int("load"), 3);
+}
+
+// A write under way holds nothing up: the frames go on changing the settings, and what reaches
+// the disk is what a write done in the frame would have left, the newest values.
+TEST_F(StoreTest, HandedToTheWriterTheNewestValuesReachTheDiskInTheSameBytes)
+{
+    using Values = std::map<std::string, int>;
+    test::HeldWrite held;
+    FileWriter writer(held.hook());
+    Store s(dir, nullptr, &writer);
+    s.set_int("music_off", 1);
+    EXPECT_FALSE(s.flush(0)) << "not on the disk while the write is under way";
+    held.wait_held();
+    s.set_int("load", 1);
+    EXPECT_FALSE(s.flush(0));  // waits its turn
+    s.set_int("sounds_off", 1);
+    EXPECT_FALSE(s.flush(0));  // takes its place
+    s.set_int("load", 0);
+    s.set_int("load", 1);  // set back to what waits: nothing more to hand on
+    EXPECT_FALSE(s.flush(0));
+    EXPECT_EQ(writer.pending(), 2u);
+    const Values all{{"load", 1}, {"music_off", 1}, {"sounds_off", 1}};
+    EXPECT_EQ(s.values(), all) << "the game's state at once";
+    held.let_go();
+    writer.drain();
+    EXPECT_TRUE(s.flush(0));
+    EXPECT_EQ(s.writes(), 2u) << "the first and the newest; the one replaced never";
+    EXPECT_FALSE(s.take_report());
+    EXPECT_EQ(Store(dir).values(), all);
+
+    const std::filesystem::path other = dir / "in_the_flush";
+    Store same(other);
+    for (const auto& [key, value] : all) same.set_int(key, value);
+    ASSERT_TRUE(same.flush());
+    EXPECT_EQ(text_of(dir / "settings.json"), text_of(other / "settings.json"));
 }
 
 TEST_F(StoreTest, NeitherALinkPlantedAsTheNewFileNorAFolderThatIsAFileLosesAnything)
