@@ -2,7 +2,9 @@
 // recorded playthrough in bench/playthrough/ (its taps and drags, with ads that fill and show).
 //
 //   game_replay                  prints "x_real_time=<game seconds run per second of wall time>",
-//                                timed from the engine's creation to the last frame
+//                                timed from the engine's creation to the last frame, and
+//                                "exit_ms=<milliseconds>": the game's end after it, mostly the
+//                                wait for the settings' last writes to reach the disk
 //   game_replay --digest FILE    writes one line a frame: the frame number and a 64-bit digest
 //                                of the game's whole state (the dump) after it; two builds that
 //                                play the game the same way write the same file
@@ -94,6 +96,7 @@ int run(int argc, char** argv)
     const auto end = std::chrono::steady_clock::now();
     const std::string scene = engine->world().scene_name();
     engine.reset();
+    const auto ended = std::chrono::steady_clock::now();
     std::filesystem::remove_all(data);
 
     if (scene != "mainpage") {
@@ -104,6 +107,8 @@ int run(int argc, char** argv)
     if (!digest_file) {
         const double wall = std::chrono::duration<double>(end - start).count();
         std::printf("x_real_time=%.1f\n", static_cast<double>(frames) * headless.dt() / wall);
+        std::printf("exit_ms=%.2f\n",
+                    std::chrono::duration<double, std::milli>(ended - end).count());
     }
     return 0;
 }
