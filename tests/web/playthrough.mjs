@@ -675,6 +675,53 @@ for (const painter of ['webgl', '2d']) {
     await c.close();
 }
 
+// The parents' corner in each of the ten languages on a small phone's page: every line of its
+// words, as the browser measures it in the game's font, stays inside its box, at 12 CSS px or more.
+{
+    const spilled = [];
+    let measured = 0;
+    for (const locale of ['en-GB', 'es-ES', 'fr-FR', 'de-DE', 'it-IT', 'pt-BR', 'nl-NL', 'pl-PL', 'tr-TR', 'ru-RU']) {
+        const c = await browser.newContext({viewport: {width: 360, height: 640}, deviceScaleFactor: 1,
+                                            isMobile: true, hasTouch: true, locale});
+        const p = await c.newPage();
+        await p.goto(origin + '/index.html?scene=parents');
+        const ready = await p.waitForFunction(() => {
+            try {
+                return Module.candyWeb.dump().scene === 'parents' && Module.candyWeb.frameList() &&
+                       document.fonts.check('bold 12px CandyText');
+            } catch (_) { return false; }
+        }, null, {timeout: 20000}).then(() => true, () => false);
+        if (!ready) {
+            spilled.push(locale + ': the corner or its font did not come');
+        } else {
+            const [lines, wrong] = await p.evaluate((where) => {
+                // What the painters are given: a text's rectangle is f[15..18], its size f[20].
+                const list = Module.candyWeb.frameList(), k = list.vp.w / 720, out = [];
+                let lines = 0;
+                const g = document.createElement('canvas').getContext('2d');
+                for (const i of list.ui.concat(list.overlay)) {
+                    if (i.kind !== 3 || !i.text) continue;
+                    const px = Math.floor(i.f[20] * k + 0.01);
+                    if (px < 12) out.push(`${where} "${i.text}": ${px} px`);
+                    g.font = `bold ${px}px CandyText`;
+                    for (const line of i.text.split('\n')) {
+                        ++lines;
+                        const w = g.measureText(line).width;
+                        if (w > i.f[17] * k + 1) out.push(`${where} "${line}": ${w.toFixed(1)} px in ${(i.f[17] * k).toFixed(1)}`);
+                    }
+                }
+                return [lines, out];
+            }, locale);
+            measured += lines;
+            spilled.push(...wrong);
+        }
+        await c.close();
+    }
+    check(spilled.length === 0 && measured >= 10 * 13,
+          `the parents' corner's words fit their boxes in every language at 360 x 640 (${measured} lines)` +
+          (spilled.length ? ': ' + spilled.join('; ') : ''));
+}
+
 await browser.close();
 server.close();
 process.exit(failures.length ? 1 : 0);
