@@ -329,6 +329,12 @@ private:
                 case SDL_RENDER_DEVICE_RESET:
                     must_draw_ = true;
                     break;
+                case SDL_APP_WILLENTERBACKGROUND:
+                case SDL_APP_TERMINATING:
+                    // A phone may end a game in the background without a word: the settings'
+                    // writes still under way reach the disk before it goes there.
+                    engine_.finish_writes();
+                    break;
                 case SDL_KEYDOWN:
                     if (window_key(e.key)) break;
                     [[fallthrough]];
