@@ -3,6 +3,7 @@
 #include "platform/layout/layout.hpp"
 #include "platform/render/text_fit.hpp"
 #include "platform/runtime/random.hpp"
+#include "platform/store/store.hpp"
 #include "platform/system/system.hpp"
 
 #include <nlohmann/json.hpp>
@@ -38,6 +39,18 @@ constexpr float kTypedX = 260, kTypedY = 450, kTypedW = 200, kTypedH = 90;
 // Above the typed answer, the words: room for two lines each, as German and Russian need.
 constexpr float kWordsX = kPanelX + 20, kWordsW = kPanelW - 40;
 
+// More wrong answers in a row than anyone makes: a settings file that says more is not believed.
+constexpr int kMostWrongKept = 1000;
+
+// How long the keys wait after the last of `wrong` wrong answers in a row.
+double full_wait(int wrong)
+{
+    if (wrong == 0) return 0;
+    double wait = GrownUpGate::kFirstWait;
+    for (int i = 1; i < wrong && wait < GrownUpGate::kLongestWait; ++i) wait *= 2;
+    return std::min(wait, GrownUpGate::kLongestWait);
+}
+
 DrawItem rect(float x, float y, float w, float h, Color c)
 {
     return ui_rect(x, y, w, h, c, "gate");
@@ -55,9 +68,30 @@ DrawItem text(float x, float y, float w, float h, std::string s, float size, Col
 
 }  // namespace
 
-GrownUpGate::GrownUpGate(unsigned seed, Log* log, const Words* words)
-    : rng_(seed), log_(log), words_(words ? words : &english_)
+GrownUpGate::GrownUpGate(unsigned seed, Log* log, const Words* words, Store* store)
+    : rng_(seed),
+      log_(log),
+      words_(words ? words : &english_),
+      own_store_(store ? nullptr : std::make_unique<Store>()),
+      store_(store ? store : own_store_.get())
 {
+    // The game's clock starts at 0: a wait that was running goes on for the seconds it had left.
+    const double left =
+        std::clamp(static_cast<double>(store_->get_int(kWaitSetting)), 0.0, kLongestWait);
+    last_wrong_ = std::min(left, full_wait(wrong_in_a_row())) - full_wait(wrong_in_a_row());
+}
+
+GrownUpGate::~GrownUpGate() = default;
+
+int GrownUpGate::wrong_in_a_row() const
+{
+    return std::clamp(store_->get_int(kWrongSetting), 0, kMostWrongKept);
+}
+
+void GrownUpGate::keep(int wrong_in_a_row)
+{
+    store_->set_int(kWrongSetting, wrong_in_a_row);
+    store_->set_int(kWaitSetting, static_cast<int>(std::ceil(keys_wait())));
 }
 
 std::string GrownUpGate::question() const
@@ -100,10 +134,9 @@ void GrownUpGate::note(const std::string& line)
 
 double GrownUpGate::keys_wait() const
 {
-    if (wrong_in_a_row_ == 0) return 0;
-    double wait = kFirstWait;
-    for (int i = 1; i < wrong_in_a_row_ && wait < kLongestWait; ++i) wait *= 2;
-    return std::max(0.0, last_wrong_ + std::min(wait, kLongestWait) - now_);
+    const int wrong = wrong_in_a_row();
+    if (wrong == 0) return 0;
+    return std::max(0.0, last_wrong_ + full_wait(wrong) - now_);
 }
 
 void GrownUpGate::new_question()
@@ -132,14 +165,14 @@ bool GrownUpGate::ask(const std::string& what, const std::string& says, std::fun
              " is turned away");
         return false;
     }
-    if (wrong_in_a_row_ > 0 && now_ - last_wrong_ >= kForgetWrong) wrong_in_a_row_ = 0;
+    if (wrong_in_a_row() > 0 && now_ - last_wrong_ >= kForgetWrong) keep(0);
     frame.kept_from_game = true;
     up_ = true;
     what_ = what;
     says_ = says;
     pass_ = std::move(pass);
     sum_ = 0;
-    sums_ = std::min(1 + wrong_in_a_row_, kMostSums);
+    sums_ = std::min(1 + wrong_in_a_row(), kMostSums);
     new_question();
     note("grown-up gate: up for " + what_);
     return true;
@@ -167,12 +200,13 @@ void GrownUpGate::press_digit(int digit)
     std::string want = std::to_string(answer());
     if (typed_.size() < want.size()) return;
     if (typed_ != want) {
-        ++wrong_in_a_row_;
+        const int wrong = std::min(wrong_in_a_row() + 1, kMostWrongKept);
         last_wrong_ = now_;
-        return finish(false, "wrong answer (" + std::to_string(wrong_in_a_row_) + " in a row)");
+        keep(wrong);
+        return finish(false, "wrong answer (" + std::to_string(wrong) + " in a row)");
     }
     if (++sum_ < sums_) return new_question();
-    wrong_in_a_row_ = 0;
+    keep(0);
     finish(true, "passed");
 }
 
@@ -184,6 +218,8 @@ void GrownUpGate::close()
 void GrownUpGate::handle_input(InputState& in, const SafeFrame& frame, double now)
 {
     now_ = now;
+    // The wait kept counts down with it, a write each whole second at most.
+    if (store_->get_int(kWaitSetting) > 0) keep(wrong_in_a_row());
     PanelInput got = modal_.take(in, up_, now);
     if (!up_) return;
     if (got.back_pressed) return close();
@@ -245,7 +281,7 @@ void GrownUpGate::overlay(DrawList& list) const
 nlohmann::json GrownUpGate::state() const
 {
     nlohmann::json j = {{"enabled", true}, {"up", up_}};
-    if (wrong_in_a_row_ > 0) j["wrong_in_a_row"] = wrong_in_a_row_;
+    j["wrong_in_a_row"] = wrong_in_a_row();
     if (!up_) return j;
     j["for"] = what_;
     j["says"] = words_->tr(says_);  // as it is shown, as the question is

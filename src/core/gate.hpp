@@ -17,18 +17,23 @@
 //   3, 4, ...              | 12 s, 24 s, then 30 s at most    | 3
 //
 // The close button and the back key are no wrong answer. An hour without one forgets them.
+// The wrong answers in a row and the seconds the keys still wait are kept in the settings
+// (kWrongSetting, kWaitSetting), so that a child who closes the game or reloads the page finds
+// the gate as strict as it was; a grown-up's right answer and "forget my settings" clear them.
 // (bench/gate_chance measures what a child gets through: about one try in a million.)
 #pragma once
 
 #include "platform/engine/panel.hpp"
 #include "platform/input/input.hpp"
 #include "platform/render/draw_list.hpp"
+#include "platform/store/fwd.hpp"
 #include "platform/system/fwd.hpp"
 #include "platform/text/words.hpp"
 
 #include <nlohmann/json_fwd.hpp>
 
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -40,9 +45,14 @@ public:
     static constexpr double kFirstWait = 3;  // seconds, after one wrong answer
     static constexpr double kLongestWait = 30;
     static constexpr double kForgetWrong = 3600;
+    static constexpr const char* kWrongSetting = "gate_wrong_in_a_row";
+    static constexpr const char* kWaitSetting = "gate_wait_left";  // whole seconds, rounded up
 
-    // Its words in the language `words` shows (English without).
-    explicit GrownUpGate(unsigned seed, Log* log = nullptr, const Words* words = nullptr);
+    // Its words in the language `words` shows (English without); its strictness kept in `store`
+    // (in memory only without), read from there as it was left.
+    explicit GrownUpGate(unsigned seed, Log* log = nullptr, const Words* words = nullptr,
+                         Store* store = nullptr);
+    ~GrownUpGate() override;
 
     // Puts the gate up for `what` (a link, "parents' corner"), with `says` under its title (what
     // follows a right answer); `pass` runs once, after it. `frame` is this frame's input, which
@@ -59,6 +69,7 @@ public:
     const std::string& typed() const { return typed_; }
     // Seconds until the keys take a digit (after wrong answers), 0 once they do.
     double keys_wait() const;
+    int wrong_in_a_row() const;
 
     // The frame's input, before anything else sees it (the engine's step 2). `now`: the game's
     // clock, every frame, up or not.
@@ -86,6 +97,8 @@ private:
     void new_question();
     void finish(bool passed, const std::string& why);
     void note(const std::string& line);
+    // Puts the wrong answers in a row and the keys' wait into the settings.
+    void keep(int wrong_in_a_row);
 
     std::mt19937 rng_;
     Log* log_;
@@ -99,8 +112,9 @@ private:
     std::string says_;
     std::function<void()> pass_;
     double now_ = 0;
-    int wrong_in_a_row_ = 0;
-    double last_wrong_ = 0;
+    std::unique_ptr<Store> own_store_;
+    Store* store_;
+    double last_wrong_ = 0;  // on the game's clock
     ModalInput modal_;
 };
 

@@ -27,7 +27,7 @@ void install_panels(Engine& engine, std::optional<unsigned> gate_seed)
     });
 #if CANDY_GROWN_UP_GATE
     auto gate = std::make_unique<GrownUpGate>(gate_seed ? *gate_seed : std::random_device{}(),
-                                              &engine.log(), &engine.words());
+                                              &engine.log(), &engine.words(), &engine.store());
     GrownUpGate& g = *gate;
     services.set<GrownUpGate>(&g);
     engine.add_panel("grown-up gate", std::move(gate));

@@ -7,6 +7,7 @@
 #include "platform/audio/audio.hpp"
 #include "platform/render/text_fit.hpp"
 #include "platform/render/ui.hpp"
+#include "platform/store/store.hpp"
 #include "support/game.hpp"
 
 #include <nlohmann/json.hpp>
@@ -317,7 +318,7 @@ TEST(GrownUpGate, WrongAnswersMakeItWaitAndAskMoreUntilAGrownUpAnswersRight)
     EXPECT_EQ(passes, 2);
     ask();
     EXPECT_EQ(g.state()["sums"], 1);
-    EXPECT_FALSE(g.state().contains("wrong_in_a_row"));
+    EXPECT_EQ(g.state()["wrong_in_a_row"], 0);  // said while there are none too
 
     // An hour without a wrong answer forgets them too.
     ASSERT_TRUE(g.script("wrong"));
@@ -325,6 +326,82 @@ TEST(GrownUpGate, WrongAnswersMakeItWaitAndAskMoreUntilAGrownUpAnswersRight)
     ask();
     EXPECT_EQ(g.state()["sums"], 1);
     EXPECT_EQ(g.keys_wait(), 0);
+}
+
+// A child who closes the game (or reloads the page) after wrong answers finds the gate as strict.
+TEST(GrownUpGate, ItsStrictnessOutlivesARestartUntilAGrownUpPasses)
+{
+    GameOptions same;  // one data folder for three games, one after the other
+    same.engine.data_dir = std::filesystem::temp_directory_path() /
+                           ("candy-gate-restart-test-" + std::to_string(std::random_device{}()));
+    std::filesystem::remove_all(*same.engine.data_dir);
+    auto ask = [](GameFixture& g) {
+        open_main_page(g);
+        tap_screen(g, {64, 70});  // the quiet button
+        ASSERT_TRUE(gate(g).up());
+    };
+    {
+        GameFixture game(same);
+        ask(game);
+        ASSERT_TRUE(gate(game).script("wrong"));
+        game.run_seconds(3.1f);
+        tap_screen(game, {64, 70});
+        ASSERT_TRUE(gate(game).script("wrong"));
+        game.step();
+        EXPECT_EQ(game.store().get_int(GrownUpGate::kWrongSetting), 2);
+        EXPECT_EQ(game.store().get_int(GrownUpGate::kWaitSetting), 6);
+    }
+    {
+        GameFixture again(same);
+        ask(again);
+        EXPECT_EQ(gate(again).state()["wrong_in_a_row"], 2);
+        EXPECT_EQ(gate(again).state()["sums"], 3);
+        EXPECT_GT(gate(again).keys_wait(), 3);  // the six seconds go on where they were left
+        again.run_seconds(6);
+        ASSERT_TRUE(gate(again).script("answer"));
+        ASSERT_TRUE(again.run_until_scene("parents", 1.0f));
+        EXPECT_EQ(again.store().get_int(GrownUpGate::kWrongSetting), 0);
+    }
+    {
+        GameFixture third(same);
+        ask(third);
+        EXPECT_EQ(gate(third).state()["sums"], 1);
+        EXPECT_EQ(gate(third).keys_wait(), 0);
+    }
+    std::filesystem::remove_all(*same.engine.data_dir);
+}
+
+// What the settings say at the start, old files (without the gate's keys) and odd values too.
+TEST(GrownUpGate, StartsAsStrictAsTheSettingsSay)
+{
+    const struct {
+        int wrong, wait_left;
+        int sums;
+        double keys_wait;
+    } cases[] = {
+        {0, 0, 1, 0},             // an old settings file
+        {2, 5, 3, 5},             // a wait still running
+        {2, 0, 3, 0},             // a wait over
+        {1, 99, 2, 3},            // never longer than the wait itself
+        {-3, 12, 1, 0},           // not believed
+        {2000000000, 99, 3, 30},  // no overflow, the longest wait
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.wrong << " " << c.wait_left);
+        Store store;
+        store.set_int(GrownUpGate::kWrongSetting, c.wrong);
+        store.set_int(GrownUpGate::kWaitSetting, c.wait_left);
+        GrownUpGate g(3, nullptr, nullptr, &store);
+        InputState frame;
+        g.handle_input(frame, safe_frame(kReferenceWidth, kReferenceHeight), 0);
+        ASSERT_TRUE(g.ask(
+            "a link", "", [] {}, frame));
+        EXPECT_EQ(g.state()["sums"], c.sums);
+        EXPECT_DOUBLE_EQ(g.keys_wait(), c.keys_wait);
+        // The kept wait counts down with the keys', and is gone once they take digits again.
+        g.handle_input(frame, safe_frame(kReferenceWidth, kReferenceHeight), 31);
+        EXPECT_EQ(store.get_int(GrownUpGate::kWaitSetting), 0);
+    }
 }
 
 // [SECTION] The parents' corner
