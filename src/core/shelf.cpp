@@ -141,11 +141,15 @@ void PictureShelf::save_big()
     Album::Picture picture = *p;
     system_.behind_gate("save " + picture.name, "Next: the picture is saved outside the game",
                         [this, picture] {
-                            log_.write("candies: " + picture.name + " taken out of the game");
-                            if (saver_)
-                                saver_(picture);
-                            else
-                                saved_note_ = picture.file.string();
+                            if (saver_) {
+                                log_.write("candies: " + picture.name + " taken out of the game");
+                                return saver_(picture);
+                            }
+                            // Natively the picture is a file a grown-up can take already: the
+                            // game says where (--export-candies copies them all elsewhere).
+                            log_.write("candies: " + picture.name + " is a file already, at " +
+                                       picture.file.string() + " (nothing copied)");
+                            saved_note_ = picture.file.string();
                         });
 }
 
@@ -229,11 +233,15 @@ void PictureShelf::overlay(DrawList& list) const
             o.push_back(rect(save_box(), {0.85f, 0.93f, 1, 1}));
             // TRANSLATORS: the shelf's button under a candy's picture: save it outside the game.
             o.push_back(text(save_box(), words_->tr("Save"), 40));
-            if (!saved_note_.empty())
+            if (!saved_note_.empty()) {
+                // On a card of its own: dark words straight on the dim cannot be read.
+                const Box note{20, 1060, 680, 120};
+                o.push_back(rect(note, {1, 0.96f, 0.86f, 1}));
                 // TRANSLATORS: after a picture is saved; %s: where (a file or "the browser's
                 // downloads").
-                o.push_back(text({20, 1060, 680, 120},
+                o.push_back(text({note.x + 16, note.y + 8, note.w - 32, note.h - 16},
                                  format(words_->tr("Kept at %s"), {saved_note_}), kSmallestText));
+            }
         }
         o.push_back(art(close_box(), "close", "shelf/close"));
         return;

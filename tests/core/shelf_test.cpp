@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 using namespace candy;
 using candy::test::GameFixture;
@@ -229,8 +230,40 @@ TEST(Shelf, GrownUpsDeleteOneOrAllAndTakeOneOutThroughTheGate)
     ASSERT_TRUE(candy::grown_up_gate(game.engine())->up());
     ASSERT_TRUE(candy::grown_up_gate(game.engine())->script("answer"));
     game.run_seconds(0.5f);
-    EXPECT_EQ(
-        game.log().count("candies: " + names[0].get<std::string>() + " taken out of the game"), 1u);
+    // Natively nothing leaves the game: the picture is a file already, and the note says where,
+    // in words that can be read (dark on a light card, not on the dim).
+    const Album::Picture first = game.engine().album().pictures().front();
+    EXPECT_EQ(game.log().count("candies: " + first.name + " is a file already, at " +
+                               first.file.string() + " (nothing copied)"),
+              1u);
+    EXPECT_EQ(game.log().count("candies: " + first.name + " taken out of the game"), 0u);
+    game.step();
+    const auto& overlay = game.engine().draw_list().overlay;
+    auto note = std::find_if(overlay.begin(), overlay.end(), [&](const DrawItem& d) {
+        return d.kind == DrawKind::UiText && d.text.rfind("Kept at", 0) == 0;
+    });
+    ASSERT_NE(note, overlay.end());
+    std::string said = note->text;  // wrapped to fit its card
+    std::erase(said, '\n');
+    EXPECT_EQ(said, "Kept at" + first.file.string());
+    Color under{1, 1, 1, 1};  // the brightest the game could be under the shelf
+    for (auto d = overlay.begin(); d != note; ++d)
+        if (d->kind == DrawKind::UiImage && d->sprite.empty() && d->x <= note->x &&
+            d->y <= note->y && d->x + d->w >= note->x + note->w &&
+            d->y + d->h >= note->y + note->h) {
+            const float a = d->color.a;
+            under = {d->color.r * a + under.r * (1 - a), d->color.g * a + under.g * (1 - a),
+                     d->color.b * a + under.b * (1 - a), 1};
+        }
+    auto luminance = [](Color c) {
+        auto lin = [](float v) {
+            return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f);
+        };
+        return 0.2126f * lin(c.r) + 0.7152f * lin(c.g) + 0.0722f * lin(c.b);
+    };
+    const float lighter = std::max(luminance(under), luminance(note->color));
+    const float darker = std::min(luminance(under), luminance(note->color));
+    EXPECT_GE((lighter + 0.05f) / (darker + 0.05f), 4.5f);  // the contrast a small text needs
     tap_screen(game, centre(PictureShelf::delete_box()));
     EXPECT_EQ(game.engine().album().pictures().size(), 2u);
     EXPECT_EQ(shelf(game)["on_page"], nlohmann::json::array({names[1], names[2]}));
