@@ -611,7 +611,7 @@ for (const painter of ['webgl', '2d']) {
 }
 
 // A phone held sideways shows the picture of a phone turning upright over the game; upright, it
-// is gone.
+// is gone. A tablet held sideways (a touch screen too) just shows the game.
 {
     const c = await browser.newContext({viewport: {width: 844, height: 390}, deviceScaleFactor: 1, isMobile: true, hasTouch: true});
     const p = await c.newPage();
@@ -620,6 +620,18 @@ for (const painter of ['webgl', '2d']) {
     check(await turn() !== 'none', 'a phone held sideways is asked, with a picture, to turn upright');
     await p.setViewportSize({width: 390, height: 844});
     check(await turn() === 'none', 'upright, the picture is gone');
+    for (const [width, height] of [[1280, 800], [1024, 768]]) {
+        await p.setViewportSize({width, height});
+        check(await turn() === 'none', `a tablet held sideways (${width}x${height}, touch) shows the game, no turn picture`);
+    }
+    const ready = await p.waitForFunction(() => { try { return Module.candyWeb.dump().scene === 'mainpage'; } catch (_) { return false; } },
+                                          null, {timeout: 30000, polling: 200}).then(() => true, () => false);
+    const hit = ready && await p.evaluate(() => {
+        const e = document.elementFromPoint(innerWidth / 2, innerHeight / 2);
+        return e && e.id;
+    });
+    check(hit === 'game', `a tablet held sideways: the main page comes and the game is what is on top (${hit})`);
+    await p.screenshot({path: path.join(shots, 'mainpage-tablet-1024x768-sideways.png')});
     await c.close();
 }
 
