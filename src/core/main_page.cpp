@@ -12,6 +12,7 @@
 #include "platform/render/ui.hpp"
 #include "platform/store/store.hpp"
 #include "platform/system/system.hpp"
+#include "platform/text/words.hpp"
 #include "platform/tween/tween.hpp"
 
 using namespace candy;
@@ -93,7 +94,8 @@ void MainPage::open_developer_page()
 }
 void MainPage::open_privacy_policy()
 {
-    world().services().get<System>().open_url(links::privacy_policy());
+    world().services().get<System>().open_url(
+        links::privacy_policy(world().services().get<Words>().language()));
 }
 void MainPage::open_parents_corner()
 {

@@ -322,4 +322,25 @@ TEST(Words, TheDumpSaysTheLanguageAndTheCornersChoiceComesFirst)
     EXPECT_EQ(game.find("title").require<UIText>().text, "Parents' corner");
 }
 
+// The main page's shield opens the policy in the language shown: the web version's page of it.
+TEST(Words, TheShieldOpensThePrivacyPageInTheLanguageShown)
+{
+    for (const char* code : {"en", "de", "pt-BR"}) {
+        SCOPED_TRACE(code);
+        GameFixture game;
+        game.engine().set_preferred_languages({code});
+        test::open_main_page(game);
+        game.tap({2.2f, -4.4f});  // the shield
+        game.run_seconds(0.3f);
+        ASSERT_TRUE(grown_up_gate(game.engine())->script("answer"));
+        game.step();
+        const std::vector<std::string>& opened = game.engine().system().opened_urls();
+        ASSERT_EQ(opened.size(), 1u);
+        const std::string want =
+            std::string(code) == "en" ? "privacy.html" : std::string("privacy-") + code + ".html";
+        EXPECT_EQ(opened[0].substr(opened[0].size() - want.size()), want) << opened[0];
+        EXPECT_EQ(opened[0].find("privacy-en"), std::string::npos);
+    }
+}
+
 }  // namespace

@@ -525,12 +525,7 @@ Module.candyWeb = (() => {
                 if (saveAgain) { saveAgain = false; this.saveSettings(); }
             });
         },
-        // The game's own privacy page in the language the page is in (page_words.cmake).
-        openUrl(url) {
-            const code = window.candyPageLanguage;
-            if (code && code !== 'en' && /^(.*\/)?privacy\.html$/.test(url)) url = url.replace(/privacy\.html$/, 'privacy-' + code + '.html');
-            window.open(url, '_blank', 'noopener');
-        },
+        openUrl(url) { window.open(url, '_blank', 'noopener'); },
         // The grown-ups' words changed language (the parents' corner): the page's follow.
         language(code) { if (window.candyLanguage) window.candyLanguage(code); },
         // [SECTION] Candy pictures: painted by the 2D painter on a canvas of their own (the
