@@ -52,12 +52,11 @@ void next_step(Start* start)
         candy::GameSetup& setup = start->setup;
         switch (start->step++) {
             case 0:
-                setup.engine.art =
-                    candy::ArtLibrary(setup.engine.assets / "art", candy::kWebArtSizes);
+                setup.engine.art = candy::ArtLibrary(setup.engine.asset_source);
                 break;
             case 1:
                 setup.engine.sounds = std::make_shared<candy::audio::SoundBank>(
-                    candy::audio::SoundBank::load(setup.engine.assets / "sounds" / "sounds.json"));
+                    candy::audio::SoundBank::load(*setup.engine.asset_source));
                 break;
             case 2:
                 start->engine = candy::make_game(std::move(setup));
@@ -87,6 +86,9 @@ int main()
 {
     auto* start = new Start;
     start->setup.engine.assets = candy::kWebAssetsDir;
+    // The preloaded files, the art listed by the build (its SVGs are in the painters' pack).
+    start->setup.engine.asset_source =
+        std::make_shared<candy::FolderAssets>(candy::kWebAssetsDir, candy::kWebArtSizes);
     start->setup.engine.data_dir = candy::kWebDataDir;
     // The page has no --ads option: ads fill after the simulation's usual latency.
     next_step(start);

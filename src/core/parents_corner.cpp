@@ -7,7 +7,7 @@
 #include "platform/input/input.hpp"
 #include "platform/render/text_fit.hpp"
 #include "platform/render/ui.hpp"
-#include "platform/runtime/json_file.hpp"
+#include "platform/runtime/asset_source.hpp"
 #include "platform/store/store.hpp"
 #include "platform/system/system.hpp"
 
@@ -205,12 +205,12 @@ void ParentsCorner::show_credits()
 
 void ParentsCorner::open_page(const std::vector<std::string>& files)
 {
-    const auto folder = world().services().get<Engine>().options().assets / "texts";
+    const AssetSource& assets = world().services().get<Engine>().assets();
     std::string text;
     for (const std::string& name : files) {
         std::string read;
         try {
-            read = read_regular_file(folder / name, kTextBytes);
+            read = assets.read("texts/" + name, kTextBytes);
         } catch (const InputError& e) {
             log(std::string("parents' corner: ") + e.what());
             continue;

@@ -1,5 +1,6 @@
 #include "decoration/candy_left.hpp"
 
+#include "platform/runtime/asset_source.hpp"
 #include "platform/runtime/json_file.hpp"
 
 #include <nlohmann/json.hpp>
@@ -10,9 +11,10 @@ using candy::JsonDoc;
 using candy::JsonFields;
 using candy::Vec2;
 
-CandyLeft CandyLeft::read(const std::filesystem::path& file, int shape)
+CandyLeft CandyLeft::read(const candy::AssetSource& assets, int shape)
 {
-    const JsonDoc doc = JsonDoc::read_file(file);
+    const JsonDoc doc = JsonDoc::parse(assets.read(kAssetPath, candy::JsonLimits{}.max_bytes),
+                                       assets.shown(kAssetPath));
     JsonFields top(doc, doc.root(), "");
     top.string("about", "");
     CandyLeft left;

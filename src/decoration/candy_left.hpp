@@ -3,19 +3,21 @@
 // Round bites never quite meet, so the stage finishes the candy off once little is left.
 #pragma once
 
+#include "platform/runtime/fwd.hpp"
 #include "platform/runtime/math.hpp"
 
 #include <cstddef>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
 class CandyLeft {
 public:
-    // Shape `shape` (1 to 8) of the file. Throws InputError naming the file and the place when
-    // the file cannot be read or does not hold that shape as a grid.
-    static CandyLeft read(const std::filesystem::path& file, int shape);
+    // Where the art generator writes the shapes in the game's assets.
+    static constexpr const char* kAssetPath = "shapes/candies.json";
+    // Shape `shape` (1 to 8) of the assets' shapes file. Throws InputError naming the file and
+    // the place when it cannot be read or does not hold that shape as a grid.
+    static CandyLeft read(const candy::AssetSource& assets, int shape);
 
     // A bite at `at`, in the sprite's pixels from its top-left corner (y down), takes whatever
     // lies within `reach` pixels of it.

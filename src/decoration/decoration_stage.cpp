@@ -299,10 +299,9 @@ void DecorationStage::eat_from(Vec3 where)
     if (eaten_) return;
     if (!candy_left_read_) {
         candy_left_read_ = true;
-        const auto file =
-            world().services().get<candy::Engine>().options().assets / "shapes" / "candies.json";
         try {
-            candy_left_ = CandyLeft::read(file, GameManager::instance().candy_shape);
+            candy_left_ = CandyLeft::read(world().services().get<candy::Engine>().assets(),
+                                          GameManager::instance().candy_shape);
         } catch (const candy::InputError& e) {
             log(std::string("candy: the bites are not counted: ") + e.what());
         }

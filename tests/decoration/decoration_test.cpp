@@ -12,6 +12,7 @@
 #include "platform/render/particles.hpp"
 #include "platform/render/picture.hpp"
 #include "platform/render/renderers.hpp"
+#include "platform/runtime/asset_source.hpp"
 #include "platform/tween/tween.hpp"
 #include "support/game.hpp"
 
@@ -653,10 +654,12 @@ TEST_F(DecorationGame, TheCandyCanBeEatenToTheLastCrumb)
 TEST(CandyLeft, ABadShapesFileIsToldWhereItIsWrong)
 {
     namespace fs = std::filesystem;
-    const fs::path file =
+    const fs::path dir =
         fs::temp_directory_path() /
-        ("candy-shapes-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-         ".json");
+        ("candy-shapes-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    fs::create_directories(dir / "shapes");
+    const candy::FolderAssets assets(dir);
+    const fs::path file = dir / CandyLeft::kAssetPath;
     struct Case {
         const char* text;
         const char* says;
@@ -671,7 +674,7 @@ TEST(CandyLeft, ABadShapesFileIsToldWhereItIsWrong)
         SCOPED_TRACE(c.text);
         std::ofstream(file) << c.text;
         try {
-            CandyLeft::read(file, 1);
+            CandyLeft::read(assets, 1);
             ADD_FAILURE() << "read";
         } catch (const candy::InputError& e) {
             EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
@@ -680,8 +683,8 @@ TEST(CandyLeft, ABadShapesFileIsToldWhereItIsWrong)
     }
     fs::remove(file);
     std::ofstream(file) << R"({"size": 20, "grid": 2, "shapes": {"1": ["##", ".#"]}})";
-    CandyLeft left = CandyLeft::read(file, 1);
-    fs::remove(file);
+    CandyLeft left = CandyLeft::read(assets, 1);
+    fs::remove_all(dir);
     EXPECT_EQ(left.cells(), 3);
     left.bite({5, 5}, 1);  // the top-left cell's middle
     EXPECT_EQ(left.left(), 2);

@@ -13,6 +13,7 @@
 #include "platform/audio/synth.hpp"
 
 #include "platform/audio/synth_recipe.hpp"
+#include "platform/runtime/asset_source.hpp"
 #include "platform/runtime/json_file.hpp"
 
 #include <algorithm>
@@ -286,6 +287,11 @@ SoundBank::SoundBank() = default;
 SoundBank::~SoundBank() = default;
 SoundBank::SoundBank(SoundBank&&) noexcept = default;
 SoundBank& SoundBank::operator=(SoundBank&&) noexcept = default;
+
+SoundBank SoundBank::load(const AssetSource& assets)
+{
+    return parse(assets.read(kAssetPath, JsonLimits{}.max_bytes), assets.shown(kAssetPath));
+}
 
 SoundBank SoundBank::load(const std::filesystem::path& sounds_json)
 {

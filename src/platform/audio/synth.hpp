@@ -36,7 +36,10 @@ namespace candy::audio {
 
 class SoundBank {
 public:
+    // Where the game's definitions lie in its assets.
+    static constexpr const char* kAssetPath = "sounds/sounds.json";
     // Reads the definitions; throws InputError naming the file and the place on bad input.
+    static SoundBank load(const AssetSource& assets);
     static SoundBank load(const std::filesystem::path& sounds_json);
     // The same for text from elsewhere; `shown` stands for the file in messages.
     static SoundBank parse(std::string_view text, const std::string& shown);

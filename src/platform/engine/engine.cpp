@@ -39,13 +39,16 @@ nlohmann::json draw_item(const DrawItem& d)
 
 }  // namespace
 
-Engine::Engine(EngineOptions options) : options_(std::move(options))
+Engine::Engine(EngineOptions options)
+    : options_(std::move(options)),
+      assets_(options_.asset_source ? options_.asset_source
+                                    : std::make_shared<FolderAssets>(options_.assets))
 {
     log_.set_echo(options_.echo_log);
     if (options_.log_file) log_.open_file(*options_.log_file);
     world_.set_log_sink([this](std::string_view line) { log_.write(line); });
     world_.set_registry(options_.registry);
-    world_.set_scene_folder(options_.assets / "scenes");
+    world_.set_assets(assets_.get());
 
     if (options_.data_dir) {
         data_folder_ = std::make_unique<DataFolder>(*options_.data_dir);
@@ -65,15 +68,14 @@ Engine::Engine(EngineOptions options) : options_(std::move(options))
     input_.set_safe_insets(options_.safe_insets);
     if (options_.art)
         art_ = std::move(*options_.art);
-    else if (std::filesystem::exists(options_.assets / "art"))
-        art_ = ArtLibrary(options_.assets / "art");
+    else if (assets_->has("art"))
+        art_ = ArtLibrary(assets_);
     options_.art.reset();
-    std::filesystem::path sounds = options_.assets / "sounds" / "sounds.json";
     if (options_.sounds) {
         sounds_ = options_.sounds;
-    } else if (std::filesystem::exists(sounds)) {
+    } else if (assets_->has(audio::SoundBank::kAssetPath)) {
         try {
-            sounds_ = std::make_shared<audio::SoundBank>(audio::SoundBank::load(sounds));
+            sounds_ = std::make_shared<audio::SoundBank>(audio::SoundBank::load(*assets_));
         } catch (const std::exception& e) {
             throw InputError(e.what());
         }
@@ -125,8 +127,7 @@ void Engine::finish_writes()
 void Engine::start(const std::string& scene)
 {
     const std::string& first = options_.first_scene;
-    if (!first.empty() && scene != first &&
-        std::filesystem::exists(options_.assets / "scenes" / (first + ".json"))) {
+    if (!first.empty() && scene != first && assets_->has("scenes/" + first + ".json")) {
         world_.load_scene_now(first);
         frame(0.0f, 0.0f);
     }

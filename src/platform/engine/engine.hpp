@@ -19,6 +19,7 @@
 #include "platform/input/input.hpp"
 #include "platform/render/art_library.hpp"
 #include "platform/render/picture.hpp"
+#include "platform/runtime/asset_source.hpp"
 #include "platform/runtime/world.hpp"
 #include "platform/store/data_folder.hpp"
 #include "platform/store/file_writer.hpp"
@@ -46,7 +47,9 @@ inline constexpr const char* kSoundsOffSetting = "sounds_off";
 inline constexpr const char* kLanguageSetting = "language";
 
 struct EngineOptions {
-    std::filesystem::path assets;                   // scenes/, art/, sounds/
+    std::filesystem::path assets;  // scenes/, art/, sounds/, shapes/, texts/, fonts/
+    // What the assets are read through; none: the folder `assets` (FolderAssets).
+    std::shared_ptr<const AssetSource> asset_source;
     std::optional<std::filesystem::path> data_dir;  // none: settings in memory only
     std::optional<std::filesystem::path> log_file;
     const ComponentRegistry* registry = nullptr;
@@ -80,6 +83,8 @@ public:
     Tweens& tweens() { return *tweens_; }
     Audio& audio() { return *audio_; }
     const ArtLibrary& art() const { return art_; }
+    // The one way in to the assets, for every reader of them.
+    const AssetSource& assets() const { return *assets_; }
     // The grown-ups' words in the language shown: the corner's choice, else the device's.
     const Words& words() const { return words_; }
     const EngineOptions& options() const { return options_; }
@@ -150,6 +155,7 @@ public:
 
 private:
     EngineOptions options_;
+    std::shared_ptr<const AssetSource> assets_;  // before the world, which reads through it
     World world_;
     Log log_;
     std::unique_ptr<DataFolder> data_folder_;  // before what writes there, which it outlives

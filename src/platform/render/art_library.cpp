@@ -1,16 +1,9 @@
 #include "platform/render/art_library.hpp"
 
 #include "platform/runtime/errors.hpp"
-#include "platform/runtime/json_file.hpp"
 
-#include <array>
 #include <cctype>
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace candy {
 
@@ -97,91 +90,17 @@ std::optional<Vec2> svg_header_size(std::string_view head, std::string& problem)
     return std::nullopt;
 }
 
-namespace {
-
-// Every sprite's header is read once at start-up, so this is a plain read into a buffer on the
-// stack, of a file opened by its name in its collection's folder (already open): a stream
-// object per file cost more than the parsing on a phone, and the kernel's walk of each whole
-// path about as much as the reading.
-std::optional<Vec2> svg_size(int folder, const std::filesystem::path& file, std::string& problem)
+ArtLibrary::ArtLibrary(std::shared_ptr<const AssetSource> assets) : assets_(std::move(assets))
 {
-    const int in = ::openat(folder, file.filename().c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) {
-        problem = "cannot open it";
-        return std::nullopt;
-    }
-    std::array<char, kSvgHeaderBytes> head;
-    std::size_t got = 0;
-    while (got < head.size()) {
-        const ssize_t n = ::read(in, head.data() + got, head.size() - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += static_cast<std::size_t>(n);
-    }
-    ::close(in);
-    return svg_header_size(std::string_view(head.data(), got), problem);
-}
-
-// A line for each of a few hundred sprites; far more is not a size list.
-constexpr std::size_t kMaxSizeListBytes = std::size_t{1} << 20;
-
-}  // namespace
-
-ArtLibrary::ArtLibrary(const std::filesystem::path& art_folder) : folder_(art_folder)
-{
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    if (!fs::is_directory(art_folder, ec))
-        throw InputError(art_folder.string() + ": the art folder is missing");
-    for (const auto& dir : fs::directory_iterator(art_folder)) {
-        if (!dir.is_directory()) continue;
-        auto& sprites = sizes_[dir.path().filename().string()];
-        const int folder = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (folder < 0)
-            throw InputError(dir.path().string() + ": cannot open the art folder (" +
-                             std::strerror(errno) + ")");
-        struct Closer {
-            int fd;
-            ~Closer() { ::close(fd); }
-        } closer{folder};
-        for (const auto& f : fs::directory_iterator(dir.path())) {
-            if (!f.is_regular_file() || f.path().extension() != ".svg") continue;
+    for (ArtEntry& entry : assets_->art()) {
+        if (!entry.size) {
+            const std::string file = path(entry.collection, entry.sprite);
             std::string problem;
-            auto size = svg_size(folder, f.path(), problem);
-            if (!size)
-                throw InputError(f.path().string() + ": the SVG has no usable size: " + problem);
-            sprites[f.path().stem().string()] = *size;
+            entry.size = svg_header_size(assets_->read_head(file, kSvgHeaderBytes), problem);
+            if (!entry.size)
+                throw InputError(assets_->shown(file) + ": the SVG has no usable size: " + problem);
         }
-    }
-}
-
-ArtLibrary::ArtLibrary(const std::filesystem::path& art_folder,
-                       const std::filesystem::path& size_list)
-    : folder_(art_folder)
-{
-    const std::string text = read_regular_file(size_list, kMaxSizeListBytes);
-    std::size_t number = 0;
-    for (std::size_t at = 0; at < text.size();) {
-        std::size_t end = text.find('\n', at);
-        if (end == std::string::npos) end = text.size();
-        const std::string line = text.substr(at, end - at);
-        at = end + 1;
-        ++number;
-        auto fail = [&](const std::string& why) {
-            throw InputError(size_list.string() + ":" + std::to_string(number) + ": " + why);
-        };
-        const std::size_t space = line.find(' ');
-        const std::size_t slash = line.find('/');
-        if (space == std::string::npos || slash == std::string::npos || slash == 0 ||
-            slash + 1 >= space || line.find('/', slash + 1) < space)
-            fail("expected \"collection/sprite width height\"");
-        const std::vector<float> size = numbers(line.substr(space + 1));
-        if (size.size() != 2 || !(size[0] > 0 && size[0] <= kLargestSvgSide) ||
-            !(size[1] > 0 && size[1] <= kLargestSvgSide))
-            fail("the size is not two numbers from 0 to " +
-                 std::to_string(static_cast<int>(kLargestSvgSide)) + " pixels");
-        sizes_[line.substr(0, slash)][line.substr(slash + 1, space - slash - 1)] = {size[0],
-                                                                                    size[1]};
+        sizes_[entry.collection][entry.sprite] = *entry.size;
     }
 }
 
@@ -201,9 +120,9 @@ std::optional<Vec2> ArtLibrary::pixel_size(std::string_view collection,
     return s->second;
 }
 
-std::filesystem::path ArtLibrary::file(std::string_view collection, std::string_view sprite) const
+std::string ArtLibrary::path(std::string_view collection, std::string_view sprite)
 {
-    return folder_ / std::string(collection) / (std::string(sprite) + ".svg");
+    return "art/" + std::string(collection) + "/" + std::string(sprite) + ".svg";
 }
 
 std::vector<std::string> ArtLibrary::collections() const

@@ -1,14 +1,16 @@
-// The art library: the sprite collections under assets/art and each sprite's size, read from
-// the SVGs' headers (or from a list written when the game was built). Rasterising is the
-// backends' business.
+// The art library: the sprite collections under the assets' art/ and each sprite's size, read
+// from the SVGs' headers (or from the listing written when the game was built), all through the
+// assets' one way in. Rasterising is the backends' business.
 #pragma once
 
+#include "platform/runtime/asset_source.hpp"
 #include "platform/runtime/math.hpp"
 
 #include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,36 +18,33 @@
 
 namespace candy {
 
-// How much of an SVG is read for its size, and the largest side a sprite may have (a side
-// past it would take more memory to rasterise than a phone gives a game).
+// How much of an SVG is read for its size (the largest side a sprite may have is
+// kLargestSvgSide, asset_source.hpp).
 constexpr std::size_t kSvgHeaderBytes = 4096;
-constexpr float kLargestSvgSide = 8192;
 // The size of an SVG from the start of its text (its root tag's width and height, else its
 // viewBox); when there is none that can be drawn, `problem` says why.
 std::optional<Vec2> svg_header_size(std::string_view head, std::string& problem);
 
-// The sprite collections under assets/art/<collection>/<sprite>.svg. Only the SVG headers are
-// read here (sizes); rasterising is the backends' business.
+// The sprite collections, art/<collection>/<sprite>.svg in the assets. Only the SVG headers are
+// read here (sizes), and only for drawings the assets' listing gives no size: the web page starts
+// without opening every file (its painters keep the SVGs elsewhere).
 class ArtLibrary {
 public:
     ArtLibrary() = default;
-    // Throws InputError when the folder is missing or an SVG has no readable size.
-    explicit ArtLibrary(const std::filesystem::path& art_folder);
-    // The sizes from a list written when the game was built ("collection/sprite width
-    // height" a line), not from the SVGs: the web page starts without opening every file (its
-    // painters keep the SVGs elsewhere, so the folder need not be there). Throws InputError
-    // naming the line that is not such a line.
-    ArtLibrary(const std::filesystem::path& art_folder, const std::filesystem::path& size_list);
+    // Throws InputError when the assets have no art or an SVG has no readable size.
+    explicit ArtLibrary(std::shared_ptr<const AssetSource> assets);
     bool has(std::string_view collection, std::string_view sprite) const;
     // Native size in SVG pixels (world units x 100; reference pixels for UI art).
     std::optional<Vec2> pixel_size(std::string_view collection, std::string_view sprite) const;
-    std::filesystem::path file(std::string_view collection, std::string_view sprite) const;
+    // Where a drawing lies in the assets.
+    static std::string path(std::string_view collection, std::string_view sprite);
     std::vector<std::string> collections() const;
     std::vector<std::string> sprites(std::string_view collection) const;
-    const std::filesystem::path& folder() const { return folder_; }
+    // What the drawings are read from; none for a library made empty.
+    const AssetSource* assets() const { return assets_.get(); }
 
 private:
-    std::filesystem::path folder_;
+    std::shared_ptr<const AssetSource> assets_;
     std::map<std::string, std::map<std::string, Vec2, std::less<>>, std::less<>> sizes_;
 };
 

@@ -9,6 +9,7 @@ class GameObject;
 class Component;
 class ComponentRegistry;
 class Services;
+class AssetSource;
 class JsonDoc;
 class JsonFields;
 struct Vec2;

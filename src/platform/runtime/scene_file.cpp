@@ -1,5 +1,6 @@
 // Scene files: read and check the whole file first, then build. A file with any fault is
 // reported with the file and the place in it, and nothing of it is used.
+#include "platform/runtime/asset_source.hpp"
 #include "platform/runtime/json_file.hpp"
 #include "platform/runtime/math_json.hpp"
 #include "platform/runtime/world.hpp"
@@ -162,16 +163,17 @@ private:
 
 std::shared_ptr<SceneDescription> World::parse_scene(const std::string& name) const
 {
-    std::filesystem::path file = impl_->scene_folder / (name + ".json");
     if (name.empty() || name.find('/') != std::string::npos ||
         name.find('\\') != std::string::npos || name.find("..") != std::string::npos)
         throw InputError("bad scene name \"" + name + "\"");
-    std::string text = read_regular_file(file, JsonLimits{}.max_bytes);
-    Impl::ParsedScene& parsed = impl_->parsed_scenes[file.string()];
+    if (!impl_->assets) throw InputError("scene " + name + ": no assets to read it from");
+    const std::string path = "scenes/" + name + ".json";
+    std::string text = impl_->assets->read(path, JsonLimits{}.max_bytes);
+    Impl::ParsedScene& parsed = impl_->parsed_scenes[path];
     if (parsed.scene && parsed.registry == impl_->registry && parsed.text == text)
         return parsed.scene;
     parsed = {};
-    JsonDoc doc = JsonDoc::parse(text, file.string());
+    JsonDoc doc = JsonDoc::parse(text, impl_->assets->shown(path));
     if (!impl_->registry) throw InputError(doc.file() + ": no component registry to build it with");
     Checker checker(*impl_->registry, doc);
     const nlohmann::json& top = doc.root();

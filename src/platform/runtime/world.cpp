@@ -86,9 +86,9 @@ const ComponentRegistry* World::registry() const
 {
     return impl_->registry;
 }
-void World::set_scene_folder(std::string folder)
+void World::set_assets(const AssetSource* assets)
 {
-    impl_->scene_folder = std::move(folder);
+    impl_->assets = assets;
 }
 void World::set_log_sink(std::function<void(std::string_view)> sink)
 {

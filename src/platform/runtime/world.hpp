@@ -5,6 +5,7 @@
 
 #include "platform/runtime/component.hpp"
 #include "platform/runtime/errors.hpp"
+#include "platform/runtime/fwd.hpp"
 #include "platform/runtime/ids.hpp"
 #include "platform/runtime/math.hpp"
 #include "platform/runtime/reflect.hpp"
@@ -36,9 +37,8 @@ public:
     const Services& services() const;
     void set_registry(const ComponentRegistry* registry);
     const ComponentRegistry* registry() const;
-    // Where `load_scene` reads "NAME.json". A string, so that the world's users do not parse
-    // the file system's header.
-    void set_scene_folder(std::string folder);
+    // Where `load_scene` reads "scenes/NAME.json" (not owned: it outlives the world's loads).
+    void set_assets(const AssetSource* assets);
     // One debug-log line. Goes to the Log service when installed, otherwise to stderr.
     void log(std::string_view line) const;
     // A fault's line, logged the first time it is met while the current scene lasts: a step

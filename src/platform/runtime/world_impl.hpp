@@ -125,7 +125,7 @@ struct World::Impl {
     World& world;
     Services services;
     const ComponentRegistry* registry = nullptr;
-    std::filesystem::path scene_folder;
+    const AssetSource* assets = nullptr;
     mutable std::unordered_map<std::string, ParsedScene> parsed_scenes;
     std::function<void(std::string_view)> log_sink;
 

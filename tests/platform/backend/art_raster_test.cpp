@@ -2,6 +2,7 @@
 // way the window and the screenshots rasterise it (svg_raster.hpp), against the reference
 // Chromium drew of it (tools/art/make_references.mjs, kept in tools/art/references/).
 #include "platform/backend/sdl/svg_raster.hpp"
+#include "platform/runtime/asset_source.hpp"
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -139,9 +140,10 @@ TEST(ArtRaster, EverySvgDrawsNativelyAsTheBrowserDrawsIt)
 
     std::ostringstream stale, off;
     std::vector<std::pair<double, std::string>> shares;
+    const FolderAssets assets(CANDY_ASSETS_DIR);
     for (const auto& [name, file] : svgs) {
         const auto ref = index.find(name);
-        const std::string text = sdl::read_svg(file.string());
+        const std::string text = sdl::read_svg(assets, "art/" + name + ".svg");
         if (ref == index.end() || (*ref)["svg"] != checksum(text)) {
             stale << " " << name;
             continue;

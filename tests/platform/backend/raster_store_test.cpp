@@ -180,7 +180,7 @@ TEST(RasterStore, LivesInTheUsersCacheFolder)
     ScopedEnv xdg("XDG_CACHE_HOME", cache.path().c_str());
     fs::create_directories(cache.path() / "art" / "fix");
     std::ofstream(cache.path() / "art" / "fix" / "card.svg") << kDrawing;
-    const ArtLibrary art(cache.path() / "art");
+    const ArtLibrary art(std::make_shared<FolderAssets>(cache.path()));
     DrawList list;
     DrawItem card;
     card.collection = "fix";

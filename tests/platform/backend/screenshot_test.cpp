@@ -40,7 +40,7 @@ public:
                 ("candy-shot-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
         fs::create_directories(root_ / "art" / "fix");
         std::ofstream(root_ / "art" / "fix" / "square.svg") << kSquareSvg;
-        art_ = ArtLibrary(root_ / "art");
+        art_ = ArtLibrary(std::make_shared<FolderAssets>(root_));
     }
     ~ArtFolder()
     {
@@ -360,7 +360,7 @@ TEST(Painter, ADrawingTheSvgLoaderCannotTakeIsRefusedAndSaysWhere)
            "stop-color=\"#E6496A\"/></radialGradient></defs>\n"
            "<path d=\"M1e38 20 L1e38 1e38 L70 1e38 Z\" fill=\"url(#g)\"/>\n"
            "<g transform=\"rotate(99999999999 200 200)\"><circle r=\"5\"/></g></svg>\n";
-    const ArtLibrary art(folder.file("art"));
+    const ArtLibrary art(std::make_shared<FolderAssets>(folder.file("")));
     SoftwareTarget target;
     std::vector<std::string> notes;
     sdl::Painter painter(target.renderer, art,
@@ -396,7 +396,7 @@ TEST(Painter, ASpriteMostlyOffTheOutputLooksAsItsWholeRasterDoes)
            "viewBox=\"0 0 400 400\"><rect x=\"0\" y=\"0\" width=\"400\" height=\"400\" "
            "fill=\"#3050ff\"/><circle cx=\"380\" cy=\"200\" r=\"150\" fill=\"#ff2040\"/>"
            "<path d=\"M395 0 L360 400 L370 400 Z\" fill=\"#ffff00\" opacity=\"0.6\"/></svg>\n";
-    const ArtLibrary art(folder.file("art"));
+    const ArtLibrary art(std::make_shared<FolderAssets>(folder.file("")));
     DrawList list;
     DrawItem d = sprite({0, 0}, kWhite, 0);
     d.sprite = "rings";

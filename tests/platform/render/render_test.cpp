@@ -98,12 +98,12 @@ TEST_F(Art, LibraryReadsSizesAndRejectsUnreadableArt)
     EXPECT_EQ(art.pixel_size("ui", "sparkle"), (Vec2{30, 30}));
     EXPECT_FALSE(art.has("ui", "pan"));
     EXPECT_FALSE(art.pixel_size("none", "pan"));
-    EXPECT_EQ(art.file("ui", "sparkle"), dir_ / "art/ui/sparkle.svg");
+    EXPECT_EQ(ArtLibrary::path("ui", "sparkle"), "art/ui/sparkle.svg");
 
-    EXPECT_THROW(ArtLibrary(dir_ / "missing"), InputError);
+    EXPECT_THROW(ArtLibrary(std::make_shared<FolderAssets>(dir_ / "missing")), InputError);
     write_file(dir_ / "art/ui/broken.svg", "<svg xmlns='http://www.w3.org/2000/svg'></svg>");
     try {
-        ArtLibrary broken(dir_ / "art");
+        ArtLibrary broken(std::make_shared<FolderAssets>(dir_));
         FAIL() << "an SVG without a size was taken";
     } catch (const InputError& e) {
         EXPECT_NE(std::string(e.what()).find("broken.svg"), std::string::npos) << e.what();
@@ -129,8 +129,8 @@ TEST_F(Art, SizeListAgreesWithTheSvgsAndRefusesWhatItCannotRead)
 {
     const fs::path game_art = fs::path(CANDY_ASSETS_DIR) / "art";
     ASSERT_EQ(write_size_list(game_art, dir_ / "sizes.txt"), 0);
-    const ArtLibrary listed(game_art, dir_ / "sizes.txt");
-    const ArtLibrary read(game_art);
+    const ArtLibrary listed(std::make_shared<FolderAssets>(CANDY_ASSETS_DIR, dir_ / "sizes.txt"));
+    const ArtLibrary read(std::make_shared<FolderAssets>(CANDY_ASSETS_DIR));
     ASSERT_EQ(listed.collections(), read.collections());
     std::size_t sprites = 0;
     for (const std::string& c : read.collections()) {
@@ -144,7 +144,7 @@ TEST_F(Art, SizeListAgreesWithTheSvgsAndRefusesWhatItCannotRead)
 
     // The fixture's own art: a viewBox alone, "px" sizes.
     ASSERT_EQ(write_size_list(dir_ / "art", dir_ / "small.txt"), 0);
-    const ArtLibrary small(dir_ / "art", dir_ / "small.txt");
+    const ArtLibrary small(std::make_shared<FolderAssets>(dir_, dir_ / "small.txt"));
     EXPECT_EQ(small.pixel_size("kitchen", "spoon"), (Vec2{40, 120}));
     EXPECT_EQ(small.pixel_size("ui", "sparkle"), (Vec2{30, 30}));
     write_file(dir_ / "art/ui/broken.svg", "<svg xmlns='http://www.w3.org/2000/svg'></svg>");
@@ -155,7 +155,7 @@ TEST_F(Art, SizeListAgreesWithTheSvgsAndRefusesWhatItCannotRead)
           "ui/sparkle 0 30", "ui/sparkle 30 9000", "ui/sparkle thirty 30"}) {
         write_file(dir_ / "bad.txt", std::string("kitchen/pan 260 70\n") + line + "\n");
         try {
-            ArtLibrary bad(dir_ / "art", dir_ / "bad.txt");
+            ArtLibrary bad(std::make_shared<FolderAssets>(dir_, dir_ / "bad.txt"));
             ADD_FAILURE() << "taken: " << line;
         } catch (const InputError& e) {
             EXPECT_NE(std::string(e.what()).find("bad.txt:2: "), std::string::npos) << e.what();

@@ -1,5 +1,7 @@
 #include "platform/runtime/world.hpp"
 
+#include "platform/runtime/asset_source.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -84,7 +86,9 @@ struct RuntimeTest : ::testing::Test {
     World world;
     ComponentRegistry registry;
     std::vector<std::string> log;
-    std::filesystem::path folder;
+    std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                   ("candy-rt-" + std::to_string(std::random_device{}()));
+    FolderAssets assets{folder};
 
     RuntimeTest()
     {
@@ -93,16 +97,14 @@ struct RuntimeTest : ::testing::Test {
         registry.add<Loader>();
         world.set_registry(&registry);
         world.set_log_sink([this](std::string_view l) { log.emplace_back(l); });
-        folder = std::filesystem::temp_directory_path() /
-                 ("candy-rt-" + std::to_string(std::random_device{}()));
-        std::filesystem::create_directories(folder);
-        world.set_scene_folder(folder);
+        std::filesystem::create_directories(folder / "scenes");
+        world.set_assets(&assets);
     }
     ~RuntimeTest() override { std::filesystem::remove_all(folder); }
 
     void write_scene(const std::string& name, const std::string& text)
     {
-        std::ofstream(folder / (name + ".json")) << text;
+        std::ofstream(folder / "scenes" / (name + ".json")) << text;
     }
     void frame(float dt = 0.1f, float real_dt = 0.1f)
     {

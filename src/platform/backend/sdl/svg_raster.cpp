@@ -1,18 +1,19 @@
 #include "platform/backend/sdl/svg_raster.hpp"
 
-#include "platform/runtime/json_file.hpp"
+#include "platform/runtime/asset_source.hpp"
+#include "platform/runtime/errors.hpp"
 
 #include <SDL_image.h>
 
 namespace candy::sdl {
 
-std::string read_svg(const std::string& file)
+std::string read_svg(const AssetSource& assets, const std::string& path)
 {
     // The loader takes a drawing whole; the game's largest is some 25 KB.
     constexpr std::size_t kMostBytes = std::size_t{1} << 20;
     try {
-        std::string text = read_regular_file(file, kMostBytes);
-        if (text.empty()) SDL_SetError("%s: empty", file.c_str());
+        std::string text = assets.read(path, kMostBytes);
+        if (text.empty()) SDL_SetError("%s: empty", assets.shown(path).c_str());
         return text;
     } catch (const InputError& e) {
         SDL_SetError("%s", e.what());

@@ -2,6 +2,8 @@
 // test that holds the art to the browser's drawing all rasterise it here, the same way.
 #pragma once
 
+#include "platform/runtime/fwd.hpp"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -10,9 +12,9 @@ struct SDL_Surface;
 
 namespace candy::sdl {
 
-// The whole text of an SVG file, or empty, with SDL's error set, when it cannot be read (a
-// file that is not a regular one, or of more than 1 MiB).
-std::string read_svg(const std::string& file);
+// The whole text of the SVG at `path` in the assets, or empty, with SDL's error set, when it
+// cannot be read (missing, not a file, or of more than 1 MiB).
+std::string read_svg(const AssetSource& assets, const std::string& path);
 
 // The drawing scaled to fit w x h, its aspect kept and its top-left corner at the raster's; the
 // raster is as large as the scaled drawing, rounded up to whole pixels. Null, with SDL's error

@@ -221,8 +221,10 @@ std::optional<std::string> TextureCache::art_text(const std::string& collection,
                                                   const std::string& sprite)
 {
     const std::string name = collection + "/" + sprite;
-    std::string text = read_svg(art_.file(collection, sprite).string());
+    std::string text =
+        art_.assets() ? read_svg(*art_.assets(), ArtLibrary::path(collection, sprite)) : "";
     if (text.empty()) {
+        if (!art_.assets()) SDL_SetError("no assets");
         note_once("art: cannot read \"" + name + "\" (" + SDL_GetError() +
                   "); drawing a placeholder");
         return std::nullopt;
@@ -459,7 +461,8 @@ TTF_Font* TextureCache::font(int pixels)
     // its languages need), else the system's whole one (an asset folder given by --assets).
     std::error_code ec;
     const std::filesystem::path bundled =
-        art_.folder().parent_path() / "fonts" / std::filesystem::path(CANDY_FONT_FILE).filename();
+        (art_.assets() ? art_.assets()->folder() : std::filesystem::path()) / "fonts" /
+        std::filesystem::path(CANDY_FONT_FILE).filename();
     const std::string file =
         std::filesystem::is_regular_file(bundled, ec) ? bundled.string() : CANDY_FONT_FILE;
     TTF_Font* f = TTF_OpenFont(file.c_str(), pixels);
