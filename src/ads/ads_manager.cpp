@@ -80,7 +80,7 @@ void AdsManager::on_start()
     if (instance_ != this) return;
     candy::ads::Providers& p = providers();
     p.primary->initialize(AdFacade::app_id);
-    p.video->initialize(AdFacade::video_game_id, false);
+    p.video->initialize(AdFacade::video_game_id, false, ad_shared::child_directed_request());
     load_primary_interstitial();
     primary_video = p.primary->rewarded_video();
     load_secondary_interstitial();
@@ -288,7 +288,7 @@ void AdsManager::show_secondary_banner(BannerEdge edge)
         *this, secondary_banner, {.name = "Banner", .loaded = [edge](AdsManager& m) {
                                       if (m.secondary_banner) m.secondary_banner->show(edge);
                                   }}));
-    secondary_banner->load();
+    secondary_banner->load(ad_shared::child_directed_request());
 }
 
 void AdsManager::secondary_banner_top()
@@ -333,7 +333,7 @@ void AdsManager::load_secondary_interstitial()
                  m.log("Interstitial activity destroyed without being closed first.");
                  m.log("Game should resume.");
              }}));
-    ad->load();
+    ad->load(ad_shared::child_directed_request());
 }
 
 void AdsManager::show_secondary_interstitial()

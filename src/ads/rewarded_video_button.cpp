@@ -220,7 +220,7 @@ void RewardedVideoButton::load_secondary_video()
          .retry = "Load_FB_RewardedVideo",
          .loaded = [](RewardedVideoButton& c) { c.secondary_video_loaded_ = true; },
          .closed = [](RewardedVideoButton& c) { c.give_gift("the secondary network"); }}));
-    ad->load();
+    ad->load(ad_shared::child_directed_request());
 }
 
 void RewardedVideoButton::show_secondary_video()

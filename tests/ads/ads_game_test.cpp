@@ -1,6 +1,7 @@
 // The ads object as the game holds it: on the splash scene, kept across every scene load.
 #include "ads/ad_facade.hpp"
 #include "ads/ads_manager.hpp"
+#include "core/panels.hpp"
 #include "core/sprite_button.hpp"
 #include "platform/ads/simulation/simulation.hpp"
 #include "platform/input/input.hpp"
@@ -163,4 +164,56 @@ TEST(AdsInTheGame, TheLoadingScreenCoversTheMainPagesCornerButtons)
     EXPECT_EQ(sim.showing(), std::nullopt);
     for (AdKind k : {AdKind::PrimaryRewarded, AdKind::SecondaryRewarded, AdKind::Video})
         EXPECT_EQ(sim.shown_count(k), 0) << candy::ads::kind_name(k);
+}
+
+// A store's programme for families asks that every ad request carry its three tags, whichever
+// provider takes it: played on the main page, the gift box's video included, every load any
+// network or the video service was asked for is logged with all three, and the dump's last
+// request of each kind asked for has them.
+TEST(AdsInTheGame, EveryRequestOfEveryProviderCarriesTheFamiliesTags)
+{
+    const std::string tags = "child-directed, under the age of consent, max ad content rating G";
+    const nlohmann::json tagged = {
+        {"child_directed", true}, {"under_age_of_consent", true}, {"max_ad_content_rating", "G"}};
+    struct Case {
+        const char* what;
+        nlohmann::json ads;
+        AdKind serves_the_gift;
+    } cases[] = {
+        {"the secondary network fills", {}, AdKind::SecondaryRewarded},
+        {"only the video service fills",
+         {{"primary", {{"rewarded", {{"fill", false}}}}},
+          {"secondary", {{"rewarded", {{"fill", false}}}}}},
+         AdKind::Video},
+    };
+    for (const Case& c : cases) {
+        candy::test::GameFixture game(options(c.ads));
+        candy::test::open_main_page(game);
+        Simulation& sim = *Simulation::of(game.engine());
+        AdFacade::require_instance().show_mediation_banner(AdFacade::BottomSmart);
+        game.run_seconds(2.0f);  // the gift box's own loads, a second after it starts
+        auto r = game.find("rewarded").require<candy::UIImage>().dump_state()["rect"];
+        game.headless().press_screen(
+            {r[0].get<float>() + r[2].get<float>() / 2, r[1].get<float>() + r[3].get<float>() / 2});
+        game.step();
+        game.headless().release();
+        game.run_seconds(0.5f);
+        ASSERT_TRUE(candy::grown_up_gate(game.engine())->script("answer")) << c.what;
+        ASSERT_TRUE(game.run_until([&] { return sim.showing().has_value(); }, 8.0f)) << c.what;
+        EXPECT_EQ(sim.showing(), c.serves_the_gift) << c.what;
+
+        const nlohmann::json requests = sim.state()["requests"];
+        for (int i = 0; i < candy::ads::kAdKinds; ++i) {
+            const auto kind = static_cast<AdKind>(i);
+            const std::string name = candy::ads::kind_name(kind);
+            const int asked = sim.loads_requested(kind);
+            EXPECT_EQ(game.log().count("ad request: " + name + ", " + tags),
+                      static_cast<std::size_t>(asked))
+                << c.what << ": " << name;
+            EXPECT_EQ(requests[name], asked ? tagged : nlohmann::json(nullptr))
+                << c.what << ": " << name;
+        }
+        for (AdKind k : {AdKind::SecondaryBanner, AdKind::SecondaryInterstitial, c.serves_the_gift})
+            EXPECT_GT(sim.loads_requested(k), 0) << c.what << ": " << candy::ads::kind_name(k);
+    }
 }

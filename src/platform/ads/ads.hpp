@@ -25,11 +25,12 @@ namespace candy::ads {
 enum class ContentRating { G, PG, T, MA };
 const char* rating_name(ContentRating rating);  // "G", ...
 
-// A request to a primary network. The game is for children, so the game's ad code tags every
-// request three ways, as a store's programme for families asks: directed at children (no ad
-// chosen from a profile of the player), from a player under the age of consent (nothing about
-// the player kept or passed on), and no ad rated above G. A plain request lets a network treat
-// a child as an adult.
+// A request to an ad provider: a primary or secondary network's load, or the video-ads
+// service's (set once, at its start-up, since it loads on its own). The game is for children,
+// so the game's ad code tags every request three ways, as a store's programme for families asks:
+// directed at children (no ad chosen from a profile of the player), from a player under the age of
+// consent (nothing about the player kept or passed on), and no ad rated above G. A plain request
+// lets a network treat a child as an adult.
 struct AdRequest {
     bool child_directed = false;
     bool under_age_of_consent = false;
@@ -154,7 +155,7 @@ public:
     // Callbacks run on the main loop through this object, and stop once it is destroyed.
     virtual void register_with(GameObject& object) = 0;
     virtual void set_callbacks(SecondaryCallbacks callbacks) = 0;
-    virtual void load() = 0;
+    virtual void load(const AdRequest& request) = 0;
     // Released: it reports nothing more.
     virtual void dispose() = 0;
     virtual bool disposed() const = 0;
@@ -201,7 +202,10 @@ struct PlacementContent {
 class VideoService {
 public:
     virtual ~VideoService() = default;
-    virtual void initialize(const std::string& game_id, bool test_mode) = 0;
+    // The service fills its placements on its own (the first time one is asked about, and
+    // again after a failure or a show): every load it makes carries `request`.
+    virtual void initialize(const std::string& game_id, bool test_mode,
+                            const AdRequest& request) = 0;
     virtual bool is_ready(const std::string& placement) const = 0;
     virtual std::optional<PlacementContent> content(const std::string& placement) const = 0;
     // Shows a showable content; the finish callback (if any) runs on the main loop.

@@ -403,7 +403,7 @@ TEST(AdSimulation, SecondaryCallbacksStopWithTheirObjectAndAfterDisposal)
     auto disposed = s.p().secondary->create_interstitial_ad("placement");
     for (auto& ad : {kept, orphan, disposed}) {
         ad->set_callbacks({.loaded = [&] { ++loaded; }});
-        ad->load();
+        ad->load(AdRequest::plain());
     }
     kept->register_with(s.engine().world().create_object("stays"));
     orphan->register_with(owner);

@@ -47,7 +47,7 @@ private:
 class VideoSim : public VideoService {
 public:
     explicit VideoSim(Impl& sim) : sim_(sim) {}
-    void initialize(const std::string& id, bool test_mode) override;
+    void initialize(const std::string& id, bool test_mode, const AdRequest& tags) override;
     bool is_ready(const std::string& name) const override;
     std::optional<PlacementContent> content(const std::string& name) const override;
     void show(const PlacementContent& c, std::function<void(ShowResult)> finished) override;
@@ -61,6 +61,7 @@ public:
     void load_placement(const std::string& name);
 
     std::string game_id;
+    AdRequest request;  // what every load carries, from the start-up
     bool initialized = false;
     mutable std::map<std::string, Placement, std::less<>> placements;
 

@@ -21,11 +21,11 @@ public:
         has_owner_ = true;
     }
     void set_callbacks(SecondaryCallbacks callbacks) override { callbacks_ = std::move(callbacks); }
-    void load() override
+    void load(const AdRequest& request) override
     {
         auto s = sim_.lock();
         if (!s || disposed_) return;
-        ++s->requested[index(kind_)];
+        s->note_request(kind_, request);
         if (loading_ || loaded_) return;
         loading_ = true;
         auto self = this->shared_from_this();

@@ -24,9 +24,10 @@
 // the back key (once the button is up) closes it. The rest of the touch that closed it, and
 // 0.3 s after, reach the game no more than the ad did. The dump's "ads" section: reachable,
 // banner_shown and banners (network, position, size, rect: x, y, w, h in reference pixels),
-// showing, and per kind: loaded, shown, loads_requested, loads_pending; and per primary kind the
-// last request's tags (requests: child_directed, under_age_of_consent, max_ad_content_rating;
-// null before the first). The log gets "ad request: KIND, TAGS" for each primary load asked for.
+// showing, and per kind: loaded, shown, loads_requested, loads_pending; and per kind the last
+// request's tags (requests: child_directed, under_age_of_consent, max_ad_content_rating; null
+// before the first). The log gets "ad request: KIND, TAGS" for each load asked for, the video
+// service's own loads too.
 //
 // Script events ({"ads": {...}}), any combination:
 //   {"load_now": "primary.interstitial"}          settle pending loads (a kind, or "all")
@@ -101,7 +102,7 @@ public:
     void set_reachable(bool reachable);
 
     std::size_t pending_loads(AdKind kind) const;
-    // Loads asked for so far, and the last request made (primary kinds; none before the first).
+    // Loads asked for so far, and the last request made (none before the first).
     int loads_requested(AdKind kind) const;
     std::optional<AdRequest> last_request(AdKind kind) const;
     int shown_count(AdKind kind) const;

@@ -61,7 +61,8 @@ struct Simulation::Impl : std::enable_shared_from_this<Simulation::Impl> {
     std::vector<std::function<void()>> primary_outbox;  // reports for the network's thread
     std::vector<std::function<void()>> main_outbox;     // callbacks run on the main loop
 
-    // A primary load asked for: counted, its request kept for the dump and its tags logged.
+    // A load asked for (any network's, or the video service's): counted, its request kept for
+    // the dump and its tags logged.
     void note_request(AdKind kind, const AdRequest& request);
     void start_job(AdKind kind, std::string unit,
                    std::function<void(bool, const std::string&)> settle);
@@ -113,7 +114,7 @@ struct Simulation::Impl : std::enable_shared_from_this<Simulation::Impl> {
     std::unique_ptr<sim::VideoSim> video;
     std::array<int, kAdKinds> requested{};
     std::array<int, kAdKinds> shown{};
-    std::array<std::optional<AdRequest>, kAdKinds> last_request{};  // primary kinds
+    std::array<std::optional<AdRequest>, kAdKinds> last_request{};
     std::array<int, kAdKinds> loaded{};  // ads loaded and not shown (nor let go) yet
 
     bool reachable() const;

@@ -4,9 +4,10 @@
 
 namespace candy::ads::sim {
 
-void VideoSim::initialize(const std::string& id, bool /*test_mode*/)
+void VideoSim::initialize(const std::string& id, bool /*test_mode*/, const AdRequest& tags)
 {
     game_id = id;
+    request = tags;
     initialized = true;
 }
 
@@ -22,7 +23,7 @@ void VideoSim::load_placement(const std::string& name)
     Placement& p = placements[name];
     if (!initialized || game_id.empty() || p.loading || p.ready) return;
     p.loading = true;
-    ++sim_.requested[index(AdKind::Video)];
+    sim_.note_request(AdKind::Video, request);
     std::weak_ptr<Impl> self = sim_.weak_from_this();
     sim_.start_job(AdKind::Video, game_id, [self, name](bool ok, const std::string&) {
         auto s = self.lock();

@@ -46,9 +46,9 @@ nlohmann::json Simulation::Impl::state() const
                                       [](const auto& p) { return p.second.ready; });
     j["loaded"] = loaded_j;
     nlohmann::json requests;
-    for (AdKind k : {AdKind::PrimaryBanner, AdKind::PrimaryInterstitial, AdKind::PrimaryRewarded}) {
-        const std::optional<AdRequest>& r = last_request[index(k)];
-        requests[kind_name(k)] =
+    for (int i = 0; i < kAdKinds; ++i) {
+        const std::optional<AdRequest>& r = last_request[i];
+        requests[kind_name(static_cast<AdKind>(i))] =
             r ? nlohmann::json{{"child_directed", r->child_directed},
                                {"under_age_of_consent", r->under_age_of_consent},
                                {"max_ad_content_rating",
