@@ -71,15 +71,6 @@ double seconds_since_process_start()
 
 namespace {
 
-struct SdlVideo {
-    bool ok = false;
-    SdlVideo() { ok = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0; }
-    ~SdlVideo()
-    {
-        if (ok) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-    }
-};
-
 struct WindowDeleter {
     void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
 };
@@ -126,6 +117,30 @@ bool only_off_screen()
     return driver && !driver_asked() &&
            (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
 }
+
+// An X server may reset a connection made just as another one closed (a window opened again at
+// once, as the window tests do, on a busy machine: about one time in fifteen here); SDL then
+// fails, or falls back to drawing off screen. A display that is there gets three more tries,
+// 0.1, 0.2 and 0.4 s apart, before the game says there is none.
+struct SdlVideo {
+    bool ok = false;
+    SdlVideo()
+    {
+        for (int wait_ms = 100;; wait_ms *= 2) {
+            ok = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+            if ((ok && !only_off_screen()) || wait_ms > 400) return;
+            if (ok) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+            ok = false;
+            SDL_Delay(static_cast<Uint32>(wait_ms));
+        }
+    }
+    SdlVideo(const SdlVideo&) = delete;
+    SdlVideo& operator=(const SdlVideo&) = delete;
+    ~SdlVideo()
+    {
+        if (ok) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    }
+};
 
 bool handheld_platform()
 {
