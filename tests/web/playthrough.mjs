@@ -124,6 +124,19 @@ async function privacyPage() {
     check(await policy.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth),
           'at 360 x 640 it reads without a sideways scroll');
     await policy.screenshot({path: path.join(shots, 'privacy.png'), fullPage: true});
+    // Each language's page too, down to a 320-pixel phone: German's and Russian's titles are
+    // one long word.
+    const wide = [];
+    for (const [w, h] of [[360, 640], [320, 568]]) {
+        await policy.setViewportSize({width: w, height: h});
+        for (const file of fs.readdirSync(root).filter((f) => /^privacy.*\.html$/.test(f))) {
+            await policy.goto(`${origin}/${file}`);
+            const scroll = await policy.evaluate(() => document.documentElement.scrollWidth);
+            if (scroll > w) wide.push(`${file} at ${w} px: ${scroll} px wide`);
+        }
+    }
+    check(wide.length === 0, 'every language\'s privacy page reads without a sideways scroll ' +
+          'at 360 and 320 px' + (wide.length ? ': ' + wide.join(', ') : ''));
     await policy.close();
     await page.bringToFront();
 }
