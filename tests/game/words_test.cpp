@@ -16,8 +16,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 
 using namespace candy;
@@ -60,6 +62,69 @@ std::vector<std::string> lines_of(const std::string& text)
     return out;
 }
 
+std::vector<std::string> words_of(const std::string& text)
+{
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string word; in >> word;) out.push_back(word);
+    return out;
+}
+
+// Every word the game may show, whole: the catalogues' texts (English and translated) and the
+// corner's pages. A line break that joins back into one of them broke a word inside itself.
+const std::set<std::string>& whole_words()
+{
+    static const std::set<std::string> words = [] {
+        std::set<std::string> all;
+        auto add = [&all](const std::string& text) {
+            for (std::string& w : words_of(text)) all.insert(std::move(w));
+        };
+        namespace fs = std::filesystem;
+        const fs::path po = CANDY_PO_DIR;
+        for (const fs::path& dir : {po, po / ".." / "assets" / "texts"})
+            for (const auto& entry : fs::directory_iterator(dir)) {
+                std::ifstream in(entry.path());
+                for (std::string line; std::getline(in, line);) {
+                    // A catalogue's quoted pieces, its comments aside; a text file's lines.
+                    if (entry.path().extension() == ".txt") {
+                        add(line);
+                    } else if (line.find('"') != std::string::npos && line[0] != '#') {
+                        std::string piece = line.substr(line.find('"') + 1);
+                        piece = piece.substr(0, piece.rfind('"'));
+                        for (std::size_t at; (at = piece.find("\\n")) != std::string::npos;)
+                            piece.replace(at, 2, " ");
+                        add(piece);
+                    }
+                }
+            }
+        return all;
+    }();
+    return words;
+}
+
+bool digits(const std::string& s)
+{
+    return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// What is wrong with the lines of a text: a word broken inside itself, a number parted from
+// its unit ("wait 3" / "s").
+std::vector<std::string> broken(const std::vector<std::string>& lines)
+{
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+        const std::vector<std::string> a = words_of(lines[i]), b = words_of(lines[i + 1]);
+        if (a.empty() || b.empty()) continue;
+        if (whole_words().contains(a.back() + b.front()))
+            out.push_back("\"" + a.back() + b.front() + "\" is broken inside itself");
+        // A unit is short and counts nothing itself ("sum 1" / "of 2" may part).
+        if (digits(a.back()) && b.front().size() <= 3 && !digits(b.front()) &&
+            (b.size() == 1 || !digits(b[1])))
+            out.push_back("\"" + a.back() + "\" is parted from \"" + b.front() + "\"");
+    }
+    return out;
+}
+
 // What is wrong with the texts drawn now: each one's place, size and words.
 std::vector<std::string> misfits(GameFixture& game, Font& font, const std::string& screen)
 {
@@ -80,6 +145,7 @@ std::vector<std::string> misfits(GameFixture& game, Font& font, const std::strin
                 continue;
             }
             const std::vector<std::string> lines = lines_of(d.text);
+            for (const std::string& b : broken(lines)) out.push_back(where + ": " + b);
             for (const std::string& line : lines) {
                 int w = 0, h = 0;
                 TTF_SizeUTF8(f, line.c_str(), &w, &h);

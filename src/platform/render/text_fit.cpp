@@ -74,9 +74,13 @@ float line_height(float size)
            static_cast<float>(m.units_per_em);
 }
 
-std::vector<std::string> wrap_text(std::string_view text, float w, float size)
+namespace {
+
+// wrap_text, saying in `cut` whether a word had to be cut to fit.
+std::vector<std::string> wrap(std::string_view text, float w, float size, bool& cut)
 {
     w *= kRoom;
+    cut = false;
     std::vector<std::string> out;
     for (std::string_view paragraph : split(text, '\n')) {
         std::string line;
@@ -95,6 +99,7 @@ std::vector<std::string> wrap_text(std::string_view text, float w, float size)
                 line = word;
                 continue;
             }
+            cut = true;
             cut_word(word, w, size, out);
             line = std::move(out.back());
             out.pop_back();
@@ -102,6 +107,14 @@ std::vector<std::string> wrap_text(std::string_view text, float w, float size)
         if (any || paragraph.empty()) out.push_back(std::move(line));
     }
     return out;
+}
+
+}  // namespace
+
+std::vector<std::string> wrap_text(std::string_view text, float w, float size)
+{
+    bool cut = false;
+    return wrap(text, w, size, cut);
 }
 
 FittedText fit_text(std::string_view text, float w, float h, float size)
@@ -117,10 +130,14 @@ FittedText fit_text(std::string_view text, float w, float h, float size)
     const std::vector<std::string> own = wrap_text(text, 1e9f, size);
     for (float s = size; s >= std::max(least, size * 0.8f); s -= 1)
         if (fits(own, s)) return {s, own, true};
-    for (float s = size; s >= least; s -= 1) {
-        std::vector<std::string> lines = wrap_text(text, w, s);
-        if (fits(lines, s)) return {s, std::move(lines), true};
-    }
+    // Broken at spaces, down to the smallest size before a word is cut inside itself
+    // ("Schlie / ßen"): a smaller whole word reads better than a larger broken one.
+    for (bool cuts : {false, true})
+        for (float s = size; s >= least; s -= 1) {
+            bool cut = false;
+            std::vector<std::string> lines = wrap(text, w, s, cut);
+            if ((cuts || !cut) && fits(lines, s)) return {s, std::move(lines), true};
+        }
     return {least, wrap_text(text, w, least), false};
 }
 
