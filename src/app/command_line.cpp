@@ -96,7 +96,8 @@ std::string language_codes()
 
 const CLI::Validator kLanguage(
     [](std::string& text) -> std::string {
-        if (language_by_code(text)) return {};
+        // As the device's languages are taken: "de-AT" is German, "pt" Brazil's Portuguese.
+        if (matching_language(text)) return {};
         return "needs one of the game's languages (" + language_codes() + "), not \"" + text + "\"";
     },
     "");
@@ -269,7 +270,8 @@ ParsedCommandLine parse_command_line(int argc, const char* const* argv, CommandL
         problem = e.what();
     }
     if (problem) {
-        err << "candy: " << *problem << "\n\n" << app->help();
+        // The fault alone: the whole usage after it would push it off a small terminal.
+        err << "candy: " << *problem << "\nRun candy --help for the flags.\n";
         parsed.exit_code = 2;
     }
     return parsed;

@@ -64,6 +64,17 @@ TEST(CommandLine, AHeadlessRunTakesEveryFlag)
     EXPECT_EQ(l.lang, "pt_BR");
 }
 
+// --lang takes what the device's languages would say: a region the game lacks, a language alone,
+// Linux's own form.
+TEST(CommandLine, TheLanguageIsTakenAsTheDeviceSaysIt)
+{
+    for (const char* lang : {"de-AT", "pt", "pt_PT", "de_DE.UTF-8", "EN-gb", "ru"}) {
+        Parse p = parse({"--lang", lang});
+        EXPECT_FALSE(p.parsed.exit_code) << lang << "\n" << p.err;
+        EXPECT_EQ(p.parsed.line.lang, lang);
+    }
+}
+
 TEST(CommandLine, WhatIsNotGivenKeepsItsDefault)
 {
     Parse p = parse({});
@@ -93,7 +104,7 @@ TEST(CommandLine, WhatIsNotGivenKeepsItsDefault)
               static_cast<std::uint64_t>(candy::kMostFrames));
 }
 
-TEST(CommandLine, ABadLineIsOneErrorAndTheUsageWithExitCodeTwo)
+TEST(CommandLine, ABadLineIsOneErrorAndAPointerToHelpWithExitCodeTwo)
 {
     struct Case {
         std::vector<const char*> args;
@@ -128,7 +139,7 @@ TEST(CommandLine, ABadLineIsOneErrorAndTheUsageWithExitCodeTwo)
         {{"--headless", "--seconds", "1", "--lang", "klingon"},
          "--lang: needs one of the game's languages (en, es, fr, de, it, pt-BR, nl, pl, tr, ru), "
          "not \"klingon\""},
-        {{"--lang", "de_DE.UTF-8"}, "not \"de_DE.UTF-8\""},
+        {{"--lang", "xx_DE.UTF-8"}, "not \"xx_DE.UTF-8\""},
         {{"--headless", "--frames", "5", "--dt", "0"}, "--dt: needs seconds from 0.001"},
         {{"--headless", "--seconds", "1", "--size", "390x"},
          "--size: needs WIDTHxHEIGHT in pixels, each 1 to 8192, not \"390x\""},
@@ -147,7 +158,8 @@ TEST(CommandLine, ABadLineIsOneErrorAndTheUsageWithExitCodeTwo)
         EXPECT_EQ(p.err.rfind("candy: ", 0), 0u) << line << "\n" << p.err;
         const std::string first = p.err.substr(0, p.err.find('\n'));
         EXPECT_NE(first.find(c.error), std::string::npos) << line << "\n" << first;
-        EXPECT_NE(p.err.find("Usage: candy"), std::string::npos) << line;
+        EXPECT_EQ(p.err.find("Usage: candy"), std::string::npos) << line << "\n" << p.err;
+        EXPECT_NE(p.err.find("--help"), std::string::npos) << line << "\n" << p.err;
         EXPECT_TRUE(p.out.empty()) << line;
     }
 }

@@ -58,16 +58,21 @@ const Language* language_by_setting(int setting)
     return nullptr;
 }
 
+const Language* matching_language(std::string_view preferred)
+{
+    const std::string tag = normal_tag(preferred);
+    if (tag.empty()) return nullptr;
+    for (const Language& l : languages())
+        if (normal_tag(l.code) == tag) return &l;
+    for (const Language& l : languages())
+        if (primary(normal_tag(l.code)) == primary(tag)) return &l;
+    return nullptr;
+}
+
 const Language& preferred_language(const std::vector<std::string>& preferred)
 {
-    for (const std::string& p : preferred) {
-        const std::string tag = normal_tag(p);
-        if (tag.empty()) continue;
-        for (const Language& l : languages())
-            if (normal_tag(l.code) == tag) return l;
-        for (const Language& l : languages())
-            if (primary(normal_tag(l.code)) == primary(tag)) return l;
-    }
+    for (const std::string& p : preferred)
+        if (const Language* l = matching_language(p)) return *l;
     return english();
 }
 

@@ -28,6 +28,10 @@ const Language& english();
 const Language* language_by_code(std::string_view code);
 const Language* language_by_setting(int setting);
 
+// The language the game has for one of the device's preferred languages ("de-AT", "pt",
+// "pt_PT.UTF-8"): by language and region, else by its primary subtag alone; none if it has none.
+const Language* matching_language(std::string_view preferred);
+
 // The first of the device's preferred languages (most wanted first: "de-AT", "pt_PT.UTF-8",
 // "ru") that the game has, by language and then by its primary subtag alone ("de-AT" is German,
 // any Portuguese is Brazil's); English when none is.
