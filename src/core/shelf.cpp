@@ -149,7 +149,10 @@ void PictureShelf::save_big()
                             // game says where (--export-candies copies them all elsewhere).
                             log_.write("candies: " + picture.name + " is a file already, at " +
                                        picture.file.string() + " (nothing copied)");
-                            saved_note_ = picture.file.string();
+                            // The folder on a line, the file on the next: a name is never
+                            // cut where the card's edge falls.
+                            saved_note_ = (picture.file.parent_path() / "").string() + "\n" +
+                                          picture.file.filename().string();
                         });
 }
 

@@ -243,9 +243,11 @@ TEST(Shelf, GrownUpsDeleteOneOrAllAndTakeOneOutThroughTheGate)
         return d.kind == DrawKind::UiText && d.text.rfind("Kept at", 0) == 0;
     });
     ASSERT_NE(note, overlay.end());
-    std::string said = note->text;  // wrapped to fit its card
+    // Wrapped to fit its card, the file's name whole on its own last line.
+    EXPECT_EQ(note->text.substr(note->text.rfind('\n') + 1), first.name) << note->text;
+    std::string said = note->text;
     std::erase(said, '\n');
-    EXPECT_EQ(said, "Kept at" + first.file.string());
+    EXPECT_NE(said.find(first.file.parent_path().string()), std::string::npos) << note->text;
     Color under{1, 1, 1, 1};  // the brightest the game could be under the shelf
     for (auto d = overlay.begin(); d != note; ++d)
         if (d->kind == DrawKind::UiImage && d->sprite.empty() && d->x <= note->x &&
