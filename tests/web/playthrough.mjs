@@ -700,6 +700,61 @@ for (const painter of ['webgl', '2d']) {
     await c.close();
 }
 
+// Wrong answers at the gate, then the page reloaded (a child's way round them): the gate is as
+// strict as before.
+{
+    const c = await browser.newContext({viewport: {width: 390, height: 844}, deviceScaleFactor: 1, isMobile: true, hasTouch: true});
+    const p = await c.newPage();
+    const dump = () => p.evaluate(() => { try { return Module.candyWeb.dump(); } catch (_) { return null; } });
+    const until = async (fn, ms) => {
+        for (const end = Date.now() + ms; Date.now() < end; await p.waitForTimeout(100)) {
+            const d = await dump();
+            if (d && fn(d)) return d;
+        }
+        return null;
+    };
+    const press = async (x, y) => {
+        const [px, py] = await p.evaluate(([a, b]) => Module.candyWeb.referenceToPage(a, b), [x, y]);
+        await p.mouse.move(px, py);
+        await p.mouse.down();
+        await p.waitForTimeout(60);
+        await p.mouse.up();
+        await p.waitForTimeout(150);
+    };
+    const quiet = async () => {  // the parents' corner's quiet button
+        const d = await until((d) => d.draw_list.ui.some((i) => i.object === 'Parents'), 5000);
+        const [x, y, w, h] = d ? d.draw_list.ui.find((i) => i.object === 'Parents').rect : [0, 0, 0, 0];
+        await press(x + w / 2, y + h / 2);
+    };
+    const ask = async () => {
+        await quiet();
+        return until((d) => d.gate.up && d.gate.keys_wait === 0, 8000);
+    };
+    await p.goto(origin + '/index.html');
+    let ok = !!await until((d) => d.scene === 'mainpage', 20000);
+    await p.waitForTimeout(1200);
+    for (let wrong = 1; ok && wrong <= 2; ++wrong) {
+        const up = await ask();
+        ok = !!up;
+        if (!ok) break;
+        for (const digit of String(up.gate.answer === 99 ? 98 : up.gate.answer + 1)) {
+            const [x, y, w, h] = up.gate.keys[digit];
+            await press(x + w / 2, y + h / 2);
+        }
+        ok = !!await until((d) => !d.gate.up && d.gate.wrong_in_a_row === wrong, 3000);
+        await p.waitForTimeout(wrong === 1 ? 3200 : 300);
+    }
+    check(ok, 'two wrong answers typed on the gate\'s pad');
+    await p.reload();
+    ok = ok && !!await until((d) => d.scene === 'mainpage', 20000);
+    await p.waitForTimeout(1200);
+    await quiet();
+    const again = ok && await until((d) => d.gate.up, 3000);
+    check(again && again.gate.wrong_in_a_row === 2 && again.gate.sums === 3 && again.gate.keys_wait > 0,
+          'after a reload the gate is as strict: ' + (again ? `${again.gate.wrong_in_a_row} wrong, ${again.gate.sums} sums, keys wait ${again.gate.keys_wait.toFixed(1)} s` : 'not up'));
+    await c.close();
+}
+
 // The parents' corner in each of the ten languages on a small phone's page: every line of its
 // words, as the browser measures it in the game's font, stays inside its box, at 12 CSS px or more.
 {
