@@ -74,6 +74,9 @@ FolderAssets::FolderAssets(std::filesystem::path folder,
                            std::optional<std::filesystem::path> art_listing)
     : folder_(std::move(folder)), art_listing_(std::move(art_listing))
 {
+    std::error_code ec;
+    if (!art_listing_ && std::filesystem::is_regular_file(folder_ / kArtListing, ec))
+        art_listing_ = folder_ / kArtListing;
 }
 
 std::string FolderAssets::read(std::string_view path, std::size_t max_bytes) const

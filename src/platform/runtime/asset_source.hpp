@@ -60,9 +60,13 @@ std::string_view checked_asset_path(std::string_view path);
 std::vector<ArtEntry> parse_art_listing(std::string_view text, const std::string& shown);
 
 // The assets as files in a folder: the desktop's, the tests', --assets DIR. The drawings are
-// the folder's art/<collection>/*.svg, or, given a listing, the listing's.
+// the listing's: the one given, else the folder's own kArtListing (the build writes one into the
+// asset folder it leaves beside the program and installs), else the folder's
+// art/<collection>/*.svg (a folder of sources, as --assets may name).
 class FolderAssets final : public AssetSource {
 public:
+    static constexpr const char* kArtListing = "art-sizes.txt";
+
     explicit FolderAssets(std::filesystem::path folder,
                           std::optional<std::filesystem::path> art_listing = std::nullopt);
     std::string read(std::string_view path, std::size_t max_bytes) const override;

@@ -129,18 +129,23 @@ TEST_F(Art, SizeListAgreesWithTheSvgsAndRefusesWhatItCannotRead)
 {
     const fs::path game_art = fs::path(CANDY_ASSETS_DIR) / "art";
     ASSERT_EQ(write_size_list(game_art, dir_ / "sizes.txt"), 0);
-    const ArtLibrary listed(std::make_shared<FolderAssets>(CANDY_ASSETS_DIR, dir_ / "sizes.txt"));
     const ArtLibrary read(std::make_shared<FolderAssets>(CANDY_ASSETS_DIR));
-    ASSERT_EQ(listed.collections(), read.collections());
-    std::size_t sprites = 0;
-    for (const std::string& c : read.collections()) {
-        ASSERT_EQ(listed.sprites(c), read.sprites(c)) << c;
-        for (const std::string& s : read.sprites(c)) {
-            EXPECT_EQ(listed.pixel_size(c, s), read.pixel_size(c, s)) << c << "/" << s;
-            ++sprites;
+    // The list written here, and the one the build left in the program's asset folder (which
+    // the program reads its art from): every SVG of the art folder is in it, and no other.
+    for (const fs::path& list : {dir_ / "sizes.txt", fs::path(CANDY_BUILT_ART_LISTING)}) {
+        SCOPED_TRACE(list.string());
+        const ArtLibrary listed(std::make_shared<FolderAssets>(CANDY_ASSETS_DIR, list));
+        ASSERT_EQ(listed.collections(), read.collections());
+        std::size_t sprites = 0;
+        for (const std::string& c : read.collections()) {
+            ASSERT_EQ(listed.sprites(c), read.sprites(c)) << c;
+            for (const std::string& s : read.sprites(c)) {
+                EXPECT_EQ(listed.pixel_size(c, s), read.pixel_size(c, s)) << c << "/" << s;
+                ++sprites;
+            }
         }
+        EXPECT_GT(sprites, 100u);
     }
-    EXPECT_GT(sprites, 100u);
 
     // The fixture's own art: a viewBox alone, "px" sizes.
     ASSERT_EQ(write_size_list(dir_ / "art", dir_ / "small.txt"), 0);
