@@ -277,8 +277,12 @@ std::vector<std::string> ParentsCorner::page_lines(const std::string& text, cons
     std::vector<std::string> out;
     for (std::size_t p = 0; p < paragraphs.size(); ++p) {
         if (p > 0) out.emplace_back();
-        for (std::string& l : wrap_text(words.tr(paragraphs[p]), kLineWidth, kLineSize))
-            out.push_back(std::move(l));
+        std::vector<std::string> lines = wrap_text(words.tr(paragraphs[p]), kLineWidth, kLineSize);
+        // A paragraph's last line alone at the top of a page reads as a lost fragment
+        // ("geändert: 4. Januar 2027."): the line before it goes over with it.
+        const std::size_t last = out.size() + lines.size() - 1;
+        if (lines.size() >= 2 && last % kPageLines == 0) lines.insert(lines.end() - 2, "");
+        for (std::string& l : lines) out.push_back(std::move(l));
     }
     return out;
 }

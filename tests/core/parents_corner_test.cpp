@@ -3,13 +3,16 @@
 #include "core/parents_corner.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/layout/layout.hpp"
+#include "platform/render/text_fit.hpp"
 #include "platform/render/ui.hpp"
+#include "platform/text/words.hpp"
 #include "support/game.hpp"
 #include "support/picture.hpp"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 
 using namespace candy;
@@ -73,6 +76,45 @@ TEST(ParentsCorner, TheCreditsLinesStandClearOfEachOther)
         }
         EXPECT_GT(pairs, 8) << "the credits' first page has wrapped paragraphs";
     }
+}
+
+// A paragraph's last line never stands alone at the top of a page: the line before it goes
+// over with it, and every word is still there once, in order. A first paragraph of every
+// length puts the second's last line on each place of the page in turn.
+TEST(ParentsCorner, APagesFirstLineIsNeverAParagraphsLastAlone)
+{
+    const candy::Words english;
+    const std::string closing =
+        "This policy was last changed on the fourth of January 2027, a "
+        "Monday, and it says so here in words long enough for lines.";
+    int moved = 0;
+    for (int n = 1; n < 260; ++n) {
+        std::string text;
+        for (int i = 0; i < n; ++i) text += "word ";
+        text += "\n\n" + closing;
+        const std::vector<std::string> lines = ParentsCorner::page_lines(text, english);
+        const auto k = static_cast<std::size_t>(ParentsCorner::kPageLines);
+        for (std::size_t at = k; at < lines.size(); at += k)
+            EXPECT_FALSE(!lines[at].empty() && !lines[at - 1].empty() &&
+                         (at + 1 == lines.size() || lines[at + 1].empty()))
+                << n << " words: \"" << lines[at] << "\" alone at the top of a page";
+        std::string words, want = text;
+        for (const std::string& l : lines)
+            if (!l.empty()) words += l + " ";
+        std::istringstream a(words), b(want);
+        std::vector<std::string> got, wanted;
+        for (std::string w; a >> w;) got.push_back(w);
+        for (std::string w; b >> w;) wanted.push_back(w);
+        EXPECT_EQ(got, wanted) << n;
+        const std::size_t plain =
+            candy::wrap_text(text.substr(0, text.find('\n')), ParentsCorner::kLineWidth,
+                             ParentsCorner::kLineSize)
+                .size() +
+            1 +
+            candy::wrap_text(closing, ParentsCorner::kLineWidth, ParentsCorner::kLineSize).size();
+        moved += lines.size() > plain ? 1 : 0;
+    }
+    EXPECT_GT(moved, 0) << "some length puts the closing's last line first on a page";
 }
 
 }  // namespace
