@@ -44,9 +44,6 @@ public:
     virtual bool has(std::string_view path) const = 0;
     // Every drawing, by collection and sprite, in order.
     virtual std::vector<ArtEntry> art() const = 0;
-    // The folder the assets lie in as files, when they do (the desktop's painters open their
-    // font there); empty for a package.
-    virtual std::filesystem::path folder() const { return {}; }
 };
 
 // `path` when it names something inside the assets: relative, parts separated by '/', none of
@@ -75,7 +72,6 @@ public:
     std::string shown(std::string_view path) const override { return (folder_ / path).string(); }
     // Throws InputError when the art folder (or the listing) cannot be read.
     std::vector<ArtEntry> art() const override;
-    std::filesystem::path folder() const override { return folder_; }
 
 private:
     std::filesystem::path folder_;

@@ -8,9 +8,16 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace candy {
 namespace {
@@ -209,6 +216,57 @@ TEST(Screenshot, DrawsEveryKindOfItemWhereTheWindowWould)
         for (int x = 0; x < 720; ++x)
             if (near(pic.at(x, y), {0, 0, 0}, 40)) ++ink;
     EXPECT_GT(ink, 500) << "the text is drawn with the font";
+}
+
+// The assets as a phone's package serves them: bytes by their path, no folder to open files
+// in. The game's font comes from them too; a monospaced one here, so that the text shows which
+// font drew it.
+class PackagedAssets final : public AssetSource {
+public:
+    std::map<std::string, std::string, std::less<>> files;
+    std::string read(std::string_view path, std::size_t max_bytes) const override
+    {
+        auto it = files.find(path);
+        if (it == files.end() || it->second.size() > max_bytes)
+            throw std::runtime_error(std::string(path) + ": not in the package");
+        return it->second;
+    }
+    std::string read_head(std::string_view path, std::size_t bytes) const override
+    {
+        return read(path, SIZE_MAX).substr(0, bytes);
+    }
+    bool has(std::string_view path) const override { return files.count(path) > 0; }
+    std::vector<ArtEntry> art() const override { return {{"fix", "square", Vec2{100, 100}}}; }
+};
+
+TEST(Screenshot, APackagesAssetsServeTheFontAsTheyServeTheArt)
+{
+    ArtFolder folder;
+    auto packaged = std::make_shared<PackagedAssets>();
+    packaged->files["art/fix/square.svg"] = kSquareSvg;
+    std::ifstream mono("/usr/share/fonts/truetype/dejavu/DejaVuSansMono-Bold.ttf",
+                       std::ios::binary);
+    ASSERT_TRUE(mono) << "Debian: fonts-dejavu-core";
+    packaged->files["fonts/DejaVuSans-Bold.ttf"].assign(std::istreambuf_iterator<char>(mono), {});
+    const ArtLibrary from_package(packaged);
+
+    ScreenshotWriter write = sdl_screenshot_writer();
+    std::string error;
+    ASSERT_TRUE(write(fixture_list(), 720, 1280, folder.file("system.png"), folder.art(), error))
+        << error;
+    ASSERT_TRUE(write(fixture_list(), 720, 1280, folder.file("package.png"), from_package, error))
+        << error;
+    Picture system(folder.file("system.png")), package(folder.file("package.png"));
+    ASSERT_TRUE(system.ok() && package.ok());
+    int ink = 0, apart = 0;
+    for (int y = 40; y < 140; ++y)
+        for (int x = 0; x < 720; ++x) {
+            if (near(package.at(x, y), {0, 0, 0}, 40)) ++ink;
+            if (!near(package.at(x, y), system.at(x, y), 40)) ++apart;
+        }
+    EXPECT_GT(ink, 500) << "the text is drawn";
+    EXPECT_GT(apart, 200) << "with the package's font, not the system's";
+    EXPECT_TRUE(near(package.world({-1.5f, 3}), rgb(kRed))) << "the art from the package too";
 }
 
 TEST(Screenshot, OtherShapesShowTheSceneAroundTheGameWithoutBars)

@@ -20,7 +20,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
+#include <string>
 
 #ifndef CANDY_FONT_FILE
 #define CANDY_FONT_FILE "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
@@ -35,6 +37,8 @@ constexpr std::uint64_t kTextKeepFrames = 120;
 // A turned sprite's raster not drawn for this many frames goes (a bottle tipping passes through
 // a new angle every frame).
 constexpr std::uint64_t kTurnedKeepFrames = 30;
+// The game's font is a subset of some 60 KB; a whole font with every script is a few MB.
+constexpr std::size_t kLargestFontBytes = std::size_t{16} << 20;
 
 }  // namespace
 
@@ -457,18 +461,30 @@ TTF_Font* TextureCache::font(int pixels)
     if (!ttf_ready_ || font_missing_) return nullptr;
     auto it = fonts_.find(pixels);
     if (it != fonts_.end()) return it->second;
-    // The game's own font, in its asset folder beside the art (the build makes it: the glyphs
-    // its languages need), else the system's whole one (an asset folder given by --assets).
-    std::error_code ec;
-    const std::filesystem::path bundled =
-        (art_.assets() ? art_.assets()->folder() : std::filesystem::path()) / "fonts" /
-        std::filesystem::path(CANDY_FONT_FILE).filename();
-    const std::string file =
-        std::filesystem::is_regular_file(bundled, ec) ? bundled.string() : CANDY_FONT_FILE;
-    TTF_Font* f = TTF_OpenFont(file.c_str(), pixels);
+    // The game's own font, among its assets (the build makes it: the glyphs its languages
+    // need), read through the asset source as every other asset is, so a package can serve it;
+    // else the system's whole one (an asset folder given by --assets, the tests' own).
+    const std::string bundled =
+        "fonts/" + std::filesystem::path(CANDY_FONT_FILE).filename().string();
+    const AssetSource* assets = art_.assets();
+    std::string shown = CANDY_FONT_FILE;
+    TTF_Font* f = nullptr;
+    if (assets && assets->has(bundled)) {
+        shown = assets->shown(bundled);
+        try {
+            if (font_bytes_.empty()) font_bytes_ = assets->read(bundled, kLargestFontBytes);
+            f = TTF_OpenFontRW(
+                SDL_RWFromConstMem(font_bytes_.data(), static_cast<int>(font_bytes_.size())), 1,
+                pixels);
+        } catch (const std::exception& e) {
+            SDL_SetError("%s", e.what());
+        }
+    } else {
+        f = TTF_OpenFont(CANDY_FONT_FILE, pixels);
+    }
     if (!f) {
         font_missing_ = true;
-        note_once("text: cannot open the font " + file + " (" + SDL_GetError() +
+        note_once("text: cannot open the font " + shown + " (" + SDL_GetError() +
                   "); texts are not drawn (Debian: fonts-dejavu-core)");
         return nullptr;
     }

@@ -124,6 +124,9 @@ private:
     std::unordered_map<std::string, Texture> texts_;
     std::string text_key_;
     std::map<int, TTF_Font*> fonts_;
+    // The game's own font as its asset source gave it: every size is opened over these bytes,
+    // which must outlive the fonts.
+    std::string font_bytes_;
     bool font_missing_ = false;
     bool ttf_ready_ = false;
     SDL_Texture* placeholder_ = nullptr;
