@@ -58,12 +58,7 @@ DrawItem rect(float x, float y, float w, float h, Color c)
 
 DrawItem text(float x, float y, float w, float h, std::string s, float size, Color c)
 {
-    DrawItem d = rect(x, y, w, h, c);
-    d.kind = DrawKind::UiText;
-    d.text = std::move(s);
-    d.font_size = size;
-    fit_item(d);
-    return d;
+    return fitted_ui_text(x, y, w, h, std::move(s), size, c, "gate");
 }
 
 }  // namespace

@@ -40,12 +40,7 @@ DrawItem picture(const PictureShelf::Box& b, const Album::Picture& p)
 
 DrawItem text(const PictureShelf::Box& b, std::string s, float size)
 {
-    DrawItem d = rect(b, {0.22f, 0.2f, 0.3f, 1});
-    d.kind = DrawKind::UiText;
-    d.text = std::move(s);
-    d.font_size = size;
-    fit_item(d);
-    return d;
+    return fitted_ui_text(b.x, b.y, b.w, b.h, std::move(s), size, {0.22f, 0.2f, 0.3f, 1}, "shelf");
 }
 
 }  // namespace

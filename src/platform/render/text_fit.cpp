@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace candy {
 
@@ -150,6 +151,17 @@ void fit_item(DrawItem& item)
         if (i) item.text += '\n';
         item.text += fitted.lines[i];
     }
+}
+
+DrawItem fitted_ui_text(float x, float y, float w, float h, std::string text, float size,
+                        Color color, std::string object)
+{
+    DrawItem d = ui_rect(x, y, w, h, color, std::move(object));
+    d.kind = DrawKind::UiText;
+    d.text = std::move(text);
+    d.font_size = size;
+    fit_item(d);
+    return d;
 }
 
 }  // namespace candy

@@ -52,6 +52,11 @@ FittedText fit_text(std::string_view text, float w, float h, float size);
 // as fit_text says. The draw list's texts are all fitted, so a painter breaks no line itself.
 void fit_item(DrawItem& item);
 
+// A UI text of `color` in the rectangle x, y, w, h (reference pixels), fitted there: the words
+// of the full-screen panels (the grown-up gate, the candy shelf). `object` names it in dumps.
+DrawItem fitted_ui_text(float x, float y, float w, float h, std::string text, float size,
+                        Color color, std::string object);
+
 // `text` broken at spaces into lines at most `w` wide at `size` (a word wider than that is
 // cut); its own line breaks kept, blank lines too.
 std::vector<std::string> wrap_text(std::string_view text, float w, float size);
